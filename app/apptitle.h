@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The application's title: the caption of message boxes and the task bar's name.
+inline QString AppTitle() {
+    return QStringLiteral("Ведалир");
+}

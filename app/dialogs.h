@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The state of a file dialog component of the main window: what it filters, which
+// extension it adds to a bare name, and the file name last chosen in it.
+struct TFileDialogState {
+    QString Filter;     // "description|pattern", as "*.ini|*.ini"
+    QString DefaultExt; // without the dot, as "ini"
+    QString FileName;   // the last name chosen; the dialog opens on it
+    QString Title;      // empty: the toolkit's own title
+};
+
+// Every message box, question, folder picker and file dialog of the program goes through
+// this interface, so that tests can answer them without a person and check their texts.
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+
+    // A plain message of the program's own: the text, an OK button, no icon.
+    virtual void ShowMessage(QWidget *parent, const QString &text) = 0;
+    // An error that escaped a handler: a critical message box.
+    virtual void ShowError(QWidget *parent, const QString &text) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool Confirm(QWidget *parent, const QString &text) = 0;
+    // The folder picker; an empty text when nothing was chosen.
+    virtual QString BrowseForFolder(QWidget *parent, const QString &title,
+                                    const QString &initialFolder) = 0;
+    // The open-file dialog; on confirmation stores the chosen path in state.FileName.
+    virtual bool ExecuteOpen(QWidget *parent, TFileDialogState &state) = 0;
+    // The save-file dialog, asking before an existing file is replaced; on confirmation
+    // stores the chosen path (with the default extension added to a bare name) in
+    // state.FileName.
+    virtual bool ExecuteSave(QWidget *parent, TFileDialogState &state) = 0;
+};
+
+// The real dialogs of the toolkit.
+class TQtDialogs final : public TDialogs {
+public:
+    void ShowMessage(QWidget *parent, const QString &text) override;
+    void ShowError(QWidget *parent, const QString &text) override;
+    bool Confirm(QWidget *parent, const QString &text) override;
+    QString BrowseForFolder(QWidget *parent, const QString &title,
+                            const QString &initialFolder) override;
+    bool ExecuteOpen(QWidget *parent, TFileDialogState &state) override;
+    bool ExecuteSave(QWidget *parent, TFileDialogState &state) override;
+};
+
+// "*.ini|*.ini" in the toolkit's filter form, "*.ini (*.ini)".
+QString ToQtNameFilter(const QString &filter);
+// A chosen name with the default extension added when it has none.
+QString WithDefaultExtension(const QString &fileName, const QString &defaultExt);

@@ -1,0 +1,312 @@
+#include "app/main.h"
+
+#include "app/apptitle.h"
+#include "app/errors.h"
+#include "lists/filetables.h"
+#include "lists/formatmb.h"
+#include "lists/stringgrid.h"
+#include "ui_main.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QUrl>
+
+#include <algorithm>
+
+#ifndef VEDALIR_HOME_PAGE_URL
+#define VEDALIR_HOME_PAGE_URL ""
+#endif
+
+namespace {
+
+const QString AboutText1 = QStringLiteral(
+    "Программа предназначена для создания случайного списка файлов из существующих.");
+const QString AboutText2 = QStringLiteral(
+    "Для чего это нужно? Допустим, у Вас есть mp3-плеер ёмкостью 1Гб, а музыки на компьютере - "
+    "60 Гб! Но ничего конкретного слушать не хочется... И вот тут на помощь придёт эта программа. "
+    "Она составит список из файлов, которые находятся в \"Исходной папке\" (включая вложенные "
+    "папки) и скопирует его 'Конечную папку'! Всё, что нужно, это указать 'Исходную' и "
+    "'Конечную' папки и задать размер Вашего носителя.");
+const QString AboutText3 =
+    QStringLiteral("Любой файл из списка можно удалить, нажав на 'Delete' или на 'крест' в левом "
+                   "нижнем углу окна программы. Добавляются файлы кнопкой 'плюс'.");
+
+enum Page { PageAllFiles = 0, PageCopyFiles = 1, PageTools = 2, PageInfo = 3 };
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+    , m_dialogs(std::make_unique<TQtDialogs>())
+    , m_homePageUrl(QStringLiteral(VEDALIR_HOME_PAGE_URL)) {
+    ui->setupUi(this);
+    // The totals show once a table page is shown for the first time.
+    ui->Label1->hide();
+    ui->LTotalSize->hide();
+    ui->Splitter1->setStretchFactor(0, 0);
+    ui->Splitter1->setStretchFactor(1, 1);
+    SetupTables();
+    ConnectHandlers();
+    Guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    Guarded([this] { FormDestroy(); });
+}
+
+void TForm1::SetDialogs(std::unique_ptr<TDialogs> dialogs) {
+    if (dialogs)
+        m_dialogs = std::move(dialogs);
+}
+
+void TForm1::SetupTables() {
+    m_fileGrid = new TStringGrid(3, 1, this);
+    m_fileGrid->setObjectName(QStringLiteral("FileGridModel"));
+    m_copyGrid = new TStringGrid(3, 1, this);
+    m_copyGrid->setObjectName(QStringLiteral("CopyGridModel"));
+    m_listExt = new TStringGrid(1, 0, this);
+    m_listExt->setObjectName(QStringLiteral("ListExtModel"));
+    m_listExt->SetEditable(true);
+
+    for (QTableView *grid : {ui->FileGrid, ui->CopyGrid}) {
+        grid->setModel(grid == ui->FileGrid ? m_fileGrid : m_copyGrid);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setShowGrid(true);
+        grid->setWordWrap(false);
+        grid->verticalHeader()->hide();
+        grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        grid->horizontalHeader()->setStretchLastSection(false);
+        grid->horizontalHeader()->setHighlightSections(false);
+        grid->installEventFilter(this);
+    }
+
+    ui->ListExt->setModel(m_listExt);
+    ui->ListExt->horizontalHeader()->hide();
+    ui->ListExt->verticalHeader()->hide();
+    ui->ListExt->setColumnWidth(0, 68);
+    ui->ListExt->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->ListExt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void TForm1::ConnectHandlers() {
+    const auto click = [this](QAbstractButton *button, void (TForm1::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    click(ui->ButDirIn, &TForm1::ButDirInClick);
+    click(ui->ButDirOut, &TForm1::ButDirOutClick);
+    click(ui->ButList, &TForm1::ButListClick);
+    click(ui->ButTrelik, &TForm1::ButTrelikClick);
+    click(ui->ButCopy, &TForm1::ButCopyClick);
+    click(ui->ButDel, &TForm1::ButDelClick);
+    click(ui->ButFilePlus, &TForm1::ButFilePlusClick);
+    click(ui->ButSaveOptions, &TForm1::ButSaveOptionsClick);
+    click(ui->ButLoadOptions, &TForm1::ButLoadOptionsClick);
+    click(ui->ButResetDefault, &TForm1::ButResetDefaultClick);
+
+    connect(ui->PC, &QTabWidget::currentChanged, this,
+            [this](int index) { Guarded([this, index] { PageShown(index); }); });
+
+    for (QWidget *watched :
+         {static_cast<QWidget *>(ui->LDirIn), static_cast<QWidget *>(ui->LDirOut),
+          static_cast<QWidget *>(ui->NeedSize), static_cast<QWidget *>(ui->LHomePage)})
+        watched->installEventFilter(this);
+}
+
+void TForm1::FormCreate() {
+    m_state.ProgramDir = QDir::currentPath();
+    LoadSettings(m_state.ProgramDir + QStringLiteral("/data.ini"));
+    ui->LDirIn->setText(m_state.SourceDir);
+    ui->LDirOut->setText(m_state.TargetDir);
+    ClearFullList();
+    ClearCopyList();
+    BuildSourceTree();
+    LoadExclusionFolders(m_state.ProgramDir + QStringLiteral("/data.ini"));
+    FillAboutPage();
+}
+
+void TForm1::FormDestroy() {
+    SaveSettings(m_state.ProgramDir + QStringLiteral("/data.ini"));
+}
+
+void TForm1::FillAboutPage() {
+    ui->LCopir->setText(QStringLiteral("©"));
+    ui->Label2->setText(QStringLiteral("Разработчики Ведалира"));
+    for (const QString &line : {AboutText1, QString(), AboutText2, QString(), AboutText3})
+        ui->Memo1->appendPlainText(line);
+}
+
+int TForm1::PanelLeftWidth() const {
+    return ui->Splitter1->sizes().value(0);
+}
+
+void TForm1::SetPanelLeftWidth(int width) {
+    // The splitter shares out only the room it has, so lay the window out first.
+    layout()->activate();
+    const int total = std::max(ui->Splitter1->width() - ui->Splitter1->handleWidth(), width + 1);
+    ui->Splitter1->setSizes({width, total - width});
+}
+
+void TForm1::ClearFullList() {
+    ::ClearFullList(*m_fileGrid, m_state);
+}
+
+void TForm1::ClearCopyList() {
+    ::ClearCopyList(*m_copyGrid, m_state);
+    ui->ButCopy->setEnabled(false);
+}
+
+void TForm1::PageShown(int index) {
+    switch (index) {
+    case PageAllFiles:
+        AllFilesShow();
+        break;
+    case PageCopyFiles:
+        CopyFilesShow();
+        break;
+    case PageTools:
+        ToolsShow();
+        break;
+    case PageInfo:
+        InfoShow();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible) {
+    ui->Label1->setVisible(totalsVisible);
+    ui->LTotalSize->setVisible(totalsVisible);
+    ui->ButDel->setVisible(deleteVisible);
+    ui->ButFilePlus->setVisible(plusVisible);
+}
+
+void TForm1::AllFilesShow() {
+    ShowTotalsRow(true, true, false);
+    ui->LTotalSize->setText(FormatMB(m_state.FullListMB));
+}
+
+void TForm1::CopyFilesShow() {
+    ShowTotalsRow(true, true, true);
+    ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
+}
+
+void TForm1::ToolsShow() {
+    ShowTotalsRow(false, true, false);
+}
+
+void TForm1::InfoShow() {
+    ShowTotalsRow(false, false, false);
+}
+
+void TForm1::LHomePageClick() {
+    if (m_homePageUrl.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl(m_homePageUrl));
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // The first showing centres the window on the work area with its stored size.
+    if (!isMaximized()) {
+        if (const QScreen *screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            const QSize outer = frameGeometry().size();
+            const int left =
+                std::max(area.left(), area.left() + (area.width() - outer.width()) / 2);
+            const int top = std::max(area.top(), area.top() + (area.height() - outer.height()) / 2);
+            move(left, top);
+        }
+    }
+    Guarded([this] { PageShown(ui->PC->currentIndex()); });
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::FocusOut: {
+        // Only a move of the focus to another control counts as leaving an edit, not a
+        // message box or another application taking activation.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            break;
+        if (watched == ui->LDirIn)
+            Guarded([this] { LDirInExit(); });
+        else if (watched == ui->LDirOut)
+            Guarded([this] { LDirOutExit(); });
+        else if (watched == ui->NeedSize)
+            Guarded([this] { NeedSizeExit(); });
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == ui->FileGrid || watched == ui->CopyGrid) {
+            auto *grid = static_cast<QTableView *>(watched);
+            Guarded([this, grid, key] { FileGridKeyDown(grid, key->key()); });
+            break;
+        }
+        if (watched == ui->NeedSize) {
+            const QString text = key->text();
+            if (text.size() != 1)
+                break; // navigation and editing keys are no typed characters
+            QChar accepted;
+            Guarded([this, &accepted, &text] { accepted = NeedSizeKeyPress(text.front()); });
+            if (accepted.isNull())
+                return true;
+            if (accepted != text.front()) {
+                ui->NeedSize->insert(QString(accepted));
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (watched == ui->LHomePage &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            Guarded([this] { LHomePageClick(); });
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ReportEscapedError(std::exception_ptr error) {
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAppError &e) {
+        text = e.Message();
+    } catch (const std::exception &e) {
+        text = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        text = QStringLiteral("Неизвестная ошибка");
+    }
+    RecoverAfterError();
+    try {
+        m_dialogs->ShowError(this, ErrorTextForDisplay(text));
+    } catch (...) {
+        // Showing the error must never let anything reach the event loop.
+    }
+}
+
+void TForm1::RecoverAfterError() {
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    setEnabled(true);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/dialogs.h"
+#include "app/workingstate.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <utility>
+
+namespace Ui {
+class TForm1;
+}
+
+class QKeyEvent;
+class QTableView;
+class TStringGrid;
+
+// The main window: two panels split by a movable bar, the folder tree on the left, the
+// folder and size inputs, the commands, and the four pages of lists, settings and About.
+// Handlers stay thin: they read the controls and call the functions of their subsystem.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    TWorkingState &State() { return m_state; }
+    const TWorkingState &State() const { return m_state; }
+
+    // Every dialog of the program goes through this; tests install their own.
+    TDialogs &Dialogs() { return *m_dialogs; }
+    void SetDialogs(std::unique_ptr<TDialogs> dialogs);
+
+    // The address that "Домашняя страница программы" opens; empty opens nothing.
+    QString HomePageUrl() const { return m_homePageUrl; }
+    void SetHomePageUrl(const QString &url) { m_homePageUrl = url; }
+
+    TStringGrid &FileGridModel() { return *m_fileGrid; }
+    TStringGrid &CopyGridModel() { return *m_copyGrid; }
+    TStringGrid &ListExtModel() { return *m_listExt; }
+
+    // Runs a handler so that nothing it throws reaches the event loop: the error's text is
+    // shown in a critical message box and the window stays usable.
+    template <typename Handler>
+    void Guarded(Handler &&handler) {
+        try {
+            std::forward<Handler>(handler)();
+        } catch (...) {
+            ReportEscapedError(std::current_exception());
+        }
+    }
+
+    // Settings file: the one place that reads and writes it.
+    void LoadSettings(const QString &fileName);
+    void SaveSettings(const QString &fileName);
+
+    // The width of the left panel: the position of the splitter.
+    int PanelLeftWidth() const;
+    void SetPanelLeftWidth(int width);
+
+    // The file tables' common operations, on the window's own tables and totals.
+    void ClearFullList();
+    void ClearCopyList();
+
+    // Page-show handlers: each page, when it becomes visible, switches the controls
+    // below the tables.
+    void AllFilesShow();
+    void CopyFilesShow();
+    void ToolsShow();
+    void InfoShow();
+
+    void LHomePageClick();
+
+    // Folder and size inputs.
+    void ButDirInClick();
+    void ButDirOutClick();
+    void LDirInExit();
+    void LDirOutExit();
+    // Returns the character to let into the field, or a null character to drop the key.
+    QChar NeedSizeKeyPress(QChar key);
+    void NeedSizeExit();
+    void ApplySourceDir();
+
+    // Folder tree.
+    void BuildSourceTree();
+    void LoadExclusionFolders(const QString &fileName);
+
+    // Lists.
+    void ButDelClick();
+    void FileGridKeyDown(QTableView *grid, int key);
+    void ButListClick();
+    void ButTrelikClick();
+    void ButFilePlusClick();
+
+    // Writing.
+    void ButCopyClick();
+
+    // Settings page.
+    void ButSaveOptionsClick();
+    void ButLoadOptionsClick();
+    void ButResetDefaultClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void ConnectHandlers();
+    void SetupTables();
+    void FillAboutPage();
+    void PageShown(int index);
+    void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
+    void ReportEscapedError(std::exception_ptr error);
+    // Puts the window back into a usable state after a handler failed midway.
+    void RecoverAfterError();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<TDialogs> m_dialogs;
+    TWorkingState m_state;
+    TStringGrid *m_fileGrid = nullptr;
+    TStringGrid *m_copyGrid = nullptr;
+    TStringGrid *m_listExt = nullptr;
+    QString m_homePageUrl;
+    bool m_shownOnce = false;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// A size in megabytes as the user sees it: five significant digits at most, exactly two
+// decimals with the locale's decimal separator, and from 99999.5 on the scientific form.
+QString FormatMB(double value);
+
+// Parses a size text (either form of FormatMB, the locale's decimal separator) strictly,
+// the whole text; throws EConvertError "'%s' is not a valid floating point value".
+double ParseMB(const QString &text);

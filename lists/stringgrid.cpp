@@ -1,0 +1,119 @@
+#include "lists/stringgrid.h"
+
+#include <algorithm>
+
+TStringGrid::TStringGrid(int columnCount, int fixedRows, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_columns(std::max(1, columnCount))
+    , m_fixedRows(std::max(0, fixedRows)) {
+    m_cells.resize(static_cast<size_t>(m_columns) * (m_fixedRows + 1));
+}
+
+void TStringGrid::SetRowCount(int newCount) {
+    newCount = std::max(newCount, m_fixedRows);
+    const int oldCount = RowCount();
+    if (newCount == oldCount)
+        return;
+    const int firstShown = std::max(m_fixedRows, std::min(oldCount, newCount));
+    const int lastShown = std::max(oldCount, newCount) - 1;
+    if (newCount > oldCount) {
+        beginInsertRows(QModelIndex(), ToModelRow(firstShown), ToModelRow(lastShown));
+        m_cells.resize(static_cast<size_t>(newCount) * m_columns);
+        endInsertRows();
+    } else {
+        beginRemoveRows(QModelIndex(), ToModelRow(firstShown), ToModelRow(lastShown));
+        m_cells.resize(static_cast<size_t>(newCount) * m_columns);
+        endRemoveRows();
+    }
+}
+
+const QString &TStringGrid::Cell(int column, int row) const {
+    static const QString empty;
+    if (column < 0 || column >= m_columns || row < 0 || row >= RowCount())
+        return empty;
+    return m_cells[Offset(column, row)];
+}
+
+void TStringGrid::SetCell(int column, int row, const QString &text) {
+    if (column < 0 || column >= m_columns || row < 0 || row >= RowCount())
+        return;
+    QString &cell = m_cells[Offset(column, row)];
+    if (cell == text)
+        return;
+    cell = text;
+    if (row < m_fixedRows) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+    } else {
+        const QModelIndex at = index(ToModelRow(row), column);
+        Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
+void TStringGrid::ClearCells() {
+    for (QString &cell : m_cells)
+        cell.clear();
+    if (m_fixedRows > 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, m_columns - 1));
+}
+
+void TStringGrid::DeleteRow(int row) {
+    if (row < m_fixedRows || row >= RowCount())
+        return;
+    beginRemoveRows(QModelIndex(), ToModelRow(row), ToModelRow(row));
+    const auto first = m_cells.begin() + Offset(0, row);
+    m_cells.erase(first, first + m_columns);
+    endRemoveRows();
+}
+
+void TStringGrid::InsertRow(int row) {
+    row = std::clamp(row, m_fixedRows, RowCount());
+    beginInsertRows(QModelIndex(), ToModelRow(row), ToModelRow(row));
+    m_cells.insert(m_cells.begin() + Offset(0, row), static_cast<size_t>(m_columns), QString());
+    endInsertRows();
+}
+
+int TStringGrid::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : RowCount() - m_fixedRows;
+}
+
+int TStringGrid::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant TStringGrid::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return Cell(index.column(), ToGridRow(index.row()));
+}
+
+QVariant TStringGrid::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal) {
+        if (m_fixedRows == 0)
+            return {};
+        return Cell(section, 0);
+    }
+    return {};
+}
+
+Qt::ItemFlags TStringGrid::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_editable)
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+bool TStringGrid::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (!m_editable || role != Qt::EditRole ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    SetCell(index.column(), ToGridRow(index.row()), value.toString());
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <vector>
+
+// A grid of texts addressed the way the program's tables are: by column and grid row,
+// where the grid's fixed rows (the header row of a file table) count as rows too.
+// Fixed row 0, when there is one, is shown as the view's horizontal header.
+//
+// Rows are kept in one flat vector of cells: appending is amortised constant time and
+// deleting a row moves only the rows below it.
+class TStringGrid : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    TStringGrid(int columnCount, int fixedRows, QObject *parent = nullptr);
+
+    int ColCount() const { return m_columns; }
+    int FixedRows() const { return m_fixedRows; }
+
+    // Rows of the grid, fixed rows included.
+    int RowCount() const { return static_cast<int>(m_cells.size() / m_columns); }
+    // Adds empty rows at the end or drops rows from the end.
+    void SetRowCount(int rowCount);
+
+    const QString &Cell(int column, int row) const;
+    void SetCell(int column, int row, const QString &text);
+    // Empties every cell of the grid, fixed rows included.
+    void ClearCells();
+
+    // Removes a row: every row below moves up by one place.
+    void DeleteRow(int row);
+    // Inserts an empty row before the given one.
+    void InsertRow(int row);
+
+    // The model row that shows a grid row, and back.
+    int ToModelRow(int gridRow) const { return gridRow - m_fixedRows; }
+    int ToGridRow(int modelRow) const { return modelRow + m_fixedRows; }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Cells are read-only unless this is switched on (the extension list edits in place).
+    void SetEditable(bool editable) { m_editable = editable; }
+
+private:
+    qsizetype Offset(int column, int row) const {
+        return static_cast<qsizetype>(row) * m_columns + column;
+    }
+
+    int m_columns;
+    int m_fixedRows;
+    bool m_editable = false;
+    std::vector<QString> m_cells;
+};
