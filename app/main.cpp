@@ -218,6 +218,18 @@ void TForm1::LHomePageClick() {
     QDesktopServices::openUrl(QUrl(m_homePageUrl));
 }
 
+bool TForm1::ShowProgress(const QString &action, const QString &operationText, qint32 min,
+                          qint32 max, qint32 position)
+{
+    // Placeholder until the progress window lands.
+    Q_UNUSED(operationText);
+    Q_UNUSED(min);
+    Q_UNUSED(max);
+    Q_UNUSED(position);
+    setEnabled(action != QStringLiteral("start"));
+    return true;
+}
+
 void TForm1::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_shownOnce)

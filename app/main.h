@@ -98,6 +98,11 @@ public:
     // Writing.
     void ButCopyClick();
 
+    // The progress protocol of long operations, with this window as the owner that is
+    // disabled while the progress window shows. False: the user confirmed a cancel.
+    bool ShowProgress(const QString &action, const QString &operationText, qint32 min,
+                      qint32 max, qint32 position);
+
     // Settings page.
     void ButSaveOptionsClick();
     void ButLoadOptionsClick();

@@ -38,15 +38,3 @@ void TForm1::LoadExclusionFolders(const QString &fileName) {
 void TForm1::ButSaveOptionsClick() {}
 
 void TForm1::ButLoadOptionsClick() {}
-
-void TForm1::ButResetDefaultClick() {
-    ui->CheckName->setChecked(true);
-    ui->CheckWinAmp->setChecked(false);
-    ui->ExtInList->setChecked(true);
-    ui->ExtAll->setChecked(false);
-    ui->NeedSize->setText(QStringLiteral("1000"));
-    m_listExt->SetRowCount(2);
-    m_listExt->ClearCells();
-    m_listExt->SetCell(0, 0, QStringLiteral(".mp3"));
-    m_listExt->SetCell(0, 1, QStringLiteral("<...>"));
-}
