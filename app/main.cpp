@@ -219,8 +219,7 @@ void TForm1::LHomePageClick() {
 }
 
 bool TForm1::ShowProgress(const QString &action, const QString &operationText, qint32 min,
-                          qint32 max, qint32 position)
-{
+                          qint32 max, qint32 position) {
     // Placeholder until the progress window lands.
     Q_UNUSED(operationText);
     Q_UNUSED(min);

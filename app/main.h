@@ -100,8 +100,8 @@ public:
 
     // The progress protocol of long operations, with this window as the owner that is
     // disabled while the progress window shows. False: the user confirmed a cancel.
-    bool ShowProgress(const QString &action, const QString &operationText, qint32 min,
-                      qint32 max, qint32 position);
+    bool ShowProgress(const QString &action, const QString &operationText, qint32 min, qint32 max,
+                      qint32 position);
 
     // Settings page.
     void ButSaveOptionsClick();

@@ -6,8 +6,7 @@
 
 void TForm1::ButDelClick() {}
 
-void TForm1::FileGridKeyDown(QTableView *grid, int key)
-{
+void TForm1::FileGridKeyDown(QTableView *grid, int key) {
     Q_UNUSED(grid);
     Q_UNUSED(key);
 }
