@@ -48,6 +48,9 @@ TForm1::TForm1(QWidget *parent)
     , m_dialogs(std::make_unique<TQtDialogs>())
     , m_homePageUrl(QStringLiteral(VEDALIR_HOME_PAGE_URL)) {
     ui->setupUi(this);
+    LoadDialog.Filter = QStringLiteral("*.ini|*.ini");
+    LoadDialog.DefaultExt = QStringLiteral("ini");
+    SaveDialog = LoadDialog;
     // The totals show once a table page is shown for the first time.
     ui->Label1->hide();
     ui->LTotalSize->hide();

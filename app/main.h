@@ -38,6 +38,11 @@ public:
     QString HomePageUrl() const { return m_homePageUrl; }
     void SetHomePageUrl(const QString &url) { m_homePageUrl = url; }
 
+    // The file dialog components: LoadDialog opens settings files; SaveDialog saves
+    // settings files and playlists, and keeps the name last chosen in it.
+    TFileDialogState LoadDialog;
+    TFileDialogState SaveDialog;
+
     TStringGrid &FileGridModel() { return *m_fileGrid; }
     TStringGrid &CopyGridModel() { return *m_copyGrid; }
     TStringGrid &ListExtModel() { return *m_listExt; }
