@@ -1,10 +1,101 @@
 // The random draw and the writing of the copy list.
 #include "app/main.h"
 
+#include "lists/formatmb.h"
+#include "lists/randomlist.h"
+#include "lists/stringgrid.h"
 #include "ui_main.h"
+#include "writing/writer.h"
 
-void TForm1::ButTrelikClick() {}
+#include <QScopeGuard>
 
-void TForm1::ButFilePlusClick() {}
+#include <optional>
+#include <utility>
+#include <vector>
 
-void TForm1::ButCopyClick() {}
+namespace {
+
+enum { PageCopyFiles = 1 };
+
+} // namespace
+
+// The progress protocol with this window as the owner, for the subsystems' loops.
+static TProgressFunction ProgressOf(TForm1 *form) {
+    return [form](const QString &action, const QString &operationText, qint32 min, qint32 max,
+                  qint32 position) {
+        return form->ShowProgress(action, operationText, min, max, position);
+    };
+}
+
+// Runs a long operation so that an error escaping it leaves the progress window hidden and
+// this window enabled.
+template <typename Operation>
+static void StoppingProgressOnError(TForm1 *form, Operation &&operation) {
+    try {
+        std::forward<Operation>(operation)();
+    } catch (...) {
+        form->ShowProgress(QStringLiteral("stop"), QString(), 0, 0, 0);
+        throw;
+    }
+}
+
+void TForm1::ButTrelikClick() {
+    ClearCopyList();
+    std::vector<qint32> permutation;
+    ShuffleIndexes(permutation, m_state.FileCount - 1);
+    bool completed = false;
+    StoppingProgressOnError(this, [&] {
+        completed = DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(),
+                                 permutation, ProgressOf(this));
+    });
+    if (!completed)
+        return; // cancelled: the rows taken stay, "Записать!" stays disabled
+    ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
+    ui->ButCopy->setEnabled(true);
+    ui->PC->setCurrentIndex(PageCopyFiles);
+}
+
+void TForm1::ButFilePlusClick() {
+    const std::optional<QString> added = AddRandomFile(*m_fileGrid, *m_copyGrid, m_state);
+    if (!added) {
+        Dialogs().ShowMessage(this, QStringLiteral("Количество файлов в списках одинаковое!"));
+        return;
+    }
+    ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
+    Dialogs().ShowMessage(this, QStringLiteral("Добавлен файл ") + *added);
+}
+
+void TForm1::ButCopyClick() {
+    if (!TargetFolderExists(m_state.TargetDir)) {
+        Dialogs().ShowMessage(
+            this,
+            QStringLiteral("Указана неверная конечная папка! Копирование не будет произведено!"));
+        return;
+    }
+
+    if (ui->CheckWinAmp->isChecked()) {
+        // The dialog is shared with the settings file; its filter is the playlist's only for
+        // this run, whatever happens in it.
+        SaveDialog.Filter = QStringLiteral("*.m3u|*.m3u");
+        SaveDialog.DefaultExt = QStringLiteral("m3u");
+        const auto restoreDialog = qScopeGuard([this] {
+            SaveDialog.Filter = QStringLiteral("*.ini|*.ini");
+            SaveDialog.DefaultExt = QStringLiteral("ini");
+        });
+        if (Dialogs().ExecuteSave(this, SaveDialog)) {
+            StoppingProgressOnError(
+                this, [&] { WritePlaylist(*m_copyGrid, SaveDialog.FileName, ProgressOf(this)); });
+        }
+        ShowProgress(QStringLiteral("stop"), QString(), 0, 0, 0);
+        return;
+    }
+
+    TCopyRunResult result;
+    StoppingProgressOnError(this, [&] {
+        result = CopyListedFiles(*m_copyGrid, m_state.TargetDir, ui->CheckName->isChecked(),
+                                 ProgressOf(this));
+    });
+    if (result.Cancelled)
+        return; // a cancelled run says nothing
+    Dialogs().ShowMessage(this, CopyClosingMessage(result));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TStringGrid;
+struct TWorkingState;
+
+// The program's pseudo-random generator: a 32-bit linear congruential sequence.
+quint32 RandomSeed();
+void SetRandomSeed(quint32 seed);
+// Takes a new seed from the clock's high-resolution counter.
+void Randomize();
+// An integer from 0 to range - 1, or 0 when range is 0 or less. Advances the seed.
+qint32 RandomBelow(qint32 range);
+
+// Fills indexes[0] .. indexes[highest] with the numbers 1 to highest + 1 in random order,
+// after a new seed from the clock. Nothing but the reseeding happens when highest is below 0.
+void ShuffleIndexes(std::vector<qint32> &indexes, qint32 highest);
+// The same on the generator as it stands, without reseeding.
+void ShuffleIndexesFromCurrentSeed(std::vector<qint32> &indexes, qint32 highest);
+
+// The progress protocol of long operations: ("start", text, min, max, position) at every step,
+// ("stop", "", 0, 0, 0) at the end. False: the user confirmed a cancel.
+using TProgressFunction = std::function<bool(const QString &action, const QString &operationText,
+                                             qint32 min, qint32 max, qint32 position)>;
+
+// Fills the cleared copy list from the full list, taking the full list's rows in the order of
+// permutation (row numbers) while the running total stays within the limit typed as limitText;
+// the first row that goes beyond the limit ends the draw. Adds each row taken to CopyListMB.
+// Returns false when the user cancelled (the rows taken so far stay), true when the draw ran
+// to its end. Throws EConvertError when limitText or a size text is no number.
+bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingState &state,
+                  const QString &limitText, const std::vector<qint32> &permutation,
+                  const TProgressFunction &progress);
+
+// Appends to the copy list one file of the full list, drawn at random among those that it does
+// not hold yet (paths compared ignoring case), renumbers the copy list and adds the file's size
+// to CopyListMB. Returns the path added, or nothing when no file is left to add (the copy list
+// is then unchanged).
+std::optional<QString> AddRandomFile(const TStringGrid &fileGrid, TStringGrid &copyGrid,
+                                     TWorkingState &state);

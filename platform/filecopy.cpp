@@ -1,0 +1,284 @@
+#include "platform/filecopy.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A descriptor closed when it goes out of scope, unless closed or given up before.
+class TFd {
+public:
+    explicit TFd(int fd = -1)
+        : m_fd(fd) {}
+    ~TFd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TFd(const TFd &) = delete;
+    TFd &operator=(const TFd &) = delete;
+
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    // Closes the descriptor and reports the error the system gave for it (0 for none):
+    // some file systems report failed writes only here.
+    int Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+    }
+
+private:
+    int m_fd;
+};
+
+TFileCopyResult Failure(int error) {
+    return {TFileCopyResult::Failed, qt_error_string(error)};
+}
+
+bool IsRangeUnsupported(int error) {
+    // The kernel cannot copy between these two files in place: fall back to another way.
+    switch (error) {
+    case ENOSYS:
+    case EXDEV:
+    case EINVAL:
+    case EBADF:
+    case EPERM:
+    case ETXTBSY:
+    case EOPNOTSUPP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Writes all of buffer to fd; returns 0 or the system's error.
+int WriteAll(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+// Copies from in to out, each at its current offset, until the end of in. The kernel's copy
+// is tried first; each way that the two files do not support gives way to the next one.
+// Returns 0 or the system's error.
+int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &methods) {
+    bool useRange = methods.CopyFileRange;
+    bool useSendFile = methods.SendFile;
+    qint64 copied = 0;
+    constexpr size_t KernelChunk = 0x40000000; // 1 GiB a call; each call may copy less
+    std::vector<char> buffer;
+
+    for (;;) {
+        if (useRange) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, KernelChunk, 0);
+            if (n > 0) {
+                copied += n;
+                continue;
+            }
+            if (n == 0) {
+                // Some file systems answer 0 where they cannot copy; make sure with another way.
+                if (copied >= expectedSize)
+                    return 0;
+                useRange = false;
+                continue;
+            }
+            if (errno == EINTR)
+                continue;
+            if (!IsRangeUnsupported(errno))
+                return errno;
+            useRange = false;
+            continue;
+        }
+        if (useSendFile) {
+            const ssize_t n = ::sendfile(out, in, nullptr, KernelChunk);
+            if (n > 0) {
+                copied += n;
+                continue;
+            }
+            if (n == 0) {
+                if (copied >= expectedSize)
+                    return 0;
+                useSendFile = false;
+                continue;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+                return errno;
+            useSendFile = false;
+            continue;
+        }
+        if (buffer.empty())
+            buffer.resize(1 << 20);
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (const int error = WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+            return error;
+        copied += n;
+    }
+}
+
+// Gives the copy the source's permission bits and times. A file system that keeps neither
+// (a memory card's, for one) refuses them, which is no reason to fail the copy.
+void CopyAttributes(int fd, const struct stat &source) {
+    (void)::fchmod(fd, source.st_mode & 0777);
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    (void)::futimens(fd, times);
+}
+
+// Creates a new, empty file with a name of its own in the folder and opens it for writing.
+// The name begins with a dot and carries a random part, so it is neither shown in the usual
+// listings nor likely to be any listed file's name; O_EXCL makes sure it is a file of ours.
+int CreateTemporaryFile(int dirFd, QByteArray &name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = ".vedalir-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+               ".part";
+        const int fd = ::openat(dirFd, name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The last way to a final name on a file system that neither moves without replacing nor
+// links: create the final name exclusively and copy the source into it once more, removing
+// the file again if that fails.
+TFileCopyResult CopyIntoNewName(int sourceFd, const struct stat &sourceStat, int dirFd,
+                                const QByteArray &name, const TFileCopyMethods &methods) {
+    TFd target(::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!target.IsOpen()) {
+        if (errno == EEXIST)
+            return {TFileCopyResult::TargetExists, {}};
+        return Failure(errno);
+    }
+    int error = ::lseek(sourceFd, 0, SEEK_SET) < 0 ? errno : 0;
+    if (error == 0)
+        error = CopyData(sourceFd, target.Get(), sourceStat.st_size, methods);
+    if (error == 0)
+        CopyAttributes(target.Get(), sourceStat);
+    const int closeError = target.Close();
+    if (error == 0)
+        error = closeError;
+    if (error != 0) {
+        ::unlinkat(dirFd, name.constData(), 0);
+        return Failure(error);
+    }
+    return {TFileCopyResult::Copied, {}};
+}
+
+bool IsMoveUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+bool IsLinkUnsupported(int error) {
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
+           error == EMLINK;
+}
+
+} // namespace
+
+TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
+                                  const TFileCopyMethods &methods) {
+    const qsizetype slash = target.lastIndexOf(u'/');
+    const QString folder =
+        slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : target.left(slash));
+    const QByteArray name = QFile::encodeName(slash < 0 ? target : target.mid(slash + 1));
+    if (name.isEmpty() || name == "." || name == "..")
+        return Failure(EINVAL);
+
+    TFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.IsOpen())
+        return Failure(errno);
+
+    // A name that is taken is left alone before any data moves; the move at the end refuses
+    // to replace as well, should the name be taken meanwhile.
+    struct stat existing {};
+    if (::fstatat(dir.Get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return {TFileCopyResult::TargetExists, {}};
+    if (errno != ENOENT)
+        return Failure(errno);
+
+    // O_NONBLOCK keeps a FIFO that took the place of a listed file from holding the program.
+    TFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.IsOpen())
+        return Failure(errno);
+    struct stat sourceStat {};
+    if (::fstat(in.Get(), &sourceStat) != 0)
+        return Failure(errno);
+    if (!S_ISREG(sourceStat.st_mode))
+        return Failure(S_ISDIR(sourceStat.st_mode) ? EISDIR : EINVAL);
+    ::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
+
+    QByteArray temporaryName;
+    TFd out(CreateTemporaryFile(dir.Get(), temporaryName));
+    if (!out.IsOpen())
+        return Failure(errno);
+    const auto removeTemporary = [&] { ::unlinkat(dir.Get(), temporaryName.constData(), 0); };
+
+    int error = CopyData(in.Get(), out.Get(), sourceStat.st_size, methods);
+    if (error == 0)
+        CopyAttributes(out.Get(), sourceStat);
+    const int closeError = out.Close();
+    if (error == 0)
+        error = closeError;
+    if (error != 0) {
+        removeTemporary();
+        return Failure(error);
+    }
+
+    // The complete copy gets its final name, never in place of a file of that name.
+    if (methods.RenameNoReplace) {
+        if (::renameat2(dir.Get(), temporaryName.constData(), dir.Get(), name.constData(),
+                        RENAME_NOREPLACE) == 0)
+            return {TFileCopyResult::Copied, {}};
+        error = errno;
+        if (!IsMoveUnsupported(error)) {
+            removeTemporary();
+            if (error == EEXIST)
+                return {TFileCopyResult::TargetExists, {}};
+            return Failure(error);
+        }
+    }
+    if (methods.HardLink) {
+        if (::linkat(dir.Get(), temporaryName.constData(), dir.Get(), name.constData(), 0) == 0) {
+            removeTemporary();
+            return {TFileCopyResult::Copied, {}};
+        }
+        error = errno;
+        if (!IsLinkUnsupported(error)) {
+            removeTemporary();
+            if (error == EEXIST)
+                return {TFileCopyResult::TargetExists, {}};
+            return Failure(error);
+        }
+    }
+    // Drop the temporary copy first: on a nearly full device there may be room for one copy only.
+    removeTemporary();
+    return CopyIntoNewName(in.Get(), sourceStat, dir.Get(), name, methods);
+}

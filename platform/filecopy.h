@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The outcome of copying one file without ever replacing an existing one.
+struct TFileCopyResult {
+    enum Outcome {
+        Copied,       // the target now holds a full copy of the source
+        TargetExists, // a file of that name was already there and was left alone
+        Failed,       // nothing was left under the target's name; Reason tells why
+    };
+    Outcome outcome = Failed;
+    QString Reason; // the system's text for a failure, empty otherwise
+};
+
+// Which of the system's facilities a copy may use. Every one is allowed normally; tests switch
+// some off to reach the fallbacks that other file systems need.
+struct TFileCopyMethods {
+    bool CopyFileRange = true;   // in-kernel copy between files
+    bool SendFile = true;        // in-kernel copy from a file to a descriptor
+    bool RenameNoReplace = true; // an atomic move that refuses to replace
+    bool HardLink = true;        // a link under the final name, then the temporary name gone
+};
+
+// Copies source to target, never replacing a file that exists under target's name, not even one
+// that another program creates while the copy runs. The data goes into a temporary file in the
+// target's folder first and gets the final name only when it is complete, so a copy that fails
+// part-way (a full disk, a vanished source, a name the file system refuses) leaves no file under
+// the final name; the temporary file is removed on any failure. The source's modification time
+// is kept where the file system allows it.
+TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
+                                  const TFileCopyMethods &methods = {});

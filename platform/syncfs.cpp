@@ -1,0 +1,18 @@
+#include "platform/syncfs.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+QString SyncFileSystemOf(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    QString failure;
+    if (::syncfs(fd) != 0)
+        failure = qt_error_string(errno);
+    ::close(fd);
+    return failure;
+}

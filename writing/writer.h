@@ -1,0 +1,51 @@
+#pragma once
+
+#include "lists/randomlist.h"
+
+#include <QString>
+#include <QStringList>
+
+class TStringGrid;
+
+// True when path names an existing folder.
+bool TargetFolderExists(const QString &path);
+
+// The running number of a row as it goes in front of a copy's name: padded with zeros to the
+// width of the table's row count, so that every number of one run is equally wide.
+QString NumberPart(int row, int rowCount);
+
+// Where the copy of source goes: the target folder, then the name of source (after its last
+// "/"), with the number part and a blank in front of it when numbered.
+QString CopyTargetPath(const QString &targetDir, const QString &source, int row, int rowCount,
+                       bool numbered);
+
+// What one copy run did.
+struct TCopyRunResult {
+    bool Cancelled = false;
+    int Copied = 0;
+    int Skipped = 0; // a file of that name was already in the target folder
+    int Failed = 0;
+    QStringList FailureLines; // "<source>: <reason>", the first ones only
+    QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
+};
+
+// The most failures that the closing message names one by one.
+constexpr int MaxFailureLines = 10;
+
+// Copies the files of the copy list's rows into the target folder, never replacing a file,
+// with one "start" progress step before each row. On cancel it stops at once, without "stop".
+// Otherwise it calls "stop" and then writes the target's file system to its device. The empty
+// row of a cleared list stands for no file and is passed over.
+TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targetDir, bool numbered,
+                               const TProgressFunction &progress);
+
+// The message that ends a copy run that was not cancelled: "Готово" alone when every copy was
+// made; otherwise the counts and the reasons of the failures below it.
+QString CopyClosingMessage(const TCopyRunResult &result);
+
+// Writes the copy list's paths as a playlist, one line per row in the system's encoding, each
+// ended by CR LF, with a "start" progress step after each line. A cancel keeps the lines
+// written so far. The file takes its name only when it is whole: a failure leaves an earlier
+// file of that name as it was and throws EWriteError.
+void WritePlaylist(const TStringGrid &copyGrid, const QString &fileName,
+                   const TProgressFunction &progress);
