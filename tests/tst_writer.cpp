@@ -1,0 +1,419 @@
+#include "app/errors.h"
+#include "lists/filetables.h"
+#include "lists/formatmb.h"
+#include "lists/stringgrid.h"
+#include "tests/smalltmpfs.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testenv.h"
+#include "writing/writer.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cerrno>
+
+namespace {
+
+QByteArray ReadAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes) {
+    if (!MakeDir(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList EntriesOf(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// The copy list as the draw leaves it: one row per path, numbered, with a size; an empty path
+// gives the empty row of a cleared list.
+void SetCopyList(TStringGrid &grid, const QStringList &paths) {
+    grid.SetRowCount(std::max(2, static_cast<int>(paths.size()) + 1));
+    WriteFileTableHeader(grid);
+    for (int i = 0; i < paths.size(); ++i) {
+        const bool empty = paths[i].isEmpty();
+        grid.SetCell(0, i + 1, empty ? QString() : QString::number(i + 1));
+        grid.SetCell(1, i + 1, paths[i]);
+        grid.SetCell(2, i + 1, empty ? QString() : FormatMB(0.01));
+    }
+}
+
+struct TProgressCall {
+    QString action;
+    QString text;
+    qint32 max;
+    qint32 position;
+};
+
+} // namespace
+
+class TestWriter : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void numberingWidths_data();
+    void numberingWidths();
+    void namesWithoutNumbers();
+    void neverOverwrites();
+    void emptyCopyList();
+    void failuresAreReported();
+    void sourceRemovedBetweenDrawAndCopy();
+    void targetDiskRunsFull();
+    void destinationMissing_data();
+    void destinationMissing();
+    void cancelOrder();
+
+    void playlistBytes_data();
+    void playlistBytes();
+    void playlistDialogCancelled();
+    void playlistThatCannotBeWritten();
+    void playlistOnAFullDiskKeepsTheEarlierFile();
+
+private:
+    QString Source(const QString &name) const {
+        return m_dir->FilePath(QStringLiteral("src/") + name);
+    }
+    QString Target(const QString &name = {}) const {
+        return m_dir->FilePath(QStringLiteral("out/") + name);
+    }
+    // Source files with distinct contents.
+    QStringList MakeSources(int count, const QString &pattern = QStringLiteral("f%1.mp3")) const;
+    void Prepare(const QStringList &paths, bool numbered, bool playlist = false);
+    void ClickWrite() { m_window->Find<QAbstractButton>(QStringLiteral("ButCopy"))->click(); }
+    TScriptedDialogs &Dialogs() const { return *m_window->dialogs; }
+
+    std::unique_ptr<TTempCurrentDir> m_dir;
+    std::unique_ptr<TTestWindow> m_window;
+};
+
+void TestWriter::init() {
+    m_dir = std::make_unique<TTempCurrentDir>();
+    QVERIFY(MakeDir(Target()));
+    m_window = std::make_unique<TTestWindow>();
+    (*m_window)->State().TargetDir = m_dir->FilePath(QStringLiteral("out"));
+}
+
+void TestWriter::cleanup() {
+    m_window.reset();
+    m_dir.reset();
+}
+
+QStringList TestWriter::MakeSources(int count, const QString &pattern) const {
+    QStringList paths;
+    for (int i = 1; i <= count; ++i) {
+        paths << Source(pattern.arg(i));
+        WriteAll(paths.constLast(), QByteArray("file ") + QByteArray::number(i));
+    }
+    return paths;
+}
+
+void TestWriter::Prepare(const QStringList &paths, bool numbered, bool playlist) {
+    SetCopyList((*m_window)->CopyGridModel(), paths);
+    m_window->Find<QCheckBox>(QStringLiteral("CheckName"))->setChecked(numbered);
+    m_window->Find<QCheckBox>(QStringLiteral("CheckWinAmp"))->setChecked(playlist);
+    m_window->Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
+}
+
+void TestWriter::numberingWidths_data() {
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("1 file") << 1 << "1 f1.mp3"
+                            << "1 f1.mp3";
+    QTest::newRow("8 files") << 8 << "1 f1.mp3"
+                             << "8 f8.mp3";
+    QTest::newRow("9 files, numbered from 01") << 9 << "01 f1.mp3"
+                                               << "09 f9.mp3";
+    QTest::newRow("10 files") << 10 << "01 f1.mp3"
+                              << "10 f10.mp3";
+    QTest::newRow("99 files, numbered from 001") << 99 << "001 f1.mp3"
+                                                 << "099 f99.mp3";
+    QTest::newRow("100 files") << 100 << "001 f1.mp3"
+                               << "100 f100.mp3";
+}
+
+void TestWriter::numberingWidths() {
+    QFETCH(int, files);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    const QStringList sources = MakeSources(files);
+    Prepare(sources, true);
+    ClickWrite();
+
+    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    const QStringList copies = EntriesOf(Target());
+    QCOMPARE(copies.size(), files);
+    QVERIFY(copies.contains(first));
+    QVERIFY(copies.contains(last));
+    QCOMPARE(ReadAll(Target(last)), ReadAll(sources.constLast()));
+    for (const QString &copy : copies)
+        QCOMPARE(copy.indexOf(u' '), first.indexOf(u' ')); // one width for the whole run
+    QVERIFY((*m_window)->isEnabled());
+}
+
+void TestWriter::namesWithoutNumbers() {
+    // A destination with a trailing separator gives a doubled one, which the system reads
+    // as one.
+    (*m_window)->State().TargetDir = Target();
+    Prepare(MakeSources(2, QStringLiteral("Песня %1.mp3")), false);
+    ClickWrite();
+    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(EntriesOf(Target()),
+             (QStringList{QStringLiteral("Песня 1.mp3"), QStringLiteral("Песня 2.mp3")}));
+}
+
+void TestWriter::neverOverwrites() {
+    QVERIFY(WriteAll(Source(QStringLiteral("a/song.mp3")), "first song"));
+    QVERIFY(WriteAll(Source(QStringLiteral("b/song.mp3")), "second song"));
+    QVERIFY(WriteAll(Source(QStringLiteral("c/mine.mp3")), "listed"));
+    QVERIFY(WriteAll(Target(QStringLiteral("mine.mp3")), "the user's own"));
+    Prepare({Source(QStringLiteral("a/song.mp3")), Source(QStringLiteral("b/song.mp3")),
+             Source(QStringLiteral("c/mine.mp3"))},
+            false);
+
+    // Two listed files of one name: only the first is copied. A file already there stays.
+    ClickWrite();
+    QCOMPARE(Dialogs().Messages(),
+             QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 1\n"
+                                        "Пропущено (файл с таким именем уже есть): 2")});
+    QCOMPARE(ReadAll(Target(QStringLiteral("song.mp3"))), QByteArray("first song"));
+    QCOMPARE(ReadAll(Target(QStringLiteral("mine.mp3"))), QByteArray("the user's own"));
+
+    // The same list once more copies nothing new.
+    Dialogs().History.clear();
+    ClickWrite();
+    QCOMPARE(Dialogs().Messages(),
+             QStringList{QStringLiteral("Готово\n\nПропущено (файл с таким именем уже есть): 3")});
+    QCOMPARE(EntriesOf(Target()),
+             (QStringList{QStringLiteral("mine.mp3"), QStringLiteral("song.mp3")}));
+}
+
+void TestWriter::emptyCopyList() {
+    // The cleared list's empty row stands for no file: nothing is copied and nothing failed.
+    Prepare({QString()}, true);
+    ClickWrite();
+    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QVERIFY(EntriesOf(Target()).isEmpty());
+
+    // Files added behind the empty row keep their row numbers.
+    Dialogs().History.clear();
+    Prepare({QString(), MakeSources(1).constFirst()}, true);
+    ClickWrite();
+    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(EntriesOf(Target()), QStringList{QStringLiteral("2 f1.mp3")});
+}
+
+void TestWriter::failuresAreReported() {
+    QStringList paths = MakeSources(1);
+    QVERIFY(WriteAll(Target(QStringLiteral("taken.mp3")), "the user's own"));
+    QVERIFY(WriteAll(Source(QStringLiteral("taken.mp3")), "listed"));
+    paths << Source(QStringLiteral("taken.mp3"));
+    for (int i = 1; i <= 12; ++i)
+        paths << Source(QStringLiteral("missing%1.mp3").arg(i));
+    Prepare(paths, false);
+    ClickWrite();
+
+    QStringList expected{QStringLiteral("Готово"), QString(),
+                         QStringLiteral("Скопировано файлов: 1"),
+                         QStringLiteral("Пропущено (файл с таким именем уже есть): 1"),
+                         QStringLiteral("Не скопировано из-за ошибок: 12")};
+    for (int i = 1; i <= MaxFailureLines; ++i)
+        expected << Source(QStringLiteral("missing%1.mp3").arg(i)) + QStringLiteral(": ") +
+                        qt_error_string(ENOENT);
+    expected << QStringLiteral("…");
+    QCOMPARE(Dialogs().Messages(), QStringList{expected.join(u'\n')});
+}
+
+void TestWriter::sourceRemovedBetweenDrawAndCopy() {
+    TTestWindow &w = *m_window;
+    const QStringList sources = MakeSources(3);
+    TStringGrid &full = w->FileGridModel();
+    full.SetRowCount(4);
+    for (int row = 1; row <= 3; ++row) {
+        full.SetCell(0, row, QString::number(row));
+        full.SetCell(1, row, sources[row - 1]);
+        full.SetCell(2, row, FormatMB(0.01));
+    }
+    w->State().FileCount = 3;
+    w.Find<QAbstractButton>(QStringLiteral("ButTrelik"))->setEnabled(true);
+    w.Find<QAbstractButton>(QStringLiteral("ButTrelik"))->click();
+    QCOMPARE(w->CopyGridModel().RowCount(), 4);
+
+    QVERIFY(QFile::remove(sources[1]));
+    w.Find<QCheckBox>(QStringLiteral("CheckName"))->setChecked(false);
+    ClickWrite();
+
+    QCOMPARE(Dialogs().Messages(),
+             QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 2\n"
+                                        "Не скопировано из-за ошибок: 1\n") +
+                         sources[1] + QStringLiteral(": ") + qt_error_string(ENOENT)});
+    QCOMPARE(EntriesOf(Target()),
+             (QStringList{QStringLiteral("f1.mp3"), QStringLiteral("f3.mp3")}));
+}
+
+void TestWriter::targetDiskRunsFull() {
+    TSmallTmpfs disk(QStringLiteral("1m"));
+    REQUIRE_MOUNTED(disk);
+    (*m_window)->State().TargetDir = disk.Path();
+    QVERIFY(WriteAll(Source(QStringLiteral("small1.mp3")), QByteArray(300'000, 'a')));
+    QVERIFY(WriteAll(Source(QStringLiteral("big.mp3")), QByteArray(2'000'000, 'b')));
+    QVERIFY(WriteAll(Source(QStringLiteral("small2.mp3")), QByteArray(300'000, 'c')));
+    Prepare({Source(QStringLiteral("small1.mp3")), Source(QStringLiteral("big.mp3")),
+             Source(QStringLiteral("small2.mp3"))},
+            true);
+    ClickWrite();
+
+    // The copy that did not fit is reported and leaves nothing behind; the room it took is
+    // free again for the next file.
+    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 2\n"
+                                                              "Не скопировано из-за ошибок: 1\n") +
+                                               Source(QStringLiteral("big.mp3")) +
+                                               QStringLiteral(": ") + qt_error_string(ENOSPC)});
+    QCOMPARE(EntriesOf(disk.Path()),
+             (QStringList{QStringLiteral("1 small1.mp3"), QStringLiteral("3 small2.mp3")}));
+    QCOMPARE(ReadAll(disk.FilePath(QStringLiteral("3 small2.mp3"))), QByteArray(300'000, 'c'));
+}
+
+void TestWriter::destinationMissing_data() {
+    QTest::addColumn<bool>("playlist");
+    QTest::newRow("copy mode") << false;
+    QTest::newRow("playlist mode") << true;
+}
+
+void TestWriter::destinationMissing() {
+    QFETCH(bool, playlist);
+    (*m_window)->State().TargetDir = m_dir->FilePath(QStringLiteral("nowhere"));
+    Dialogs().SaveAnswers.enqueue(m_dir->FilePath(QStringLiteral("list.m3u")));
+    Prepare(MakeSources(1), true, playlist);
+    ClickWrite();
+    QCOMPARE(Dialogs().Messages(),
+             QStringList{QStringLiteral(
+                 "Указана неверная конечная папка! Копирование не будет произведено!")});
+    QCOMPARE(Dialogs().History.size(), 1); // no save dialog either
+    QVERIFY(!QFileInfo::exists(m_dir->FilePath(QStringLiteral("list.m3u"))));
+    QVERIFY(!QFileInfo::exists(m_dir->FilePath(QStringLiteral("nowhere"))));
+}
+
+void TestWriter::cancelOrder() {
+    const QStringList sources = MakeSources(3);
+    TStringGrid grid(3, 1);
+    SetCopyList(grid, sources);
+    QList<TProgressCall> calls;
+    const auto cancelAtRow2 = [&calls](const QString &action, const QString &text, qint32 min,
+                                       qint32 max, qint32 position) {
+        Q_UNUSED(min);
+        calls.append({action, text, max, position});
+        return !(action == QStringLiteral("start") && position == 2);
+    };
+
+    // Copying asks before each row: the cancel at row 2 leaves rows 2 and 3 alone, and no
+    // "stop" follows.
+    const TCopyRunResult result = CopyListedFiles(grid, Target(), true, cancelAtRow2);
+    QVERIFY(result.Cancelled);
+    QCOMPARE(EntriesOf(Target()), QStringList{QStringLiteral("1 f1.mp3")});
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls[1].action, QStringLiteral("start"));
+    QCOMPARE(calls[1].text, QStringLiteral("запись выбранных файлов в конечную папку."));
+    QCOMPARE(calls[1].max, 4);
+
+    // The playlist writes a row before asking: the cancel at row 2 keeps lines 1 and 2.
+    calls.clear();
+    const QString list = m_dir->FilePath(QStringLiteral("list.m3u"));
+    WritePlaylist(grid, list, cancelAtRow2);
+    QCOMPARE(ReadAll(list),
+             (sources[0] + QStringLiteral("\r\n") + sources[1] + QStringLiteral("\r\n")).toUtf8());
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls[1].text, QStringLiteral("создание плейлиста Winamp."));
+    QCOMPARE(calls[1].max, 4);
+}
+
+void TestWriter::playlistBytes_data() {
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("three files") << QStringList{QStringLiteral("/music/Кино/Группа крови.mp3"),
+                                                QStringLiteral("/music/a.mp3"),
+                                                QStringLiteral("/music/b c.ogg")}
+                                 << QStringLiteral("/music/Кино/Группа крови.mp3\r\n"
+                                                   "/music/a.mp3\r\n/music/b c.ogg\r\n")
+                                        .toUtf8();
+    QTest::newRow("empty copy list") << QStringList{QString()} << QByteArray("\r\n");
+}
+
+void TestWriter::playlistBytes() {
+    QFETCH(QStringList, paths);
+    QFETCH(QByteArray, bytes);
+    const QString earlier = m_dir->FilePath(QStringLiteral("list.m3u"));
+    QVERIFY(WriteAll(earlier, "an earlier playlist that is longer than the new one\r\n"));
+    // The dialog asked before replacing it; a bare name gets the playlist's extension.
+    Dialogs().SaveAnswers.enqueue(m_dir->FilePath(QStringLiteral("list")));
+    Prepare(paths, true, true);
+    ClickWrite();
+
+    QCOMPARE(Dialogs().LastFileDialog.Filter, QStringLiteral("*.m3u|*.m3u"));
+    QCOMPARE(Dialogs().LastFileDialog.DefaultExt, QStringLiteral("m3u"));
+    // No header, no byte-order mark, CR LF after every line, the system's encoding (UTF-8).
+    QCOMPARE(ReadAll(earlier), bytes);
+    QVERIFY(Dialogs().Messages().isEmpty());
+    QVERIFY(EntriesOf(Target()).isEmpty()); // nothing is copied
+    QCOMPARE((*m_window)->SaveDialog.Filter, QStringLiteral("*.ini|*.ini"));
+    QCOMPARE((*m_window)->SaveDialog.DefaultExt, QStringLiteral("ini"));
+    QCOMPARE((*m_window)->SaveDialog.FileName, earlier); // the dialog keeps the name
+    QVERIFY((*m_window)->isEnabled());
+}
+
+void TestWriter::playlistDialogCancelled() {
+    Prepare(MakeSources(2), true, true);
+    ClickWrite();
+    QCOMPARE(Dialogs().History.size(), 1); // the save dialog, answered with cancel
+    QCOMPARE(Dialogs().LastFileDialog.Filter, QStringLiteral("*.m3u|*.m3u"));
+    QCOMPARE((*m_window)->SaveDialog.Filter, QStringLiteral("*.ini|*.ini"));
+    QCOMPARE((*m_window)->SaveDialog.DefaultExt, QStringLiteral("ini"));
+    QVERIFY(EntriesOf(Target()).isEmpty());
+    QVERIFY((*m_window)->isEnabled());
+}
+
+void TestWriter::playlistThatCannotBeWritten() {
+    const QString name = m_dir->FilePath(QStringLiteral("nowhere/list.m3u"));
+    Dialogs().SaveAnswers.enqueue(name);
+    Prepare(MakeSources(2), true, true);
+    ClickWrite();
+    QCOMPARE(Dialogs().Errors(), QStringList{QStringLiteral("Unable to write to ") + name + u'.'});
+    QCOMPARE((*m_window)->SaveDialog.Filter, QStringLiteral("*.ini|*.ini"));
+    QCOMPARE((*m_window)->SaveDialog.DefaultExt, QStringLiteral("ini"));
+    QVERIFY((*m_window)->isEnabled());
+}
+
+void TestWriter::playlistOnAFullDiskKeepsTheEarlierFile() {
+    TSmallTmpfs disk(QStringLiteral("256k"));
+    REQUIRE_MOUNTED(disk);
+    const QString name = disk.FilePath(QStringLiteral("list.m3u"));
+    QVERIFY(WriteAll(name, "the earlier playlist\r\n"));
+    QVERIFY(disk.Fill(QStringLiteral("filler")));
+    Dialogs().SaveAnswers.enqueue(name);
+    Prepare(MakeSources(50, QStringLiteral("a rather long name of a song number %1.mp3")), true,
+            true);
+    ClickWrite();
+
+    QCOMPARE(Dialogs().Errors(), QStringList{QStringLiteral("Unable to write to ") + name + u'.'});
+    QCOMPARE(ReadAll(name), QByteArray("the earlier playlist\r\n"));
+    QCOMPARE(EntriesOf(disk.Path()),
+             (QStringList{QStringLiteral("filler"), QStringLiteral("list.m3u")}));
+    QCOMPARE((*m_window)->SaveDialog.Filter, QStringLiteral("*.ini|*.ini"));
+    QVERIFY((*m_window)->isEnabled());
+}
+
+QTEST_MAIN(TestWriter)
+#include "tst_writer.moc"
