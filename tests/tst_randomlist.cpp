@@ -4,6 +4,7 @@
 #include "lists/formatmb.h"
 #include "lists/randomlist.h"
 #include "lists/stringgrid.h"
+#include "tests/cancelduringprogress.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void drawThroughTheWindow();
     void drawThroughTheWindowWithNoFile();
     void drawThroughTheWindowWithABadLimit();
+    void drawCancelledThroughTheWindow();
     void plusButton_data();
     void plusButton();
 
@@ -371,6 +373,32 @@ void TestRandomList::drawThroughTheWindowWithABadLimit() {
     QVERIFY(w->CopyGridModel().Cell(1, 1).isEmpty());
     QCOMPARE(w->State().CopyListMB, 0.0);
     QVERIFY(!copyButton->isEnabled());
+    QVERIFY(w->isEnabled());
+}
+
+void TestRandomList::drawCancelledThroughTheWindow() {
+    TTestWindow w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    FillFullList(w->FileGridModel(), w->State(), {10, 10, 10, 10, 10, 10});
+    auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
+    draw->setEnabled(true);
+    const QString totalBefore = w.Find<QLabel>(QStringLiteral("LTotalSize"))->text();
+
+    // The cancel comes while the fourth row is looked at (the bar then stands at the 20 MB
+    // that the first two rows came to), so that step still takes its row, and the next one
+    // stops the draw.
+    TCancelDuringProgress cancel(
+        w, [](TFShowMyProgress &progress) { return progress.GaugePosition() >= 20; });
+    draw->click();
+
+    QVERIFY(cancel.Clicked());
+    QCOMPARE(w->CopyGridModel().RowCount(), 5);
+    QCOMPARE(w->State().CopyListMB, 40.0);
+    QVERIFY(!w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
+    QCOMPARE(w.Find<QTabWidget>(QStringLiteral("PC"))->currentIndex(), 0);
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), totalBefore);
+    QVERIFY(w->ProgressWindow().isHidden());
     QVERIFY(w->isEnabled());
 }
 

@@ -2,6 +2,7 @@
 #include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "tests/cancelduringprogress.h"
 #include "tests/smalltmpfs.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void destinationMissing_data();
     void destinationMissing();
     void cancelOrder();
+    void cancelThroughTheWindow_data();
+    void cancelThroughTheWindow();
 
     void playlistBytes_data();
     void playlistBytes();
@@ -340,6 +343,54 @@ void TestWriter::cancelOrder() {
     QCOMPARE(calls[1].max, 4);
 }
 
+void TestWriter::cancelThroughTheWindow_data() {
+    QTest::addColumn<bool>("playlist");
+    QTest::addColumn<QStringList>("written");
+    // The cancel comes during the step of row 3. Copying asks before each row, so row 3 is
+    // copied and row 4 stops the run; the playlist asks after each row, so row 4 is written
+    // before the step that stops it.
+    QTest::newRow("copy mode") << false
+                               << QStringList{QStringLiteral("1 f1.mp3"),
+                                              QStringLiteral("2 f2.mp3"),
+                                              QStringLiteral("3 f3.mp3")};
+    QTest::newRow("playlist mode")
+        << true
+        << QStringList{QStringLiteral("f1.mp3"), QStringLiteral("f2.mp3"), QStringLiteral("f3.mp3"),
+                       QStringLiteral("f4.mp3")};
+}
+
+void TestWriter::cancelThroughTheWindow() {
+    QFETCH(bool, playlist);
+    QFETCH(QStringList, written);
+    TTestWindow &w = *m_window;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    const QString list = m_dir->FilePath(QStringLiteral("list.m3u"));
+    Dialogs().SaveAnswers.enqueue(list);
+    Prepare(MakeSources(6), true, playlist);
+
+    TCancelDuringProgress cancel(
+        w, [](TFShowMyProgress &progress) { return progress.GaugePosition() >= 2; });
+    ClickWrite();
+    QVERIFY(cancel.Clicked());
+
+    if (playlist) {
+        QString lines;
+        for (const QString &name : written)
+            lines += Source(name) + QStringLiteral("\r\n");
+        QCOMPARE(ReadAll(list), lines.toUtf8());
+        QVERIFY(EntriesOf(Target()).isEmpty());
+        QCOMPARE(w->SaveDialog.Filter, QStringLiteral("*.ini|*.ini"));
+    } else {
+        QCOMPARE(EntriesOf(Target()), written);
+    }
+    // A cancelled run says nothing.
+    QCOMPARE(Dialogs().Questions().size(), 1);
+    QVERIFY(Dialogs().Messages().isEmpty());
+    QVERIFY(w->ProgressWindow().isHidden());
+    QVERIFY(w->isEnabled());
+}
+
 void TestWriter::playlistBytes_data() {
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<QByteArray>("bytes");
@@ -409,6 +460,7 @@ void TestWriter::playlistOnAFullDiskKeepsTheEarlierFile() {
 
     QCOMPARE(Dialogs().Errors(), QStringList{QStringLiteral("Unable to write to ") + name + u'.'});
     QCOMPARE(ReadAll(name), QByteArray("the earlier playlist\r\n"));
+    QVERIFY((*m_window)->ProgressWindow().isHidden());
     QCOMPARE(EntriesOf(disk.Path()),
              (QStringList{QStringLiteral("filler"), QStringLiteral("list.m3u")}));
     QCOMPARE((*m_window)->SaveDialog.Filter, QStringLiteral("*.ini|*.ini"));
