@@ -10,45 +10,29 @@
 #include <QScopeGuard>
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace {
 
 enum { PageCopyFiles = 1 };
 
-} // namespace
-
-// The progress protocol with this window as the owner, for the subsystems' loops.
-static TProgressFunction ProgressOf(TForm1 *form) {
+// The progress protocol with the window as its owner, for the subsystems' loops. An error
+// that escapes a loop leaves the progress window to the window's error guard, which hides it.
+TProgressFunction ProgressOf(TForm1 *form) {
     return [form](const QString &action, const QString &operationText, qint32 min, qint32 max,
                   qint32 position) {
         return form->ShowProgress(action, operationText, min, max, position);
     };
 }
 
-// Runs a long operation so that an error escaping it leaves the progress window hidden and
-// this window enabled.
-template <typename Operation>
-static void StoppingProgressOnError(TForm1 *form, Operation &&operation) {
-    try {
-        std::forward<Operation>(operation)();
-    } catch (...) {
-        form->ShowProgress(QStringLiteral("stop"), QString(), 0, 0, 0);
-        throw;
-    }
-}
+} // namespace
 
 void TForm1::ButTrelikClick() {
     ClearCopyList();
     std::vector<qint32> permutation;
     ShuffleIndexes(permutation, m_state.FileCount - 1);
-    bool completed = false;
-    StoppingProgressOnError(this, [&] {
-        completed = DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(),
-                                 permutation, ProgressOf(this));
-    });
-    if (!completed)
+    if (!DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(), permutation,
+                      ProgressOf(this)))
         return; // cancelled: the rows taken stay, "Записать!" stays disabled
     ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
     ui->ButCopy->setEnabled(true);
@@ -82,19 +66,14 @@ void TForm1::ButCopyClick() {
             SaveDialog.Filter = QStringLiteral("*.ini|*.ini");
             SaveDialog.DefaultExt = QStringLiteral("ini");
         });
-        if (Dialogs().ExecuteSave(this, SaveDialog)) {
-            StoppingProgressOnError(
-                this, [&] { WritePlaylist(*m_copyGrid, SaveDialog.FileName, ProgressOf(this)); });
-        }
+        if (Dialogs().ExecuteSave(this, SaveDialog))
+            WritePlaylist(*m_copyGrid, SaveDialog.FileName, ProgressOf(this));
         ShowProgress(QStringLiteral("stop"), QString(), 0, 0, 0);
         return;
     }
 
-    TCopyRunResult result;
-    StoppingProgressOnError(this, [&] {
-        result = CopyListedFiles(*m_copyGrid, m_state.TargetDir, ui->CheckName->isChecked(),
-                                 ProgressOf(this));
-    });
+    const TCopyRunResult result = CopyListedFiles(*m_copyGrid, m_state.TargetDir,
+                                                  ui->CheckName->isChecked(), ProgressOf(this));
     if (result.Cancelled)
         return; // a cancelled run says nothing
     Dialogs().ShowMessage(this, CopyClosingMessage(result));
