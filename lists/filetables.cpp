@@ -1,9 +1,13 @@
 #include "lists/filetables.h"
 
 #include "app/workingstate.h"
+#include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "settings/extlist.h"
 
 #include <QString>
+
+#include <algorithm>
 
 void WriteFileTableHeader(TStringGrid &grid) {
     grid.SetCell(0, 0, QStringLiteral("№"));
@@ -31,4 +35,48 @@ void ClearCopyList(TStringGrid &copyGrid, TWorkingState &state) {
 void RenumberRows(TStringGrid &grid) {
     for (int row = 1; row < grid.RowCount(); ++row)
         grid.SetCell(0, row, QString::number(row));
+}
+
+TRowTable RowTableOf(const QString &controlName) {
+    if (controlName == QStringLiteral("FileGrid"))
+        return TRowTable::FullList;
+    if (controlName == QStringLiteral("CopyGrid"))
+        return TRowTable::CopyList;
+    return TRowTable::Other;
+}
+
+std::optional<TRemovedRow> RemoveCurrentRow(TStringGrid &grid, TRowTable table, int column,
+                                            int row) {
+    // A file table keeps its header and one row, the extension list one entry and its add row.
+    if (grid.RowCount() <= 2)
+        return std::nullopt;
+    if (row < grid.FixedRows() || row >= grid.RowCount())
+        return std::nullopt;
+    if (grid.Cell(column, row) == ExtListAddRow())
+        return std::nullopt;
+
+    TRemovedRow removed;
+    if (table != TRowTable::Other)
+        removed.SizeText = grid.Cell(2, row);
+    grid.DeleteRow(row);
+    removed.CurrentRow = std::min(row, grid.RowCount() - 1);
+    return removed;
+}
+
+double TakeRemovedRowOff(TStringGrid &grid, TRowTable table, const QString &sizeText,
+                         TWorkingState &state) {
+    switch (table) {
+    case TRowTable::FullList:
+        --state.FileCount;
+        state.FullListMB -= ParseMB(sizeText);
+        RenumberRows(grid);
+        return state.FullListMB;
+    case TRowTable::CopyList:
+        state.CopyListMB -= ParseMB(sizeText);
+        RenumberRows(grid);
+        return state.CopyListMB;
+    case TRowTable::Other:
+        break;
+    }
+    return 0.0;
 }
