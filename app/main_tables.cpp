@@ -303,7 +303,7 @@ void TForm1::DeleteCurrentRow(QTableView *grid) {
     }
     if (!removed || table == TRowTable::Other)
         return;
-    const double total = TakeRemovedRowOff(*model, table, removed->SizeText, m_state);
+    const double total = TakeRemovedRowOff(*model, table, *removed, m_state);
     ui->LTotalSize->setText(FormatMB(total));
 }
 

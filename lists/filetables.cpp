@@ -56,6 +56,7 @@ std::optional<TRemovedRow> RemoveCurrentRow(TStringGrid &grid, TRowTable table, 
         return std::nullopt;
 
     TRemovedRow removed;
+    removed.Row = row;
     if (table != TRowTable::Other)
         removed.SizeText = grid.Cell(2, row);
     grid.DeleteRow(row);
@@ -63,20 +64,31 @@ std::optional<TRemovedRow> RemoveCurrentRow(TStringGrid &grid, TRowTable table, 
     return removed;
 }
 
-double TakeRemovedRowOff(TStringGrid &grid, TRowTable table, const QString &sizeText,
+double TakeRemovedRowOff(TStringGrid &grid, TRowTable table, const TRemovedRow &removed,
                          TWorkingState &state) {
     switch (table) {
     case TRowTable::FullList:
         --state.FileCount;
-        state.FullListMB -= ParseMB(sizeText);
-        RenumberRows(grid);
+        state.FullListMB -= ParseMB(removed.SizeText);
+        RenumberRowsFrom(grid, removed.Row);
         return state.FullListMB;
     case TRowTable::CopyList:
-        state.CopyListMB -= ParseMB(sizeText);
-        RenumberRows(grid);
+        state.CopyListMB -= ParseMB(removed.SizeText);
+        RenumberRowsFrom(grid, removed.Row);
         return state.CopyListMB;
     case TRowTable::Other:
         break;
     }
     return 0.0;
+}
+
+void RenumberRowsFrom(TStringGrid &grid, int removedRow) {
+    // The rows above the removed one kept their places. Only a deletion whose size text did
+    // not parse leaves numbers behind, and then every row from that one down is off: such a
+    // run ends right above the removed row, and the rows above the run are in order.
+    int first = std::clamp(removedRow, 1, std::max(1, grid.RowCount()));
+    while (first > 1 && grid.Cell(0, first - 1) != QString::number(first - 1))
+        --first;
+    for (int row = first; row < grid.RowCount(); ++row)
+        grid.SetCell(0, row, QString::number(row));
 }

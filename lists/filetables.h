@@ -24,6 +24,7 @@ TRowTable RowTableOf(const QString &controlName);
 
 // What is left after the current row of a table was removed.
 struct TRemovedRow {
+    int Row = 0;        // the grid row that was removed
     int CurrentRow = 0; // the grid row that is current now
     QString SizeText;   // column 2 of the removed row, for the file tables
 };
@@ -39,5 +40,9 @@ std::optional<TRemovedRow> RemoveCurrentRow(TStringGrid &grid, TRowTable table, 
 // less the parsed size text, then the rows are renumbered. Returns the new total; nothing to
 // do for other tables. A size text that does not parse throws EConvertError, leaving the
 // total and the numbers as they were.
-double TakeRemovedRowOff(TStringGrid &grid, TRowTable table, const QString &sizeText,
+double TakeRemovedRowOff(TStringGrid &grid, TRowTable table, const TRemovedRow &removed,
                          TWorkingState &state);
+
+// RenumberRows after a row was removed, touching only the rows that moved up (and any rows
+// above them that an earlier failed deletion left one off), not the whole table.
+void RenumberRowsFrom(TStringGrid &grid, int removedRow);

@@ -234,11 +234,11 @@ void TestFileTables::singleRowIsNeverDeleted() {
 // cannot take its size off the total.
 void TestFileTables::unparsableSizeText() {
     TTestWindow &w = *m_w;
-    Fill(w, PageCopyFiles, {0.0, 1.5, 2.25});
+    Fill(w, PageCopyFiles, {0.0, 1.5, 2.25, 3.0});
     TStringGrid &model = w->CopyGridModel();
     model.SetCell(1, 1, QString());
     model.SetCell(2, 1, QString());
-    w->State().CopyListMB = 3.75;
+    w->State().CopyListMB = 6.75;
     ShowPage(PageCopyFiles);
     QTableView *grid = Grid(PageCopyFiles);
     grid->setCurrentIndex(model.index(0, 0));
@@ -248,13 +248,23 @@ void TestFileTables::unparsableSizeText() {
     QCOMPARE(w.dialogs->Errors(),
              QStringList{QStringLiteral("'' is not a valid floating point value.")});
     // The row is gone; the total, its label and the numbers are as they were.
-    const QList<QStringList> expected{{QStringLiteral("2"), PathOf(2), QStringLiteral("1,50")},
-                                      {QStringLiteral("3"), PathOf(3), QStringLiteral("2,25")}};
+    QList<QStringList> expected{{QStringLiteral("2"), PathOf(2), QStringLiteral("1,50")},
+                                {QStringLiteral("3"), PathOf(3), QStringLiteral("2,25")},
+                                {QStringLiteral("4"), PathOf(4), QStringLiteral("3,00")}};
     QCOMPARE(Rows(model), expected);
-    QCOMPARE(w->State().CopyListMB, 3.75);
-    QCOMPARE(TotalText(), QStringLiteral("3,75"));
+    QCOMPARE(w->State().CopyListMB, 6.75);
+    QCOMPARE(TotalText(), QStringLiteral("6,75"));
     QCOMPARE(grid->currentIndex().row(), 0);
     QVERIFY(w->isEnabled());
+
+    // The next deletion numbers every row again, those above it too.
+    grid->setCurrentIndex(model.index(2, 0));
+    ClickDelete();
+    expected = {{QStringLiteral("1"), PathOf(2), QStringLiteral("1,50")},
+                {QStringLiteral("2"), PathOf(3), QStringLiteral("2,25")}};
+    QCOMPARE(Rows(model), expected);
+    QCOMPARE(TotalText(), QStringLiteral("3,75"));
+    QCOMPARE(w.dialogs->Errors().size(), 1);
 }
 
 // On the settings page the button deletes the current extension, never the add row, never
