@@ -15,6 +15,7 @@ class TForm1;
 
 class QKeyEvent;
 class QTableView;
+class TFShowMyProgress;
 class TListExtEditing;
 class TStringGrid;
 
@@ -110,6 +111,8 @@ public:
     // disabled while the progress window shows. False: the user confirmed a cancel.
     bool ShowProgress(const QString &action, const QString &operationText, qint32 min, qint32 max,
                       qint32 position);
+    // The progress window of this main window: created hidden with it, never its child.
+    TFShowMyProgress &ProgressWindow() { return *m_progress; }
 
     // Settings page.
     void ButSaveOptionsClick();
@@ -138,6 +141,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TDialogs> m_dialogs;
+    std::unique_ptr<TFShowMyProgress> m_progress;
     TWorkingState m_state;
     TStringGrid *m_fileGrid = nullptr;
     TStringGrid *m_copyGrid = nullptr;
