@@ -1,12 +1,12 @@
-// Copying the copy list at the scale of a player's card: 200 files of 5 MB into a folder on
-// the same disk, "Готово" included (so the final flush of the file system too), beside `cp`
-// of the same files followed by `sync`.
-#include "bench/bench_writer.h"
-
+// "Записать!" at the scale of a player's card: 200 files of 5 MB copied into a folder on the
+// same disk, up to "Готово" (and so the flush of the file system), beside `cp` of the same
+// files followed by `sync`.
 #include "app/dialogs.h"
 #include "app/main.h"
+#include "bench/bench.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "writing/writer.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -15,17 +15,18 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
 
 constexpr int Files = 200;
 constexpr int FileSize = 5'000'000;
-constexpr int Rounds = 4;
+constexpr int Rounds = 3;
 
 // Dialogs that keep the messages and answer nothing.
 class TBenchDialogs final : public TDialogs {
@@ -47,112 +48,141 @@ void Sync() {
     QProcess::execute(QStringLiteral("sync"), {});
 }
 
+// Writes out what is pending and gives the disk a moment, so that each measured run starts
+// from a quiet disk: a virtual disk writes faster at first than once it has been busy.
+void Settle() {
+    Sync();
+    QThread::sleep(2);
+}
+
 double Median(QList<double> values) {
     std::sort(values.begin(), values.end());
     const qsizetype middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-} // namespace
+QString Rounded(const QList<double> &values) {
+    QStringList texts;
+    for (double value : values)
+        texts << QString::number(value, 'f', 2);
+    return texts.join(QStringLiteral(", "));
+}
 
-int BenchCopy(const QStringList &arguments) {
-    QTextStream out(stdout);
-    // The folder for the files: the first argument, or the system's temporary folder.
-    const QString base = arguments.value(0, QDir::tempPath());
-    QTemporaryDir work(base + QStringLiteral("/vedalir-bench-XXXXXX"));
-    if (!work.isValid()) {
-        out << "cannot make a folder in " << base << "\n";
-        return 1;
+// One click on "Записать!" into an empty folder; false when it did not end in "Готово".
+bool CopyWithTheWindow(const QStringList &sources, const QString &targetDir, double &seconds) {
+    TForm1 form;
+    auto dialogs = std::make_unique<TBenchDialogs>();
+    TBenchDialogs *shown = dialogs.get();
+    form.SetDialogs(std::move(dialogs));
+    form.State().TargetDir = targetDir;
+    TStringGrid &grid = form.CopyGridModel();
+    grid.SetRowCount(Files + 1);
+    for (int row = 1; row <= Files; ++row) {
+        grid.SetCell(0, row, QString::number(row));
+        grid.SetCell(1, row, sources[row - 1]);
+        grid.SetCell(2, row, FormatMB(FileSize / 1e6));
     }
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(work.path());
+    form.findChild<QCheckBox *>(QStringLiteral("CheckName"))->setChecked(true);
+    form.findChild<QCheckBox *>(QStringLiteral("CheckWinAmp"))->setChecked(false);
+    auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButCopy"));
+    button->setEnabled(true);
+    Settle();
+    QElapsedTimer timer;
+    timer.start();
+    button->click();
+    seconds = Seconds(timer);
+    if (shown->Messages == QStringList{QStringLiteral("Готово")})
+        return true;
+    QTextStream(stdout) << "  unexpected message: " << shown->Messages.join(u'|') << Qt::endl;
+    return false;
+}
 
-    QDir(work.path()).mkpath(QStringLiteral("src"));
+// The copy run alone, without the window and its progress window.
+double CopyAlone(const QStringList &sources, const QString &targetDir) {
+    TStringGrid grid(3, 1);
+    grid.SetRowCount(Files + 1);
+    for (int row = 1; row <= Files; ++row)
+        grid.SetCell(1, row, sources[row - 1]);
+    Settle();
+    QElapsedTimer timer;
+    timer.start();
+    const TCopyRunResult result = CopyListedFiles(
+        grid, targetDir, true,
+        [](const QString &, const QString &, qint32, qint32, qint32) { return true; });
+    CopyClosingMessage(result);
+    return Seconds(timer);
+}
+
+double CopyWithCp(const QStringList &sources, const QString &targetDir) {
+    Settle();
+    QElapsedTimer timer;
+    timer.start();
+    QProcess::execute(QStringLiteral("cp"), QStringList(sources) << targetDir);
+    Sync();
+    return Seconds(timer);
+}
+
+int BenchCopy() {
+    // The current folder is the benchmark's own temporary folder.
+    const QString work = QDir::current().absoluteFilePath(QStringLiteral("copy"));
+    QDir().mkpath(work + QStringLiteral("/src"));
     QStringList sources;
     QByteArray data(FileSize, Qt::Uninitialized);
     for (int i = 1; i <= Files; ++i) {
         QRandomGenerator(static_cast<quint32>(i))
             .fillRange(reinterpret_cast<quint32 *>(data.data()), FileSize / 4);
-        sources << work.filePath(QStringLiteral("src/Песня %1.mp3").arg(i));
+        sources << work + QStringLiteral("/src/Песня %1.mp3").arg(i);
         QFile file(sources.constLast());
         if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
-            out << "cannot write " << sources.constLast() << "\n";
+            QTextStream(stdout) << "  cannot write " << sources.constLast() << Qt::endl;
             return 1;
         }
     }
     Sync();
 
-    QList<double> ours, cp;
+    QList<double> ours, alone, cp;
     int result = 0;
     for (int round = 1; round <= Rounds; ++round) {
-        const QString oursDir = work.filePath(QStringLiteral("ours%1").arg(round));
-        const QString cpDir = work.filePath(QStringLiteral("cp%1").arg(round));
+        const QString oursDir = work + QStringLiteral("/ours%1").arg(round);
+        const QString cpDir = work + QStringLiteral("/cp%1").arg(round);
+        const QString aloneDir = work + QStringLiteral("/alone%1").arg(round);
         QDir().mkpath(oursDir);
         QDir().mkpath(cpDir);
-        // The disk may write faster at first than when it has been busy for a while: the
-        // order alternates from round to round.
-        const auto runOurs = [&] {
-            TForm1 form;
-            auto dialogs = std::make_unique<TBenchDialogs>();
-            TBenchDialogs *shown = dialogs.get();
-            form.SetDialogs(std::move(dialogs));
-            form.State().TargetDir = oursDir;
-            TStringGrid &grid = form.CopyGridModel();
-            grid.SetRowCount(Files + 1);
-            for (int row = 1; row <= Files; ++row) {
-                grid.SetCell(0, row, QString::number(row));
-                grid.SetCell(1, row, sources[row - 1]);
-                grid.SetCell(2, row, FormatMB(FileSize / 1e6));
-            }
-            form.findChild<QCheckBox *>(QStringLiteral("CheckName"))->setChecked(true);
-            form.findChild<QCheckBox *>(QStringLiteral("CheckWinAmp"))->setChecked(false);
-            auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButCopy"));
-            button->setEnabled(true);
-            Sync();
-            QElapsedTimer timer;
-            timer.start();
-            button->click();
-            ours << Seconds(timer);
-            if (shown->Messages != QStringList{QStringLiteral("Готово")}) {
-                out << "unexpected message: " << shown->Messages.join(u'|') << "\n";
-                result = 1;
-            }
+        QDir().mkpath(aloneDir);
+        // The order turns from round to round, so that none of the three always runs first.
+        const std::function<void()> runs[] = {
+            [&] {
+                double seconds = 0;
+                if (!CopyWithTheWindow(sources, oursDir, seconds))
+                    result = 1;
+                ours << seconds;
+            },
+            [&] { cp << CopyWithCp(sources, cpDir); },
+            [&] { alone << CopyAlone(sources, aloneDir); },
         };
-        const auto runCp = [&] {
-            Sync();
-            QElapsedTimer timer;
-            timer.start();
-            QProcess::execute(QStringLiteral("cp"), QStringList(sources) << cpDir);
-            Sync();
-            cp << Seconds(timer);
-        };
-        if (round % 2 == 1) {
-            runOurs();
-            runCp();
-        } else {
-            runCp();
-            runOurs();
-        }
-
+        for (int i = 0; i < 3; ++i)
+            runs[(round + i) % 3]();
         QDir(oursDir).removeRecursively();
         QDir(cpDir).removeRecursively();
+        QDir(aloneDir).removeRecursively();
         Sync();
     }
-    QDir::setCurrent(previous);
+    QDir(work).removeRecursively();
 
     const double oursTime = Median(ours);
     const double cpTime = Median(cp);
-    out << "copy of " << Files << " files of " << FileSize / 1'000'000 << " MB, median of "
-        << Rounds << " rounds\n";
-    const auto list = [](const QList<double> &values) {
-        QStringList texts;
-        for (double value : values)
-            texts << QString::number(value, 'f', 2);
-        return texts.join(QStringLiteral(", "));
-    };
-    out << "  \"Записать!\" up to \"Готово\": " << oursTime << " s (rounds: " << list(ours)
-        << ")\n";
-    out << "  cp, then sync:             " << cpTime << " s (rounds: " << list(cp) << ")\n";
-    out << "  ratio: " << oursTime / cpTime << "   (target: at most 1.15)\n";
+    PrintFigure(QStringLiteral("\"Записать!\" up to \"Готово\", median"),
+                QStringLiteral("%1 s (rounds: %2)").arg(oursTime, 0, 'f', 2).arg(Rounded(ours)));
+    PrintFigure(
+        QStringLiteral("the copy run alone, median"),
+        QStringLiteral("%1 s (rounds: %2)").arg(Median(alone), 0, 'f', 2).arg(Rounded(alone)));
+    PrintFigure(QStringLiteral("cp, then sync, median"),
+                QStringLiteral("%1 s (rounds: %2)").arg(cpTime, 0, 'f', 2).arg(Rounded(cp)));
+    PrintFigure(QStringLiteral("ratio"),
+                QStringLiteral("%1 (target: at most 1.15)").arg(oursTime / cpTime, 0, 'f', 2));
     return result;
 }
+
+} // namespace
+
+VEDALIR_BENCH_SECTION("copy", "\"Записать!\" of 200 files of 5 MB beside cp and sync", BenchCopy);

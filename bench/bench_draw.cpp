@@ -1,29 +1,21 @@
-// The random draw at the scale of a large collection: 100,000 files, a limit that takes them
-// all. Measures the draw's own work apart from the event processing that the progress window
-// does at every step, and then the whole click on "Создать список".
-#include "bench/bench_writer.h"
-
+// "Создать список" at the scale of a large collection: 100,000 files and a limit that takes
+// them all. The draw's own work is timed apart from the event processing that the progress
+// window does at every step, and then the whole click.
 #include "app/main.h"
+#include "bench/bench.h"
 #include "lists/formatmb.h"
 #include "lists/randomlist.h"
 #include "lists/stringgrid.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <QTextStream>
 
 #include <vector>
 
 namespace {
 
 constexpr int Files = 100'000;
-
-double Seconds(const QElapsedTimer &timer) {
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
+const QString Limit = QStringLiteral("1000000");
 
 void FillFullList(TForm1 &form) {
     TStringGrid &grid = form.FileGridModel();
@@ -39,47 +31,40 @@ void FillFullList(TForm1 &form) {
     form.State().FileCount = Files;
 }
 
+int BenchDraw() {
+    TForm1 form;
+    form.show();
+    FillFullList(form);
+    form.findChild<QLineEdit *>(QStringLiteral("NeedSize"))->setText(Limit);
+
+    std::vector<qint32> permutation;
+    const double shuffle = BestSeconds(3, [&] { ShuffleIndexes(permutation, Files - 1); });
+
+    const auto noProgress = [](const QString &, const QString &, qint32, qint32, qint32) {
+        return true;
+    };
+    const double work = BestSeconds(3, [&] {
+        form.ClearCopyList();
+        ShuffleIndexes(permutation, Files - 1);
+        DrawCopyList(form.FileGridModel(), form.CopyGridModel(), form.State(), Limit, permutation,
+                     noProgress);
+    });
+
+    auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButTrelik"));
+    button->setEnabled(true);
+    const double click = BestSeconds(3, [&] { button->click(); });
+
+    const int drawn = form.CopyGridModel().RowCount() - 1;
+    PrintFigure(QStringLiteral("files drawn"), QString::number(drawn));
+    PrintFigure(QStringLiteral("shuffle"), QStringLiteral("%1 s").arg(shuffle, 0, 'f', 3));
+    PrintFigure(QStringLiteral("draw without event processing"),
+                QStringLiteral("%1 s (target: well under 1 s)").arg(work, 0, 'f', 3));
+    PrintFigure(QStringLiteral("click, progress window included"),
+                QStringLiteral("%1 s").arg(click, 0, 'f', 3));
+    return drawn == Files ? 0 : 1;
+}
+
 } // namespace
 
-int BenchDraw(const QStringList &arguments) {
-    Q_UNUSED(arguments);
-    QTextStream out(stdout);
-    QTemporaryDir home; // the window reads and writes its "data.ini" here
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(home.path());
-    {
-        TForm1 form;
-        form.show();
-        FillFullList(form);
-        form.findChild<QLineEdit *>(QStringLiteral("NeedSize"))->setText(QStringLiteral("1000000"));
-
-        QElapsedTimer timer;
-        timer.start();
-        std::vector<qint32> permutation;
-        ShuffleIndexes(permutation, Files - 1);
-        const double shuffle = Seconds(timer);
-
-        form.ClearCopyList();
-        timer.start();
-        ShuffleIndexes(permutation, Files - 1);
-        DrawCopyList(form.FileGridModel(), form.CopyGridModel(), form.State(),
-                     QStringLiteral("1000000"), permutation,
-                     [](const QString &, const QString &, qint32, qint32, qint32) { return true; });
-        const double work = Seconds(timer);
-
-        auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButTrelik"));
-        button->setEnabled(true);
-        timer.start();
-        button->click();
-        const double click = Seconds(timer);
-
-        out << "draw of " << Files << " files, " << form.CopyGridModel().RowCount() - 1
-            << " drawn\n";
-        out << "  shuffle alone:                          " << shuffle << " s\n";
-        out << "  draw without event processing:          " << work
-            << " s   (target: well under 1 s)\n";
-        out << "  click on \"Создать список\", with the progress window: " << click << " s\n";
-    }
-    QDir::setCurrent(previous);
-    return 0;
-}
+VEDALIR_BENCH_SECTION("draw", "\"Создать список\" over 100,000 files, a limit that takes all",
+                      BenchDraw);
