@@ -108,6 +108,20 @@ struct TShownTree {
     TSelectableNode *N(const QString &caption) { return Node(tree, caption); }
 };
 
+// The centre of the node picture as drawn (the sample's pictures are plain yellow squares).
+QPoint IconCentre(TShownTree &shown, const QString &caption) {
+    const QRect row = shown.Item(caption);
+    const QImage image = shown.Viewport()->grab(row).toImage();
+    QRect icon;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (QColor(image.pixel(x, y)) == QColor(Qt::yellow))
+                icon |= QRect(x, y, 1, 1);
+        }
+    }
+    return icon.isEmpty() ? QPoint() : icon.center() + row.topLeft();
+}
+
 } // namespace
 
 class TestSelectableTree : public QObject {
@@ -130,6 +144,7 @@ private Q_SLOTS:
     void menuItemsMarkAndUnmarkAll();
     void popupMenuAttachment();
     void multiSelectSwitching();
+    void propertiesSetByAForm();
     void checkStateThroughModel_data();
     void checkStateThroughModel();
     void currentNodePicture();
@@ -336,6 +351,7 @@ void TestSelectableTree::pressOnStatePicture_data() {
     QTest::newRow("left, picture bottom right") << Qt::LeftButton << u"bottom right"_s << true;
     QTest::newRow("left of the picture") << Qt::LeftButton << u"left of"_s << false;
     QTest::newRow("right of the picture") << Qt::LeftButton << u"right of"_s << false;
+    QTest::newRow("node picture") << Qt::LeftButton << u"icon"_s << false;
     QTest::newRow("caption") << Qt::LeftButton << u"caption"_s << false;
     QTest::newRow("right, caption") << Qt::RightButton << u"caption"_s << false;
     QTest::newRow("expand button") << Qt::LeftButton << u"expand button"_s << false;
@@ -365,11 +381,14 @@ void TestSelectableTree::pressOnStatePicture() {
         pos = QPoint(picture.left() - 1, picture.center().y());
     else if (where == u"right of")
         pos = QPoint(picture.right() + 1, picture.center().y());
+    else if (where == u"icon")
+        pos = IconCentre(shown, caption);
     else if (where == u"caption")
         pos = QPoint(item.right() - 4, item.center().y());
     else
         pos = QPoint(item.left() - shown.tree.indentation() / 2, item.center().y());
 
+    QVERIFY(!pos.isNull());
     TChanges events(shown.tree);
     QTest::mousePress(shown.Viewport(), button, {}, pos);
     QTest::mouseRelease(shown.Viewport(), button, {}, pos);
@@ -600,6 +619,18 @@ void TestSelectableTree::multiSelectSwitching() {
     QVERIFY(!tree.StatePictureRect(shown.N(u"A12"_s)).isEmpty());
 }
 
+// A form sets MultiSelect and DefaultPopup by name, through the properties.
+void TestSelectableTree::propertiesSetByAForm() {
+    TSelectableTree tree;
+    BuildSample(tree);
+    QVERIFY(tree.setProperty("MultiSelect", true));
+    QVERIFY(tree.setProperty("DefaultPopup", true));
+    QVERIFY(tree.MultiSelect());
+    QCOMPARE(tree.GetFirstNode()->StateIndex(), 1);
+    QCOMPARE(tree.PopupMenu(), tree.SelectionMenu());
+    QCOMPARE(tree.property("DefaultPopup").toBool(), true);
+}
+
 void TestSelectableTree::checkStateThroughModel_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("value");
@@ -699,12 +730,14 @@ void TestSelectableTree::subtreeMarkSendsOneNoticePerSiblingRun() {
 
 void TestSelectableTree::expandingLoadsChildren_data() {
     QTest::addColumn<QString>("route");
-    QTest::newRow("program") << u"program"_s;
-    QTest::newRow("expand button") << u"expand button"_s;
-    QTest::newRow("double click on the caption") << u"double click"_s;
-    QTest::newRow("Right key") << u"right"_s;
-    QTest::newRow("Plus key") << u"plus"_s;
-    QTest::newRow("Asterisk key") << u"asterisk"_s;
+    QTest::addColumn<bool>("stale"); // the node starts with children that the handler replaces
+
+    const QStringList routes{u"program"_s, u"expand button"_s, u"double click"_s,
+                             u"right"_s,   u"plus"_s,          u"asterisk"_s};
+    for (const QString &route : routes) {
+        QTest::addRow("%s, not loaded", qPrintable(route)) << route << false;
+        QTest::addRow("%s, children replaced", qPrintable(route)) << route << true;
+    }
 }
 
 // Drives one way of expanding node in a shown tree.
@@ -730,12 +763,17 @@ static void ExpandBy(TShownTree &shown, TSelectableNode *node, const QString &ro
 
 void TestSelectableTree::expandingLoadsChildren() {
     QFETCH(QString, route);
+    QFETCH(bool, stale);
 
     TShownTree shown;
     QVERIFY(shown.Exposed());
     TSelectableTree &tree = shown.tree;
     TSelectableNode *lazy = tree.AddRoot(u"lazy"_s);
     lazy->SetHasChildren(true);
+    if (stale) {
+        tree.AddChild(lazy, u"stale 1"_s);
+        tree.AddChild(lazy, u"stale 2"_s);
+    }
     QVERIFY(tree.model()->hasChildren(tree.IndexOfNode(lazy)));
 
     QStringList raised;
@@ -743,7 +781,7 @@ void TestSelectableTree::expandingLoadsChildren() {
     connect(&tree, &TCustomSelectableTree::Expanding, &tree, [&](TSelectableNode *node) {
         raised << node->Text();
         openBeforeHandler = node->Expanded();
-        if (node->Count() > 0)
+        if (node->Count() > 0 && !node->GetFirstChild()->Text().startsWith(u"stale"))
             return;
         tree.BeginUpdate();
         node->DeleteChildren();
@@ -762,12 +800,15 @@ void TestSelectableTree::expandingLoadsChildren() {
     QCOMPARE(raised, QStringList{u"lazy"_s});
     QVERIFY(lazy->Expanded());
     QCOMPARE(lazy->Count(), 3);
+    QCOMPARE(lazy->Item(2)->Text(), u"child 3"_s);
     QCOMPARE(childrenSeenByView, 3);
     if (route == u"program")
         QVERIFY(!openBeforeHandler);
     const QRect child = tree.visualRect(tree.IndexOfNode(lazy->Item(2)));
     QVERIFY(child.isValid());
     QVERIFY(child.top() > tree.visualRect(tree.IndexOfNode(lazy)).top());
+    QApplication::processEvents(); // the view lays out and paints what the handler left
+    QCOMPARE(tree.indexAt(child.center()), tree.IndexOfNode(lazy->Item(2)));
 }
 
 void TestSelectableTree::expandingLeavesNoChildren_data() {

@@ -143,8 +143,11 @@ private:
     bool FChangePending = false; // a change notice for this node waits to be sent
 };
 
-// The tree view. Nodes are TSelectableNodes held by an item model of the tree's own; a node's
-// mark is also its check state (Qt::CheckStateRole) in that model while MultiSelect is on.
+// The tree view. Nodes are TSelectableNodes held by an item model of the tree's own. While
+// MultiSelect is on, a node's state picture is also its check state in that model
+// (Qt::CheckStateRole: Unchecked, PartiallyChecked, Checked), which assistive technology reads,
+// and the picture is the style's tri-state check indicator drawn from it. Setting the check
+// state through the model goes through SetSelectionState (see TSelectableTreeModel::setData).
 class TCustomSelectableTree : public QTreeView {
     Q_OBJECT
     Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
@@ -218,11 +221,17 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A node's mark was set by SetSelectionState (on it, not on an ancestor).
     void ChangeSelection(TSelectableNode *node);
-    // Raised before a node expands, whether the user expands it (expand button, keyboard,
-    // double click) or the program does (SetExpanded). Connect directly: the handler may
-    // delete and add the node's children and change its has-children flag; the expansion
-    // then proceeds, and a node left without children is not expanded and shows no expand
-    // button unless its flag is on. The handler must not delete the node itself.
+    // Raised before a node expands, whether the user expands it (expand button, Right, Plus
+    // or Asterisk key, double click) or the program does (SetExpanded, QTreeView::expand).
+    // Connect directly: the handler may delete and add the node's children and change its
+    // has-children flag, and the expansion then proceeds with the children it left. A node
+    // left without children is not expanded (it keeps an expand button only if its flag is
+    // on). The handler must not delete the node itself.
+    // On SetExpanded the signal comes before the view knows of the expansion. When the view
+    // expands a node itself it comes from the view's expanded signal, ahead of every other
+    // receiver and before anything is drawn. QTreeView::expandAll, expandRecursively and
+    // expandToDepth expand whole levels inside the view's layout pass: do not use them on a
+    // tree whose handler changes nodes (Asterisk goes through SetExpanded node by node).
     void Expanding(TSelectableNode *node);
 
 protected:
