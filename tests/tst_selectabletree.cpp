@@ -781,6 +781,7 @@ void TestSelectableTree::expandingLoadsChildren() {
     connect(&tree, &TCustomSelectableTree::Expanding, &tree, [&](TSelectableNode *node) {
         raised << node->Text();
         openBeforeHandler = node->Expanded();
+        node->SetExpanded(true); // asks for the expansion under way: no second signal
         if (node->Count() > 0 && !node->GetFirstChild()->Text().startsWith(u"stale"))
             return;
         tree.BeginUpdate();

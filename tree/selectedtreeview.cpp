@@ -446,7 +446,8 @@ void TCustomSelectableTree::SetNodeExpanded(TSelectableNode *node, bool value) {
         collapse(IndexOfNode(node));
         return;
     }
-    if (isExpanded(IndexOfNode(node)))
+    // A handler that expands its own node asks for the expansion already under way.
+    if (isExpanded(IndexOfNode(node)) || node == FExpandingNode)
         return;
     RaiseExpanding(node);
     if (node->Count() == 0)
