@@ -15,6 +15,8 @@ class TForm1;
 
 class QKeyEvent;
 class QTableView;
+class TFShowMyProgress;
+class TListExtEditing;
 class TStringGrid;
 
 // The main window: two panels split by a movable bar, the folder tree on the left, the
@@ -96,6 +98,8 @@ public:
     // Lists.
     void ButDelClick();
     void FileGridKeyDown(QTableView *grid, int key);
+    // Deletes the current row of FileGrid, CopyGrid or ListExt, with the totals that go with it.
+    void DeleteCurrentRow(QTableView *grid);
     void ButListClick();
     void ButTrelikClick();
     void ButFilePlusClick();
@@ -107,11 +111,16 @@ public:
     // disabled while the progress window shows. False: the user confirmed a cancel.
     bool ShowProgress(const QString &action, const QString &operationText, qint32 min, qint32 max,
                       qint32 position);
+    // The progress window of this main window: created hidden with it, never its child.
+    TFShowMyProgress &ProgressWindow() { return *m_progress; }
 
     // Settings page.
     void ButSaveOptionsClick();
     void ButLoadOptionsClick();
     void ButResetDefaultClick();
+    // The extension list: every move of its current cell and every edit typed in its editor.
+    void ListExtSelectCell(int column, int row, bool &canSelect);
+    void ListExtSetEditText(int column, int row, const QString &value);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -122,6 +131,7 @@ private:
     void FormDestroy();
     void ConnectHandlers();
     void SetupTables();
+    void SetupListExt();
     void FillAboutPage();
     void PageShown(int index);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
@@ -131,10 +141,12 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TDialogs> m_dialogs;
+    std::unique_ptr<TFShowMyProgress> m_progress;
     TWorkingState m_state;
     TStringGrid *m_fileGrid = nullptr;
     TStringGrid *m_copyGrid = nullptr;
     TStringGrid *m_listExt = nullptr;
+    TListExtEditing *m_listExtEditing = nullptr; // owned by the window
     QString m_homePageUrl;
     bool m_shownOnce = false;
 };
