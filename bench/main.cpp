@@ -64,7 +64,7 @@ double BestCommandSeconds(int runs, const QString &program, const QStringList &a
 }
 
 void PrintFigure(const QString &name, const QString &value) {
-    QTextStream(stdout) << "  " << name.leftJustified(44, u'.') << ' ' << value << Qt::endl;
+    QTextStream(stdout) << "  " << name.leftJustified(50, u'.') << ' ' << value << Qt::endl;
 }
 
 int main(int argc, char **argv) {
