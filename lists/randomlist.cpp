@@ -84,6 +84,8 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
     double limit = 0.0;
     qint32 gaugeMax = 0;
 
+    // The views hear of the rows taken once, when the draw ends or is cancelled.
+    const TStringGrid::TAppendBatch batch(copyGrid);
     const int count = static_cast<int>(permutation.size());
     for (int i = 1; i <= count; ++i) {
         if (!limitRead) {
