@@ -327,6 +327,7 @@ void TestRandomList::drawThroughTheWindow() {
     // A limit that takes every file gives a copy list of the whole full list in some order.
     TStringGrid &copy = w->CopyGridModel();
     QCOMPARE(copy.RowCount(), 51);
+    QCOMPARE(copy.rowCount(), 50); // the view shows every row taken
     QSet<QString> drawn;
     for (int row = 1; row < copy.RowCount(); ++row) {
         QCOMPARE(copy.Cell(0, row), QString::number(row));
@@ -394,6 +395,7 @@ void TestRandomList::drawCancelledThroughTheWindow() {
 
     QVERIFY(cancel.Clicked());
     QCOMPARE(w->CopyGridModel().RowCount(), 5);
+    QCOMPARE(w->CopyGridModel().rowCount(), 4);
     QCOMPARE(w->State().CopyListMB, 40.0);
     QVERIFY(!w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
     QCOMPARE(w.Find<QTabWidget>(QStringLiteral("PC"))->currentIndex(), 0);
