@@ -6,7 +6,6 @@
 #include "bench/bench.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
-#include "writing/writer.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -19,14 +18,13 @@
 #include <QThread>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 
 namespace {
 
 constexpr int Files = 200;
 constexpr int FileSize = 5'000'000;
-constexpr int Rounds = 3;
+constexpr int Rounds = 6;
 
 // Dialogs that keep the messages and answer nothing.
 class TBenchDialogs final : public TDialogs {
@@ -97,22 +95,6 @@ bool CopyWithTheWindow(const QStringList &sources, const QString &targetDir, dou
     return false;
 }
 
-// The copy run alone, without the window and its progress window.
-double CopyAlone(const QStringList &sources, const QString &targetDir) {
-    TStringGrid grid(3, 1);
-    grid.SetRowCount(Files + 1);
-    for (int row = 1; row <= Files; ++row)
-        grid.SetCell(1, row, sources[row - 1]);
-    Settle();
-    QElapsedTimer timer;
-    timer.start();
-    const TCopyRunResult result = CopyListedFiles(
-        grid, targetDir, true,
-        [](const QString &, const QString &, qint32, qint32, qint32) { return true; });
-    CopyClosingMessage(result);
-    return Seconds(timer);
-}
-
 double CopyWithCp(const QStringList &sources, const QString &targetDir) {
     Settle();
     QElapsedTimer timer;
@@ -140,46 +122,44 @@ int BenchCopy() {
     }
     Sync();
 
-    QList<double> ours, alone, cp;
+    // This disk writes fast while it has been quiet and slower right after a copy: whatever
+    // runs second in a round is slower. So the window and cp take turns in going first, and
+    // only runs in the same place are compared.
+    QList<double> oursFirst, cpFirst, oursSecond, cpSecond;
     int result = 0;
     for (int round = 1; round <= Rounds; ++round) {
         const QString oursDir = work + QStringLiteral("/ours%1").arg(round);
         const QString cpDir = work + QStringLiteral("/cp%1").arg(round);
-        const QString aloneDir = work + QStringLiteral("/alone%1").arg(round);
         QDir().mkpath(oursDir);
         QDir().mkpath(cpDir);
-        QDir().mkpath(aloneDir);
-        // The order turns from round to round, so that none of the three always runs first.
-        const std::function<void()> runs[] = {
-            [&] {
-                double seconds = 0;
-                if (!CopyWithTheWindow(sources, oursDir, seconds))
-                    result = 1;
-                ours << seconds;
-            },
-            [&] { cp << CopyWithCp(sources, cpDir); },
-            [&] { alone << CopyAlone(sources, aloneDir); },
-        };
-        for (int i = 0; i < 3; ++i)
-            runs[(round + i) % 3]();
+        const bool oursGoesFirst = round % 2 == 1;
+        double seconds = 0;
+        if (!oursGoesFirst)
+            cpFirst << CopyWithCp(sources, cpDir);
+        if (!CopyWithTheWindow(sources, oursDir, seconds))
+            result = 1;
+        (oursGoesFirst ? oursFirst : oursSecond) << seconds;
+        if (oursGoesFirst)
+            cpSecond << CopyWithCp(sources, cpDir);
         QDir(oursDir).removeRecursively();
         QDir(cpDir).removeRecursively();
-        QDir(aloneDir).removeRecursively();
         Sync();
     }
     QDir(work).removeRecursively();
 
-    const double oursTime = Median(ours);
-    const double cpTime = Median(cp);
-    PrintFigure(QStringLiteral("\"Записать!\" up to \"Готово\", median"),
-                QStringLiteral("%1 s (rounds: %2)").arg(oursTime, 0, 'f', 2).arg(Rounded(ours)));
-    PrintFigure(
-        QStringLiteral("the copy run alone, median"),
-        QStringLiteral("%1 s (rounds: %2)").arg(Median(alone), 0, 'f', 2).arg(Rounded(alone)));
-    PrintFigure(QStringLiteral("cp, then sync, median"),
-                QStringLiteral("%1 s (rounds: %2)").arg(cpTime, 0, 'f', 2).arg(Rounded(cp)));
-    PrintFigure(QStringLiteral("ratio"),
-                QStringLiteral("%1 (target: at most 1.15)").arg(oursTime / cpTime, 0, 'f', 2));
+    const auto figure = [](const QString &name, const QList<double> &times) {
+        PrintFigure(
+            name,
+            QStringLiteral("%1 s (runs: %2)").arg(Median(times), 0, 'f', 2).arg(Rounded(times)));
+    };
+    figure(QStringLiteral("\"Записать!\" up to \"Готово\", run first"), oursFirst);
+    figure(QStringLiteral("cp, then sync, run first"), cpFirst);
+    figure(QStringLiteral("\"Записать!\" up to \"Готово\", run second"), oursSecond);
+    figure(QStringLiteral("cp, then sync, run second"), cpSecond);
+    PrintFigure(QStringLiteral("ratio of the medians, run first / second"),
+                QStringLiteral("%1 / %2 (target: at most 1.15)")
+                    .arg(Median(oursFirst) / Median(cpFirst), 0, 'f', 2)
+                    .arg(Median(oursSecond) / Median(cpSecond), 0, 'f', 2));
     return result;
 }
 
