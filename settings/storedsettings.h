@@ -44,6 +44,7 @@ struct TStoredSettings {
     TStoredBounds Panel = {0, 0, 485, 217};
     TColumnWidths FileGridWidths = {29, 381, 67};
     TColumnWidths CopyGridWidths = {29, 381, 67};
+    friend bool operator==(const TStoredSettings &, const TStoredSettings &) = default;
 };
 
 // The defaults for a program started in programDir.
