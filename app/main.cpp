@@ -7,6 +7,7 @@
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 #include "ui_main.h"
+#include "writing/showmyprogress.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -47,6 +48,7 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
     , m_dialogs(std::make_unique<TQtDialogs>())
+    , m_progress(std::make_unique<TFShowMyProgress>([this]() -> TDialogs & { return Dialogs(); }))
     , m_homePageUrl(QStringLiteral(VEDALIR_HOME_PAGE_URL)) {
     ui->setupUi(this);
     LoadDialog.Filter = QStringLiteral("*.ini|*.ini");
@@ -224,13 +226,7 @@ void TForm1::LHomePageClick() {
 
 bool TForm1::ShowProgress(const QString &action, const QString &operationText, qint32 min,
                           qint32 max, qint32 position) {
-    // Placeholder until the progress window lands.
-    Q_UNUSED(operationText);
-    Q_UNUSED(min);
-    Q_UNUSED(max);
-    Q_UNUSED(position);
-    setEnabled(action != QStringLiteral("start"));
-    return true;
+    return m_progress->ShowProgress(action, operationText, min, max, position, this);
 }
 
 void TForm1::showEvent(QShowEvent *event) {
@@ -326,5 +322,5 @@ void TForm1::ReportEscapedError(std::exception_ptr error) {
 void TForm1::RecoverAfterError() {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    setEnabled(true);
+    m_progress->Finish(this);
 }

@@ -16,6 +16,7 @@ class TForm1;
 
 class QKeyEvent;
 class QTableView;
+class TFShowMyProgress;
 class TStringGrid;
 
 // The main window: two panels split by a movable bar, the folder tree on the left, the
@@ -108,6 +109,8 @@ public:
     // disabled while the progress window shows. False: the user confirmed a cancel.
     bool ShowProgress(const QString &action, const QString &operationText, qint32 min, qint32 max,
                       qint32 position);
+    // The progress window of this main window: created hidden with it, never its child.
+    TFShowMyProgress &ProgressWindow() { return *m_progress; }
 
     // Settings page.
     void ButSaveOptionsClick();
@@ -134,6 +137,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TDialogs> m_dialogs;
+    std::unique_ptr<TFShowMyProgress> m_progress;
     TWorkingState m_state;
     TStringGrid *m_fileGrid = nullptr;
     TStringGrid *m_copyGrid = nullptr;
