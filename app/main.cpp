@@ -60,6 +60,7 @@ TForm1::TForm1(QWidget *parent)
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);
     SetupTables();
+    SetupListExt();
     ConnectHandlers();
     Guarded([this] { FormCreate(); });
 }

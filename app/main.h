@@ -17,6 +17,7 @@ class TForm1;
 class QKeyEvent;
 class QTableView;
 class TFShowMyProgress;
+class TListExtEditing;
 class TStringGrid;
 
 // The main window: two panels split by a movable bar, the folder tree on the left, the
@@ -98,6 +99,8 @@ public:
     // Lists.
     void ButDelClick();
     void FileGridKeyDown(QTableView *grid, int key);
+    // Deletes the current row of FileGrid, CopyGrid or ListExt, with the totals that go with it.
+    void DeleteCurrentRow(QTableView *grid);
     void ButListClick();
     void ButTrelikClick();
     void ButFilePlusClick();
@@ -116,6 +119,9 @@ public:
     void ButSaveOptionsClick();
     void ButLoadOptionsClick();
     void ButResetDefaultClick();
+    // The extension list: every move of its current cell and every edit typed in its editor.
+    void ListExtSelectCell(int column, int row, bool &canSelect);
+    void ListExtSetEditText(int column, int row, const QString &value);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -126,6 +132,7 @@ private:
     void FormDestroy();
     void ConnectHandlers();
     void SetupTables();
+    void SetupListExt();
     void FillAboutPage();
     void PageShown(int index);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
@@ -142,6 +149,7 @@ private:
     TStringGrid *m_fileGrid = nullptr;
     TStringGrid *m_copyGrid = nullptr;
     TStringGrid *m_listExt = nullptr;
+    TListExtEditing *m_listExtEditing = nullptr; // owned by the window
     QString m_homePageUrl;
     bool m_shownOnce = false;
 };

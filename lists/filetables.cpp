@@ -1,9 +1,13 @@
 #include "lists/filetables.h"
 
 #include "app/workingstate.h"
+#include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "settings/extlist.h"
 
 #include <QString>
+
+#include <algorithm>
 
 void WriteFileTableHeader(TStringGrid &grid) {
     grid.SetCell(0, 0, QStringLiteral("№"));
@@ -30,5 +34,61 @@ void ClearCopyList(TStringGrid &copyGrid, TWorkingState &state) {
 
 void RenumberRows(TStringGrid &grid) {
     for (int row = 1; row < grid.RowCount(); ++row)
+        grid.SetCell(0, row, QString::number(row));
+}
+
+TRowTable RowTableOf(const QString &controlName) {
+    if (controlName == QStringLiteral("FileGrid"))
+        return TRowTable::FullList;
+    if (controlName == QStringLiteral("CopyGrid"))
+        return TRowTable::CopyList;
+    return TRowTable::Other;
+}
+
+std::optional<TRemovedRow> RemoveCurrentRow(TStringGrid &grid, TRowTable table, int column,
+                                            int row) {
+    // A file table keeps its header and one row, the extension list one entry and its add row.
+    if (grid.RowCount() <= 2)
+        return std::nullopt;
+    if (row < grid.FixedRows() || row >= grid.RowCount())
+        return std::nullopt;
+    if (grid.Cell(column, row) == ExtListAddRow())
+        return std::nullopt;
+
+    TRemovedRow removed;
+    removed.Row = row;
+    if (table != TRowTable::Other)
+        removed.SizeText = grid.Cell(2, row);
+    grid.DeleteRow(row);
+    removed.CurrentRow = std::min(row, grid.RowCount() - 1);
+    return removed;
+}
+
+double TakeRemovedRowOff(TStringGrid &grid, TRowTable table, const TRemovedRow &removed,
+                         TWorkingState &state) {
+    switch (table) {
+    case TRowTable::FullList:
+        --state.FileCount;
+        state.FullListMB -= ParseMB(removed.SizeText);
+        RenumberRowsFrom(grid, removed.Row);
+        return state.FullListMB;
+    case TRowTable::CopyList:
+        state.CopyListMB -= ParseMB(removed.SizeText);
+        RenumberRowsFrom(grid, removed.Row);
+        return state.CopyListMB;
+    case TRowTable::Other:
+        break;
+    }
+    return 0.0;
+}
+
+void RenumberRowsFrom(TStringGrid &grid, int removedRow) {
+    // The rows above the removed one kept their places. Only a deletion whose size text did
+    // not parse leaves numbers behind, and then every row from that one down is off: such a
+    // run ends right above the removed row, and the rows above the run are in order.
+    int first = std::clamp(removedRow, 1, std::max(1, grid.RowCount()));
+    while (first > 1 && grid.Cell(0, first - 1) != QString::number(first - 1))
+        --first;
+    for (int row = first; row < grid.RowCount(); ++row)
         grid.SetCell(0, row, QString::number(row));
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
 class TStringGrid;
 struct TWorkingState;
 
@@ -12,3 +16,33 @@ void ClearFullList(TStringGrid &fileGrid, TWorkingState &state);
 void ClearCopyList(TStringGrid &copyGrid, TWorkingState &state);
 // Writes each data row's number into column 0.
 void RenumberRows(TStringGrid &grid);
+
+// The tables whose rows can be deleted, told apart by their control's name: "FileGrid" is the
+// full list, "CopyGrid" the copy list; any other (the extension list) has no totals.
+enum class TRowTable { FullList, CopyList, Other };
+TRowTable RowTableOf(const QString &controlName);
+
+// What is left after the current row of a table was removed.
+struct TRemovedRow {
+    int Row = 0;        // the grid row that was removed
+    int CurrentRow = 0; // the grid row that is current now
+    QString SizeText;   // column 2 of the removed row, for the file tables
+};
+
+// Removes the current row (grid row `row`, current column `column`): every row below moves
+// up by one place. The current row keeps its number, or becomes the new last row when the
+// last row went. Refused (nothing returned, nothing changed) while the table has two rows or
+// fewer, or while the current cell holds the extension list's add row.
+std::optional<TRemovedRow> RemoveCurrentRow(TStringGrid &grid, TRowTable table, int column,
+                                            int row);
+
+// Takes a removed row off its list's totals: FileCount (full list only) and the list's total
+// less the parsed size text, then the rows are renumbered. Returns the new total; nothing to
+// do for other tables. A size text that does not parse throws EConvertError, leaving the
+// total and the numbers as they were.
+double TakeRemovedRowOff(TStringGrid &grid, TRowTable table, const TRemovedRow &removed,
+                         TWorkingState &state);
+
+// RenumberRows after a row was removed, touching only the rows that moved up (and any rows
+// above them that an earlier failed deletion left one off), not the whole table.
+void RenumberRowsFrom(TStringGrid &grid, int removedRow);

@@ -4,19 +4,185 @@
 
 #include <QLocale>
 
-// Placeholder until the exact formatting lands.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// The digits of |v| rounded to 18 significant digits: |v| = 0.d1d2...d18 × 10^Exponent.
+struct TDecimalExpansion {
+    bool Negative = false;
+    std::string Digits;
+    int Exponent = 0;
+};
+
+TDecimalExpansion Expand(double value) {
+    char buffer[64];
+    // "-d.ddddddddddddddddde+XX": 18 significant digits, correctly rounded.
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 17);
+    TDecimalExpansion result;
+    if (error != std::errc())
+        return result;
+    const char *p = buffer;
+    if (*p == '-') {
+        result.Negative = true;
+        ++p;
+    }
+    for (; p != end && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            result.Digits += *p;
+    }
+    int exponent = 0;
+    if (p != end) {
+        ++p;
+        if (*p == '+')
+            ++p;
+        std::from_chars(p, end, exponent);
+    }
+    result.Exponent = exponent + 1;
+    return result;
+}
+
+// Adds one unit in the last place; a carry out of the top digit gives "1" and one more
+// digit before the decimal point.
+void RoundUp(std::string &digits, int &exponent) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return;
+        }
+        *it = '0';
+    }
+    digits = "1";
+    ++exponent;
+}
+
+QString NonFinite(double value) {
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
+[[noreturn]] void ThrowNotAFloat(const QString &text) {
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
 QString FormatMB(double value) {
-    QString text = QString::number(value, 'f', 2);
-    text.replace(u'.', QLocale().decimalPoint());
+    if (!std::isfinite(value))
+        return NonFinite(value);
+
+    const TDecimalExpansion expansion = Expand(value);
+    int exponent = expansion.Exponent;
+    // Five significant digits, and no more than two decimals.
+    const int kept = std::min(5, exponent + 2);
+    std::string digits;
+    if (kept == 0) {
+        if (!expansion.Digits.empty() && expansion.Digits.front() >= '5') {
+            digits = "1"; // 0.01
+            exponent = -1;
+        }
+    } else if (kept > 0) {
+        digits = expansion.Digits.substr(0, static_cast<size_t>(kept));
+        if (static_cast<size_t>(kept) < expansion.Digits.size() && expansion.Digits[kept] >= '5')
+            RoundUp(digits, exponent);
+    }
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+
+    const QString separator = QLocale().decimalPoint();
+    if (digits.empty())
+        return QStringLiteral("0") + separator + QStringLiteral("00"); // zero has no sign
+
+    QString text;
+    if (expansion.Negative)
+        text += u'-';
+    const auto digitAt = [&digits](int index) {
+        return index >= 0 && index < static_cast<int>(digits.size())
+                   ? QChar(QLatin1Char(digits[static_cast<size_t>(index)]))
+                   : QChar(u'0');
+    };
+
+    if (exponent > 5) {
+        text += digitAt(0);
+        if (digits.size() > 1) {
+            text += separator;
+            text += QLatin1StringView(digits.data() + 1, static_cast<qsizetype>(digits.size() - 1));
+        }
+        const int shown = exponent - 1;
+        text += u'E';
+        if (shown < 0)
+            text += u'-';
+        text += QString::number(std::abs(shown)).rightJustified(2, u'0');
+        return text;
+    }
+
+    if (exponent <= 0) {
+        text += u'0';
+    } else {
+        for (int i = 0; i < exponent; ++i)
+            text += digitAt(i);
+    }
+    text += separator;
+    text += digitAt(exponent);
+    text += digitAt(exponent + 1);
     return text;
 }
 
 double ParseMB(const QString &text) {
-    QString plain = text;
-    plain.replace(QLocale().decimalPoint(), QStringLiteral("."));
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    const QString separator = QLocale().decimalPoint();
+    const qsizetype length = text.size();
+    qsizetype i = 0;
+    // The text in the form that std::from_chars reads: "-123.45e5".
+    std::string plain;
+    plain.reserve(static_cast<size_t>(length) + 1);
+
+    if (i < length && (text[i] == u'-' || text[i] == u'+')) {
+        if (text[i] == u'-')
+            plain += '-';
+        ++i;
+    }
+    int mantissaDigits = 0;
+    for (; i < length && IsAsciiDigit(text[i]); ++i, ++mantissaDigits)
+        plain += static_cast<char>(text[i].unicode());
+    if (!separator.isEmpty() && QStringView(text).sliced(i).startsWith(separator)) {
+        plain += '.';
+        i += separator.size();
+        for (; i < length && IsAsciiDigit(text[i]); ++i, ++mantissaDigits)
+            plain += static_cast<char>(text[i].unicode());
+    }
+    if (mantissaDigits == 0)
+        ThrowNotAFloat(text);
+
+    if (i < length && (text[i] == u'E' || text[i] == u'e')) {
+        plain += 'e';
+        ++i;
+        if (i < length && (text[i] == u'-' || text[i] == u'+')) {
+            if (text[i] == u'-')
+                plain += '-';
+            ++i;
+        }
+        int exponentDigits = 0;
+        for (; i < length && IsAsciiDigit(text[i]); ++i, ++exponentDigits)
+            plain += static_cast<char>(text[i].unicode());
+        if (exponentDigits == 0)
+            ThrowNotAFloat(text);
+    }
+    if (i != length)
+        ThrowNotAFloat(text);
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size())
+        ThrowNotAFloat(text);
     return value;
 }

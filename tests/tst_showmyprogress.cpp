@@ -42,6 +42,7 @@ private Q_SLOTS:
     void closeBoxHidesWithoutCancelling();
     void inactiveWindowSkipsTheUpdate();
     void ownerEnabledAfterAHandlerFails();
+    void ownerCannotCloseDuringAnOperation();
 
 private:
     TForm1 &Form() { return *m_window->form; }
@@ -75,6 +76,7 @@ void TestShowMyProgress::init() {
     m_dir = std::make_unique<TTempCurrentDir>();
     m_window = std::make_unique<TTestWindow>();
     Form().show();
+    Form().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&Form()));
 }
 
@@ -183,10 +185,17 @@ void TestShowMyProgress::cancelConfirmedIsSeenByTheNextStep() {
 void TestShowMyProgress::answeringNoChangesNothing() {
     QVERIFY(Step(1));
     m_window->dialogs->ConfirmAnswers.enqueue(false);
+    // A real question box takes activation and leaves nothing active when it closes.
+    m_window->dialogs->WhileShown = [this](const TScriptedDialogs::Shown &) {
+        ActivateOtherWindow();
+        m_other.hide();
+    };
     ClickCancelDuringNextStep();
     QVERIFY(Step(2));
+    m_window->dialogs->WhileShown = nullptr;
     QCOMPARE(m_window->dialogs->Questions().size(), 1);
     QVERIFY(!Progress().CancelMarked());
+    // The window has activation back, so the operation goes on with updates.
     QVERIFY(Step(3));
     QVERIFY(Progress().IsActive());
     QVERIFY(!Form().isEnabled());
@@ -195,8 +204,8 @@ void TestShowMyProgress::answeringNoChangesNothing() {
 }
 
 void TestShowMyProgress::yesSurvivesActivationComingBack() {
-    // A real question box takes activation while it is open; activation comes back to the
-    // progress window, which clears the mark, only after the answer.
+    // The question box took activation; another window of the program still has it when
+    // the answer comes, and activation coming back would clear the mark.
     QVERIFY(Step(1));
     m_window->dialogs->ConfirmAnswers.enqueue(true);
     m_window->dialogs->WhileShown = [this](const TScriptedDialogs::Shown &) {
@@ -318,6 +327,18 @@ void TestShowMyProgress::ownerEnabledAfterAHandlerFails() {
     QCOMPARE(m_window->dialogs->Errors(), QStringList{QStringLiteral("Unable to write to x.m3u.")});
     QVERIFY(Progress().isHidden());
     QVERIFY(Form().isEnabled());
+}
+
+void TestShowMyProgress::ownerCannotCloseDuringAnOperation() {
+    QVERIFY(Step(1));
+    QVERIFY(!Form().close());
+    QVERIFY(Form().isVisible());
+    // Not even with the progress window closed: the operation still runs.
+    QVERIFY(Progress().close());
+    QVERIFY(!Form().close());
+    QVERIFY(Step(2));
+    QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
+    QVERIFY(Form().close());
 }
 
 QTEST_MAIN(TestShowMyProgress)

@@ -121,8 +121,10 @@ bool TFShowMyProgress::ShowProgress(const QString &action, const QString &operat
             activateWindow();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
-        if (owner)
+        if (owner) {
             owner->setEnabled(false);
+            GuardOwner(owner->window());
+        }
     }
 
     if (m_cancelMarked) {
@@ -150,6 +152,7 @@ bool TFShowMyProgress::ShowProgress(const QString &action, const QString &operat
 void TFShowMyProgress::Finish(QWidget *owner) {
     const bool hadActivation = IsActive();
     hide();
+    GuardOwner(nullptr);
     if (!owner)
         return;
     owner->setEnabled(true);
@@ -165,19 +168,41 @@ void TFShowMyProgress::FormActivate() {
 }
 
 void TFShowMyProgress::ButCancelClick() {
-    if (!m_dialogs().Confirm(this, CancelQuestion))
-        return;
-    // Closing the question gives activation back to this window, and activation clears the
-    // mark. Wait for it first: were it to arrive after the mark, it would wipe the Yes out.
+    const bool confirmed = m_dialogs().Confirm(this, CancelQuestion);
+    // Closing the question gives activation back to this window, whatever the answer: the
+    // steps update only an active window. Not every window system does that by itself, so
+    // take it back here, and before the mark is set: activation clears the mark, and one
+    // that arrived after it would wipe the Yes out.
     if (isVisible() && !IsActive())
         AwaitActivation();
-    m_cancelMarked = true;
+    if (confirmed)
+        m_cancelMarked = true;
 }
 
 bool TFShowMyProgress::event(QEvent *event) {
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
     return QWidget::event(event);
+}
+
+bool TFShowMyProgress::eventFilter(QObject *watched, QEvent *event) {
+    // A disabled window takes no input, and a window manager's close box is input too: the
+    // operation running inside it must end before it can close.
+    if (event->type() == QEvent::Close && watched == m_ownerWindow && !m_ownerWindow->isEnabled()) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFShowMyProgress::GuardOwner(QWidget *ownerWindow) {
+    if (ownerWindow == m_ownerWindow)
+        return;
+    if (m_ownerWindow)
+        m_ownerWindow->removeEventFilter(this);
+    m_ownerWindow = ownerWindow;
+    if (m_ownerWindow)
+        m_ownerWindow->installEventFilter(this);
 }
 
 void TFShowMyProgress::keyPressEvent(QKeyEvent *event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -52,6 +53,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -64,8 +66,12 @@ private:
     // meanwhile. True when the window is active.
     bool AwaitActivation();
     void PlaceAtScreenCentre();
+    // Keeps the window of the running operation's owner from closing while it is disabled.
+    void GuardOwner(QWidget *ownerWindow);
 
     std::function<TDialogs &()> m_dialogs;
+    // The window disabled for the running operation; it cannot be closed meanwhile.
+    QPointer<QWidget> m_ownerWindow;
     QProgressBar *Progress = nullptr;
     QPushButton *ButCancel = nullptr;
     qint32 m_min = 0;

@@ -1,0 +1,65 @@
+#pragma once
+
+// The item model behind TCustomSelectableTree. It owns the nodes (below a hidden top node
+// whose children are the roots) and shows one column: the caption, the node picture and,
+// while the tree's MultiSelect is on, the mark as the check state.
+
+#include "tree/selectedtreeview.h"
+
+#include <QAbstractItemModel>
+
+#include <vector>
+
+class TSelectableTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    explicit TSelectableTreeModel(TCustomSelectableTree *tree);
+    ~TSelectableTreeModel() override;
+
+    // The hidden node above the roots.
+    TSelectableNode *TopNode() { return &FTop; }
+    const TSelectableNode *TopNode() const { return &FTop; }
+
+    TSelectableNode *AddChild(TSelectableNode *parent, const QString &text);
+    void DeleteChildren(TSelectableNode *node);
+    void Clear();
+
+    QModelIndex IndexOf(const TSelectableNode *node) const;
+    TSelectableNode *NodeOf(const QModelIndex &index) const;
+
+    // A node's shown data changed. Notices are gathered while held and sent as one
+    // dataChanged per run of neighbouring siblings when the last hold ends.
+    void NoteChanged(TSelectableNode *node);
+    void Hold() { ++FHold; }
+    void Release();
+    void SendChanges();
+    // True while nodes are being removed.
+    bool Removing() const { return FRemoving; }
+
+    // Maps the state picture index to a check state: 1 Unchecked, 2 PartiallyChecked,
+    // 3 Checked; no check state (no picture) otherwise.
+    static QVariant CheckStateOf(int stateIndex);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    using QObject::parent;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Setting the check state sets the node's mark like a press on its state picture:
+    // Checked marks it, Unchecked unmarks it (each through SetSelectionState, so the subtree
+    // and the ancestors follow and ChangeSelection is raised when the mark changes).
+    // PartiallyChecked is refused, since a partial mark only results from the children.
+    // Refused as well while the tree shows no state pictures.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    TCustomSelectableTree *FTree;
+    TSelectableNode FTop;
+    std::vector<TSelectableNode *> FChanged; // nodes with a notice waiting, each once
+    int FHold = 0;
+    bool FRemoving = false;
+};
