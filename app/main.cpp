@@ -61,6 +61,7 @@ TForm1::TForm1(QWidget *parent)
     ui->Splitter1->setStretchFactor(1, 1);
     SetupTables();
     SetupListExt();
+    SetupSourceTree();
     ConnectHandlers();
     Guarded([this] { FormCreate(); });
 }

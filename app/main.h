@@ -17,6 +17,7 @@ class TForm1;
 class QKeyEvent;
 class QTableView;
 class TFShowMyProgress;
+class TSelectableNode;
 class TListExtEditing;
 class TStringGrid;
 
@@ -94,6 +95,8 @@ public:
 
     // Folder tree.
     void BuildSourceTree();
+    // Runs before a node of ST expands: loads its sub-folders the first time.
+    void STExpanding(TSelectableNode *node);
     void LoadExclusionFolders(const QString &fileName);
 
     // Lists.
@@ -133,6 +136,7 @@ private:
     void ConnectHandlers();
     void SetupTables();
     void SetupListExt();
+    void SetupSourceTree();
     void FillAboutPage();
     void PageShown(int index);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);

@@ -14,17 +14,63 @@ void TStringGrid::SetRowCount(int newCount) {
     const int oldCount = RowCount();
     if (newCount == oldCount)
         return;
+    if (m_appendBatches > 0 && newCount > oldCount) {
+        m_cells.resize(static_cast<size_t>(newCount) * m_columns);
+        return;
+    }
+    AnnounceAppendedRows();
     const int firstShown = std::max(m_fixedRows, std::min(oldCount, newCount));
     const int lastShown = std::max(oldCount, newCount) - 1;
     if (newCount > oldCount) {
         beginInsertRows(QModelIndex(), ToModelRow(firstShown), ToModelRow(lastShown));
         m_cells.resize(static_cast<size_t>(newCount) * m_columns);
+        m_announcedRows = ToModelRow(newCount);
         endInsertRows();
     } else {
         beginRemoveRows(QModelIndex(), ToModelRow(firstShown), ToModelRow(lastShown));
         m_cells.resize(static_cast<size_t>(newCount) * m_columns);
+        m_announcedRows = ToModelRow(newCount);
         endRemoveRows();
     }
+}
+
+void TStringGrid::AppendRow(std::initializer_list<QString> cells) {
+    const int row = RowCount();
+    const bool announce = m_appendBatches == 0;
+    if (announce)
+        beginInsertRows(QModelIndex(), ToModelRow(row), ToModelRow(row));
+    m_cells.resize(m_cells.size() + m_columns);
+    auto cell = m_cells.begin() + Offset(0, row);
+    int column = 0;
+    for (const QString &text : cells) {
+        if (column++ == m_columns)
+            break;
+        *cell++ = text;
+    }
+    if (announce) {
+        m_announcedRows = ToModelRow(row + 1);
+        endInsertRows();
+    }
+}
+
+void TStringGrid::BeginAppend() {
+    ++m_appendBatches;
+}
+
+void TStringGrid::EndAppend() {
+    if (m_appendBatches == 0)
+        return;
+    if (--m_appendBatches == 0)
+        AnnounceAppendedRows();
+}
+
+void TStringGrid::AnnounceAppendedRows() {
+    const int rows = ToModelRow(RowCount());
+    if (rows <= m_announcedRows)
+        return;
+    beginInsertRows(QModelIndex(), m_announcedRows, rows - 1);
+    m_announcedRows = rows;
+    endInsertRows();
 }
 
 const QString &TStringGrid::Cell(int column, int row) const {
@@ -41,6 +87,8 @@ void TStringGrid::SetCell(int column, int row, const QString &text) {
     if (cell == text)
         return;
     cell = text;
+    if (row >= m_fixedRows && ToModelRow(row) >= m_announcedRows)
+        return; // the views hear of this row when the batch ends
     if (row < m_fixedRows) {
         Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
     } else {
@@ -50,6 +98,7 @@ void TStringGrid::SetCell(int column, int row, const QString &text) {
 }
 
 void TStringGrid::ClearCells() {
+    AnnounceAppendedRows();
     for (QString &cell : m_cells)
         cell.clear();
     if (m_fixedRows > 0)
@@ -61,21 +110,25 @@ void TStringGrid::ClearCells() {
 void TStringGrid::DeleteRow(int row) {
     if (row < m_fixedRows || row >= RowCount())
         return;
+    AnnounceAppendedRows();
     beginRemoveRows(QModelIndex(), ToModelRow(row), ToModelRow(row));
     const auto first = m_cells.begin() + Offset(0, row);
     m_cells.erase(first, first + m_columns);
+    --m_announcedRows;
     endRemoveRows();
 }
 
 void TStringGrid::InsertRow(int row) {
+    AnnounceAppendedRows();
     row = std::clamp(row, m_fixedRows, RowCount());
     beginInsertRows(QModelIndex(), ToModelRow(row), ToModelRow(row));
     m_cells.insert(m_cells.begin() + Offset(0, row), static_cast<size_t>(m_columns), QString());
+    ++m_announcedRows;
     endInsertRows();
 }
 
 int TStringGrid::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : RowCount() - m_fixedRows;
+    return parent.isValid() ? 0 : m_announcedRows;
 }
 
 int TStringGrid::columnCount(const QModelIndex &parent) const {

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <initializer_list>
 #include <vector>
 
 // A grid of texts addressed the way the program's tables are: by column and grid row,
@@ -10,7 +11,8 @@
 // Fixed row 0, when there is one, is shown as the view's horizontal header.
 //
 // Rows are kept in one flat vector of cells: appending is amortised constant time and
-// deleting a row moves only the rows below it.
+// deleting a row moves only the rows below it. Views hear of rows appended in a batch once,
+// at its end, so that filling a large list costs no layout work per row.
 class TStringGrid : public QAbstractTableModel {
     Q_OBJECT
 
@@ -35,6 +37,29 @@ public:
     // Inserts an empty row before the given one.
     void InsertRow(int row);
 
+    // Adds a row at the end holding the given texts (missing cells stay empty).
+    void AppendRow(std::initializer_list<QString> cells);
+
+    // Between BeginAppend and EndAppend, rows added at the end are told to the views as one
+    // insertion when the batch ends, instead of one insertion per row; any other change of
+    // the rows first tells the views of the rows added so far. Batches nest.
+    void BeginAppend();
+    void EndAppend();
+    // Keeps a batch open for the life of a scope.
+    class TAppendBatch {
+    public:
+        explicit TAppendBatch(TStringGrid &grid)
+            : m_grid(grid) {
+            m_grid.BeginAppend();
+        }
+        ~TAppendBatch() { m_grid.EndAppend(); }
+        TAppendBatch(const TAppendBatch &) = delete;
+        TAppendBatch &operator=(const TAppendBatch &) = delete;
+
+    private:
+        TStringGrid &m_grid;
+    };
+
     // The model row that shows a grid row, and back.
     int ToModelRow(int gridRow) const { return gridRow - m_fixedRows; }
     int ToGridRow(int modelRow) const { return modelRow + m_fixedRows; }
@@ -56,8 +81,14 @@ private:
         return static_cast<qsizetype>(row) * m_columns + column;
     }
 
+    // Tells the views of the rows added at the end while a batch is open.
+    void AnnounceAppendedRows();
+
     int m_columns;
     int m_fixedRows;
     bool m_editable = false;
+    int m_appendBatches = 0;
+    // Data rows that the views know of; less than the grid's only inside a batch.
+    int m_announcedRows = 1;
     std::vector<QString> m_cells;
 };

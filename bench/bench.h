@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+// The benchmark's sections. Each lives in its own bench_<name>.cpp and registers itself
+// with VEDALIR_BENCH_SECTION; `vedalir_bench <name>` runs one, `vedalir_bench all` (or no
+// argument) runs them all in the order of their names.
+struct TBenchSection {
+    QString Name;
+    QString Description;
+    std::function<int()> Run; // 0 when the section ran
+};
+
+class TBenchRegistration {
+public:
+    TBenchRegistration(const char *name, const char *description, std::function<int()> run);
+};
+
+#define VEDALIR_BENCH_SECTION(name, description, function)                                         \
+    static const TBenchRegistration benchRegistration_##function(name, description, function)
+
+// Seconds since a point in time.
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of several runs of a piece of work, in seconds.
+double BestSeconds(int runs, const std::function<void()> &work);
+
+// The seconds of the best of several runs of a shell-free command with its output thrown
+// away; a negative value when it could not run.
+double BestCommandSeconds(int runs, const QString &program, const QStringList &arguments);
+
+// Prints one line of figures: a name left, the value right.
+void PrintFigure(const QString &name, const QString &value);

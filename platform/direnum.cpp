@@ -1,0 +1,339 @@
+#include "platform/direnum.h"
+
+#include <QByteArrayView>
+#include <QFile>
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int FolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+
+bool IsDotOrDotDot(const char *name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool ReadFolderId(int fd, TFolderId &id) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    id.Device = static_cast<quint64>(st.st_dev);
+    id.Inode = static_cast<quint64>(st.st_ino);
+    return true;
+}
+
+// The text of a name, or false when the name would not come back as the same bytes: a
+// path built from such a text would name another file or none.
+bool DecodeName(const char *name, QString &text) {
+    const char *end = name;
+    bool ascii = true;
+    for (; *end != '\0'; ++end)
+        ascii = ascii && static_cast<unsigned char>(*end) < 0x80;
+    const QByteArrayView bytes(name, end - name);
+    if (ascii) {
+        text = QString::fromLatin1(bytes);
+        return true;
+    }
+    text = QFile::decodeName(bytes.toByteArray());
+    return QFile::encodeName(text) == bytes;
+}
+
+// A folder stream together with its descriptor; the stream owns the descriptor.
+DIR *OpenStream(int fd) {
+    DIR *stream = ::fdopendir(fd);
+    if (!stream)
+        ::close(fd);
+    return stream;
+}
+
+} // namespace
+
+// Builds entries from what the disk reports and runs the walk.
+class TDirEnumeration {
+public:
+    // Fills the entry for a raw name and type; false when the entry is passed over.
+    static bool Fill(int folderFd, const char *name, unsigned char type, TDirEntry &entry);
+    static bool Walk(const QString &path, TFolderVisitor &visitor, int maxOpenFolders);
+};
+
+bool TDirEnumeration::Fill(int folderFd, const char *name, unsigned char type, TDirEntry &entry) {
+    if (IsDotOrDotDot(name))
+        return false;
+    if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+        return false; // FIFOs, sockets, devices: reading one can block forever
+    if (!DecodeName(name, entry.m_name))
+        return false;
+    entry.m_folderFd = folderFd;
+    entry.m_nativeName = name;
+    entry.m_sizeKnown = false;
+    entry.m_size = -1;
+    bool directory = type == DT_DIR;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+        // Follow the link (or ask the file system that gave no type) for what it names.
+        struct stat st {};
+        if (::fstatat(folderFd, name, &st, 0) != 0)
+            return false; // a dangling link
+        if (S_ISDIR(st.st_mode)) {
+            directory = true;
+        } else if (S_ISREG(st.st_mode)) {
+            entry.m_size = static_cast<qint64>(st.st_size);
+            entry.m_sizeKnown = true;
+        } else {
+            return false;
+        }
+    }
+    if (directory) {
+        entry.m_size = 0;
+        entry.m_sizeKnown = true;
+    }
+    entry.m_attributes = directory ? FileAttribute::Directory : FileAttribute::Archive;
+    if (name[0] == '.')
+        entry.m_attributes |= FileAttribute::Hidden;
+    return true;
+}
+
+qint64 TDirEntry::Size() const {
+    if (!m_sizeKnown) {
+        struct stat st {};
+        m_size = ::fstatat(m_folderFd, m_nativeName, &st, 0) == 0 && S_ISREG(st.st_mode)
+                     ? static_cast<qint64>(st.st_size)
+                     : -1;
+        m_sizeKnown = true;
+    }
+    return m_size;
+}
+
+TDirReader::TDirReader(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), FolderOpenFlags);
+    if (fd < 0 || !ReadFolderId(fd, m_id)) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    if (DIR *stream = OpenStream(fd)) {
+        m_stream = stream;
+        m_fd = fd;
+    }
+}
+
+TDirReader::TDirReader(const TDirReader &parent, const TDirEntry &folder) {
+    if (!parent.IsOpen() || !folder.IsDirectory() || folder.m_folderFd != parent.m_fd)
+        return;
+    const int fd = ::openat(parent.m_fd, folder.m_nativeName, FolderOpenFlags);
+    if (fd < 0 || !ReadFolderId(fd, m_id)) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    if (DIR *stream = OpenStream(fd)) {
+        m_stream = stream;
+        m_fd = fd;
+    }
+}
+
+TDirReader::~TDirReader() {
+    if (m_stream)
+        ::closedir(static_cast<DIR *>(m_stream));
+}
+
+bool TDirReader::IsOpen() const {
+    return m_stream != nullptr;
+}
+
+TFolderId TDirReader::Id() const {
+    return m_id;
+}
+
+bool TDirReader::Next(TDirEntry &entry) {
+    if (!m_stream)
+        return false;
+    while (const dirent *raw = ::readdir(static_cast<DIR *>(m_stream))) {
+        if (TDirEnumeration::Fill(m_fd, raw->d_name, raw->d_type, entry))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+struct TRawEntry {
+    std::string Name;
+    unsigned char Type;
+};
+
+// One folder on the way down from the start of a walk.
+struct TWalkFrame {
+    DIR *Stream = nullptr; // while the folder is read from the disk
+    int Fd = -1;           // the folder's descriptor (the stream's, or opened again); -1: closed
+    // The entries left when the stream had to be closed early; read from here on.
+    std::vector<TRawEntry> Rest;
+    std::size_t NextRest = 0;
+    TFolderId Id;
+    std::string NativeName; // the name in its parent folder
+
+    bool HasRest() const { return Stream != nullptr || NextRest < Rest.size(); }
+
+    bool NextRaw(const char *&name, unsigned char &type) {
+        if (Stream) {
+            if (const dirent *raw = ::readdir(Stream)) {
+                name = raw->d_name;
+                type = raw->d_type;
+                return true;
+            }
+            return false;
+        }
+        if (NextRest < Rest.size()) {
+            const TRawEntry &raw = Rest[NextRest++];
+            name = raw.Name.c_str();
+            type = raw.Type;
+            return true;
+        }
+        return false;
+    }
+
+    // Keeps the entries not read yet in memory and gives the descriptor back.
+    void Detach() {
+        if (Stream) {
+            while (const dirent *raw = ::readdir(Stream)) {
+                if (!IsDotOrDotDot(raw->d_name))
+                    Rest.push_back({raw->d_name, raw->d_type});
+            }
+            ::closedir(Stream);
+            Stream = nullptr;
+            Fd = -1;
+        } else if (Fd >= 0) {
+            ::close(Fd);
+            Fd = -1;
+        }
+    }
+
+    void Close() {
+        Detach();
+        Rest.clear();
+        NextRest = 0;
+    }
+};
+
+// Opens the folder of frames[index] again by its names from the start folder down,
+// checking at every step that each is still the folder it was. Rarely needed: only when
+// ".." of a child leads elsewhere (the child was reached through a link).
+int ReopenFromStart(const QString &startPath, const std::vector<TWalkFrame> &frames,
+                    std::size_t index) {
+    int fd = ::open(QFile::encodeName(startPath).constData(), FolderOpenFlags);
+    TFolderId id;
+    if (fd < 0 || !ReadFolderId(fd, id) || !(id == frames[0].Id)) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    for (std::size_t level = 1; level <= index; ++level) {
+        const int next = ::openat(fd, frames[level].NativeName.c_str(), FolderOpenFlags);
+        ::close(fd);
+        fd = next;
+        if (fd < 0 || !ReadFolderId(fd, id) || !(id == frames[level].Id)) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+} // namespace
+
+bool TDirEnumeration::Walk(const QString &path, TFolderVisitor &visitor, int maxOpenFolders) {
+    // Two at least: the folder being read and the one just opened below it.
+    const std::size_t maxOpen = static_cast<std::size_t>(std::max(2, maxOpenFolders));
+
+    std::vector<TWalkFrame> frames;
+    std::unordered_set<TFolderId, TFolderIdHash> onPath;
+    {
+        TWalkFrame start;
+        start.Fd = ::open(QFile::encodeName(path).constData(), FolderOpenFlags);
+        if (start.Fd < 0)
+            return false;
+        if (!ReadFolderId(start.Fd, start.Id)) {
+            ::close(start.Fd);
+            return false;
+        }
+        start.Stream = OpenStream(start.Fd);
+        if (!start.Stream)
+            return false;
+        onPath.insert(start.Id);
+        frames.push_back(std::move(start));
+    }
+    // The open frames are always the deepest ones: frames[firstOpen] to the end.
+    std::size_t firstOpen = 0;
+
+    while (!frames.empty()) {
+        const std::size_t top = frames.size() - 1;
+        const char *name = nullptr;
+        unsigned char type = DT_UNKNOWN;
+        if (frames[top].Fd < 0 || !frames[top].NextRaw(name, type)) {
+            // The folder is done: go back up to its parent, opening it again if it was
+            // closed to stay within the limit.
+            if (top > 0 && frames[top - 1].Fd < 0) {
+                TWalkFrame &parent = frames[top - 1];
+                int fd = frames[top].Fd >= 0 ? ::openat(frames[top].Fd, "..", FolderOpenFlags) : -1;
+                TFolderId id;
+                if (fd >= 0 && (!ReadFolderId(fd, id) || !(id == parent.Id))) {
+                    ::close(fd);
+                    fd = -1;
+                }
+                if (fd < 0 && parent.HasRest())
+                    fd = ReopenFromStart(path, frames, top - 1);
+                parent.Fd = fd;
+                if (fd < 0)
+                    parent.Close(); // what is left of it cannot be reached any more
+                firstOpen = top - 1;
+            }
+            frames[top].Close();
+            onPath.erase(frames[top].Id);
+            frames.pop_back();
+            firstOpen = std::min(firstOpen, frames.size());
+            if (top > 0)
+                visitor.LeaveFolder();
+            continue;
+        }
+
+        TDirEntry entry;
+        const int folderFd = frames[top].Fd;
+        if (!Fill(folderFd, name, type, entry))
+            continue;
+        if (!entry.IsDirectory()) {
+            visitor.VisitFile(entry);
+            continue;
+        }
+
+        TWalkFrame child;
+        child.Fd = ::openat(folderFd, name, FolderOpenFlags);
+        if (child.Fd < 0)
+            continue; // cannot be read: contributes nothing
+        if (!ReadFolderId(child.Fd, child.Id) || onPath.count(child.Id) != 0) {
+            ::close(child.Fd);
+            continue; // already on the way down: entering it again would never end
+        }
+        child.Stream = OpenStream(child.Fd);
+        if (!child.Stream)
+            continue;
+        child.NativeName = name;
+        visitor.EnterFolder(entry);
+        onPath.insert(child.Id);
+        frames.push_back(std::move(child));
+        if (frames.size() - firstOpen > maxOpen)
+            frames[firstOpen++].Detach();
+    }
+    return true;
+}
+
+bool WalkFolderTree(const QString &path, TFolderVisitor &visitor, int maxOpenFolders) {
+    return TDirEnumeration::Walk(path, visitor, maxOpenFolders);
+}

@@ -1,0 +1,20 @@
+#include "platform/processinfo.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+qint64 PeakResidentBytes() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    return static_cast<qint64>(usage.ru_maxrss) * 1024; // reported in kilobytes
+}
+
+qint64 HeapBytesInUse() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<qint64>(info.uordblks + info.hblkhd);
+#else
+    return -1;
+#endif
+}

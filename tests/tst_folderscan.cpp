@@ -1,0 +1,352 @@
+#include "lists/folderscan.h"
+#include "lists/formatmb.h"
+#include "lists/stringgrid.h"
+#include "tests/diskfixtures.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testenv.h"
+#include "tree/selectedtreeview.h"
+#include "tree/sourcetree.h"
+
+#include <QAbstractItemModelTester>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+// The names (paths relative to the source folder) in the full list, in list order.
+QStringList ListedNames(TForm1 &form) {
+    const QString prefix = form.State().SourceDir + u'/';
+    QStringList names;
+    TStringGrid &grid = form.FileGridModel();
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        QString path = grid.Cell(1, row);
+        if (path.startsWith(prefix))
+            path.remove(0, prefix.size());
+        names.append(path);
+    }
+    return names;
+}
+
+QStringList Sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
+void SetExtensionList(TForm1 &form, const QStringList &rows) {
+    TStringGrid &list = form.ListExtModel();
+    list.SetRowCount(rows.size());
+    for (int row = 0; row < rows.size(); ++row)
+        list.SetCell(0, row, rows[row]);
+}
+
+} // namespace
+
+class TestFolderScan : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_dir = std::make_unique<TTempCurrentDir>(); }
+    void cleanup() { m_dir.reset(); }
+
+    void fileExtension_data();
+    void fileExtension();
+    void extensionRules_data();
+    void extensionRules();
+    void rowsHoldNumberPathAndSize();
+    void placeholderRow_data();
+    void placeholderRow();
+    void marksDecideWhichFoldersGiveFiles();
+    void folderWithoutNodeFollowsNearestAncestor();
+    void linkToAnAncestorIsNotWalkedAgain();
+    void onlyRegularFilesAndSpellableNamesAreListed();
+    void veryDeepTreeEnds();
+    void batchTellsTheViewOnce();
+
+private:
+    // The source folder of the tests, with the window's tree built for it.
+    QString Source(const QString &relative = QString()) const {
+        return m_dir->FilePath(QStringLiteral("src")) +
+               (relative.isEmpty() ? QString() : u'/' + relative);
+    }
+    void Scan(TTestWindow &w) { w.Find<QPushButton>(QStringLiteral("ButList"))->click(); }
+    void UseSource(TTestWindow &w) {
+        w->State().SourceDir = Source();
+        w->BuildSourceTree();
+    }
+    TSelectableTree *Tree(TTestWindow &w) { return w.Find<TSelectableTree>(QStringLiteral("ST")); }
+    TSelectableNode *Node(TTestWindow &w, const QString &relative) {
+        return FindNodeByTreePath(Source() + (relative.isEmpty() ? QString() : u'*' + relative),
+                                  u'*', Tree(w));
+    }
+
+    std::unique_ptr<TTempCurrentDir> m_dir;
+};
+
+void TestFolderScan::fileExtension_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("plain") << QStringLiteral("song.mp3") << QStringLiteral(".mp3");
+    QTest::newRow("last dot counts") << QStringLiteral("song.Tar.MP3") << QStringLiteral(".MP3");
+    QTest::newRow("none") << QStringLiteral("README") << QString();
+    QTest::newRow("dot file") << QStringLiteral(".profile") << QStringLiteral(".profile");
+    QTest::newRow("trailing dot") << QStringLiteral("song.") << QStringLiteral(".");
+    QTest::newRow("dot before the separator") << QStringLiteral("a.d/song") << QString();
+}
+
+void TestFolderScan::fileExtension() {
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QCOMPARE(FileExtension(name).toString(), extension);
+}
+
+void TestFolderScan::extensionRules_data() {
+    QTest::addColumn<QStringList>("listRows");
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("listed");
+
+    const QStringList mixed{QStringLiteral("a.MP3"), QStringLiteral("b.mp3"),
+                            QStringLiteral("c.txt")};
+    const QStringList mp3{QStringLiteral(".mp3"), QStringLiteral("<...>")};
+    QTest::newRow("from the list, letter case ignored")
+        << mp3 << false << mixed << QStringList{QStringLiteral("a.MP3"), QStringLiteral("b.mp3")};
+    QTest::newRow("all") << mp3 << true << mixed << mixed;
+    QTest::newRow("several rows") << QStringList{QStringLiteral(".wav"), QStringLiteral(".mp3"),
+                                                 QStringLiteral("<...>")}
+                                  << false
+                                  << QStringList{QStringLiteral("x.wav"), QStringLiteral("y.mp3"),
+                                                 QStringLiteral("z.ogg")}
+                                  << QStringList{QStringLiteral("x.wav"), QStringLiteral("y.mp3")};
+    QTest::newRow("no extension while an empty row exists")
+        << QStringList{QStringLiteral(".mp3"), QString(), QStringLiteral("<...>")} << false
+        << QStringList{QStringLiteral("README"), QStringLiteral("a.mp3")}
+        << QStringList{QStringLiteral("README"), QStringLiteral("a.mp3")};
+    QTest::newRow("no extension without an empty row")
+        << mp3 << false << QStringList{QStringLiteral("README"), QStringLiteral("a.mp3")}
+        << QStringList{QStringLiteral("a.mp3")};
+    QTest::newRow("an entry without its dot never matches")
+        << QStringList{QStringLiteral("mp3"), QStringLiteral("<...>")} << false
+        << QStringList{QStringLiteral("a.mp3")} << QStringList{};
+    QTest::newRow("dot files are left out, dot folders walked")
+        << mp3 << true
+        << QStringList{QStringLiteral(".hidden.mp3"), QStringLiteral(".h/x.mp3"),
+                       QStringLiteral("s.d/song.Tar.MP3")}
+        << QStringList{QStringLiteral(".h/x.mp3"), QStringLiteral("s.d/song.Tar.MP3")};
+}
+
+void TestFolderScan::extensionRules() {
+    QFETCH(QStringList, listRows);
+    QFETCH(bool, all);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, listed);
+    for (const QString &file : files)
+        QVERIFY(MakeFile(Source(file)));
+    TTestWindow w;
+    UseSource(w);
+    SetExtensionList(*w.form, listRows);
+    w.Find<QRadioButton>(all ? QStringLiteral("ExtAll") : QStringLiteral("ExtInList"))
+        ->setChecked(true);
+    Scan(w);
+    if (listed.isEmpty()) {
+        QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("Файлов не найдено"));
+        return;
+    }
+    QCOMPARE(Sorted(ListedNames(*w.form)), Sorted(listed));
+    QCOMPARE(w->State().FileCount, listed.size());
+    for (int row = 1; row <= listed.size(); ++row)
+        QCOMPARE(w->FileGridModel().Cell(0, row), QString::number(row));
+}
+
+void TestFolderScan::rowsHoldNumberPathAndSize() {
+    QVERIFY(MakeFile(Source(QStringLiteral("big.mp3")), 1'234'567));
+    QVERIFY(MakeFile(Source(QStringLiteral("sub/empty.mp3")), 0));
+    QVERIFY(MakeFile(Source(QStringLiteral("sub/small.mp3")), 4'999)); // shows 0,00
+    TTestWindow w;
+    UseSource(w);
+    auto *pages = w.Find<QTabWidget>(QStringLiteral("PC"));
+    pages->setCurrentIndex(2);
+    Scan(w);
+
+    TStringGrid &grid = w->FileGridModel();
+    QCOMPARE(grid.RowCount(), 4);
+    QMap<QString, QString> sizes;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        QCOMPARE(grid.Cell(0, row), QString::number(row));
+        QVERIFY(QFileInfo::exists(grid.Cell(1, row)));
+        sizes.insert(grid.Cell(1, row), grid.Cell(2, row));
+    }
+    QCOMPARE(sizes.value(Source(QStringLiteral("big.mp3"))), FormatMB(1.234567));
+    QCOMPARE(sizes.value(Source(QStringLiteral("sub/empty.mp3"))), FormatMB(0));
+    QCOMPARE(sizes.value(Source(QStringLiteral("sub/small.mp3"))), FormatMB(0.004999));
+    // The total is the sum of the exact sizes, not of the rounded texts.
+    QCOMPARE(w->State().FullListMB, 1.234567 + 0.004999);
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), FormatMB(1.239566));
+    QCOMPARE(w->State().FileCount, 3);
+    QVERIFY(w.Find<QPushButton>(QStringLiteral("ButTrelik"))->isEnabled());
+    QCOMPARE(pages->currentIndex(), 0);
+    // The view shows every row.
+    QCOMPARE(w.Find<QTableView>(QStringLiteral("FileGrid"))->model()->rowCount(), 3);
+}
+
+void TestFolderScan::placeholderRow_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("sourceExists");
+    QTest::newRow("empty source folder") << QStringList{} << true;
+    QTest::newRow("every file filtered out")
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.wav")} << true;
+    QTest::newRow("missing source folder") << QStringList{} << false;
+}
+
+void TestFolderScan::placeholderRow() {
+    QFETCH(QStringList, files);
+    QFETCH(bool, sourceExists);
+    if (sourceExists)
+        QVERIFY(MakeDir(Source()));
+    for (const QString &file : files)
+        QVERIFY(MakeFile(Source(file)));
+    QVERIFY(MakeFile(m_dir->FilePath(QStringLiteral("other/x.mp3")), 2'000'000));
+
+    TTestWindow w;
+    // A first scan elsewhere enables "Создать список"; the empty one disables it again.
+    w->State().SourceDir = m_dir->FilePath(QStringLiteral("other"));
+    w->BuildSourceTree();
+    Scan(w);
+    QVERIFY(w.Find<QPushButton>(QStringLiteral("ButTrelik"))->isEnabled());
+
+    UseSource(w);
+    Scan(w);
+    TStringGrid &grid = w->FileGridModel();
+    QCOMPARE(grid.RowCount(), 2);
+    QCOMPARE(grid.Cell(0, 1), QString());
+    QCOMPARE(grid.Cell(1, 1), QStringLiteral("Файлов не найдено"));
+    QCOMPARE(grid.Cell(2, 1), QStringLiteral("0"));
+    QCOMPARE(w->State().FileCount, 1);
+    QCOMPARE(w->State().FullListMB, 0.0);
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), FormatMB(0));
+    QVERIFY(!w.Find<QPushButton>(QStringLiteral("ButTrelik"))->isEnabled());
+}
+
+void TestFolderScan::marksDecideWhichFoldersGiveFiles() {
+    for (const char *file : {"a.mp3", "P/p.mp3", "P/M/m.mp3", "P/M/deep/d.mp3", "P/N/n.mp3",
+                             "P/N/deep/nd.mp3", "U/u.mp3", "U/deep/ud.mp3"})
+        QVERIFY(MakeFile(Source(QString::fromLatin1(file))));
+    TTestWindow w;
+    UseSource(w);
+    // P loaded and partly marked (N unmarked); U unmarked and never loaded.
+    STExpanding(*Tree(w), Node(w, QStringLiteral("P")));
+    Node(w, QStringLiteral("P*N"))->SetSelectionState(TSelectionState::Unmarked);
+    Node(w, QStringLiteral("U"))->SetSelectionState(TSelectionState::Unmarked);
+    QCOMPARE(Node(w, QStringLiteral("P"))->SelectionState(), TSelectionState::PartlyMarked);
+    QVERIFY(!Node(w, QStringLiteral("U*deep")));
+
+    Scan(w);
+    QCOMPARE(Sorted(ListedNames(*w.form)),
+             Sorted({QStringLiteral("a.mp3"), QStringLiteral("P/p.mp3"),
+                     QStringLiteral("P/M/m.mp3"), QStringLiteral("P/M/deep/d.mp3")}));
+
+    // The whole tree unmarked lists nothing.
+    Node(w, QString())->SetSelectionState(TSelectionState::Unmarked);
+    Scan(w);
+    QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("Файлов не найдено"));
+}
+
+void TestFolderScan::folderWithoutNodeFollowsNearestAncestor() {
+    // F's hidden folder .H has a sub-folder T, like F's own (unmarked) sub-folder T.
+    for (const char *file : {"F/.H/T/hidden.mp3", "F/T/own.mp3", "F/K/k.mp3"})
+        QVERIFY(MakeFile(Source(QString::fromLatin1(file))));
+    TTestWindow w;
+    UseSource(w);
+    STExpanding(*Tree(w), Node(w, QStringLiteral("F")));
+    Node(w, QStringLiteral("F*T"))->SetSelectionState(TSelectionState::Unmarked);
+    QVERIFY(!Node(w, QStringLiteral("F*.H")));
+
+    Scan(w);
+    QCOMPARE(Sorted(ListedNames(*w.form)),
+             Sorted({QStringLiteral("F/.H/T/hidden.mp3"), QStringLiteral("F/K/k.mp3")}));
+}
+
+void TestFolderScan::linkToAnAncestorIsNotWalkedAgain() {
+    QVERIFY(MakeFile(Source(QStringLiteral("a.mp3"))));
+    QVERIFY(MakeFile(Source(QStringLiteral("s/f.mp3"))));
+    QVERIFY(QFile::link(Source(), Source(QStringLiteral("s/up"))));
+    TTestWindow w;
+    UseSource(w);
+    Scan(w);
+    QCOMPARE(Sorted(ListedNames(*w.form)),
+             Sorted({QStringLiteral("a.mp3"), QStringLiteral("s/f.mp3")}));
+}
+
+void TestFolderScan::onlyRegularFilesAndSpellableNamesAreListed() {
+    QVERIFY(MakeFile(Source(QStringLiteral("a.mp3")), 10));
+    QVERIFY(MakeFile(Source(QStringLiteral("песня.mp3")), 10));
+    QVERIFY(DiskFixtures::MakeFifo(Source(QStringLiteral("pipe.mp3"))));
+    QVERIFY(
+        QFile::link(Source(QStringLiteral("gone.mp3")), Source(QStringLiteral("dangling.mp3"))));
+    QVERIFY(QFile::link(Source(QStringLiteral("a.mp3")), Source(QStringLiteral("link.mp3"))));
+    const QByteArray badName("b\xff.mp3");
+    QVERIFY(DiskFixtures::MakeRawNameFile(Source(), badName));
+    const auto removeBadName =
+        qScopeGuard([&] { DiskFixtures::RemoveRawNameFile(Source(), badName); });
+
+    TTestWindow w;
+    UseSource(w);
+    Scan(w); // a FIFO that was opened would block here for ever
+    QCOMPARE(
+        Sorted(ListedNames(*w.form)),
+        Sorted({QStringLiteral("a.mp3"), QStringLiteral("песня.mp3"), QStringLiteral("link.mp3")}));
+    for (int row = 1; row < w->FileGridModel().RowCount(); ++row)
+        QVERIFY(QFileInfo(w->FileGridModel().Cell(1, row)).isFile());
+}
+
+void TestFolderScan::veryDeepTreeEnds() {
+    const int depth = 3000;
+    QVERIFY(MakeDir(Source()));
+    const auto removeChain = qScopeGuard([this] { DiskFixtures::RemoveDeepChain(Source()); });
+    QVERIFY(DiskFixtures::MakeDeepChain(Source(), depth));
+    TTestWindow w;
+    UseSource(w);
+    Scan(w);
+    QCOMPARE(w->State().FileCount, depth);
+    QVERIFY(w->FileGridModel().Cell(1, depth).endsWith(QStringLiteral("/d/f.mp3")));
+}
+
+void TestFolderScan::batchTellsTheViewOnce() {
+    TStringGrid grid(3, 1);
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTableView view;
+    view.setModel(&grid);
+    QSignalSpy inserted(&grid, &QAbstractItemModel::rowsInserted);
+    {
+        const TStringGrid::TAppendBatch batch(grid);
+        grid.SetCell(1, 1, QStringLiteral("first")); // a row the view knows already
+        for (int row = 2; row <= 100; ++row) {
+            grid.SetRowCount(row + 1);
+            grid.SetCell(1, row, QString::number(row));
+        }
+        QCOMPARE(inserted.count(), 0);
+    }
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(view.model()->rowCount(), 100);
+    QCOMPARE(grid.data(grid.index(99, 1)).toString(), QStringLiteral("100"));
+    QCOMPARE(grid.data(grid.index(0, 1)).toString(), QStringLiteral("first"));
+
+    // Any other change inside a batch tells the view of the rows added so far first.
+    grid.BeginAppend();
+    grid.SetRowCount(103);
+    grid.DeleteRow(1);
+    QCOMPARE(view.model()->rowCount(), 101);
+    grid.EndAppend();
+    QCOMPARE(grid.RowCount(), 102);
+    QCOMPARE(view.model()->rowCount(), 101);
+}
+
+QTEST_MAIN(TestFolderScan)
+#include "tst_folderscan.moc"

@@ -1,0 +1,178 @@
+#include "tree/sourcetree.h"
+
+#include "platform/direnum.h"
+#include "tree/selectedtreeview.h"
+
+#include <QStringList>
+
+namespace {
+
+// Node pictures of the tree's image list.
+constexpr int ClosedFolderPicture = 0;
+constexpr int OpenFolderPicture = 1;
+
+// Folders the tree shows: not hidden ones.
+bool IsVisibleFolder(const TDirEntry &entry) {
+    return entry.IsDirectory() && (entry.Attributes() & FileAttribute::Hidden) == 0;
+}
+
+// The folder of a node as a path to read from the disk: its node path followed by "/".
+QString FolderPath(const TSelectableNode *node) {
+    return NodePath(node) + u'/';
+}
+
+// Whether a folder holds a visible sub-folder; reads only up to the first one.
+bool HasVisibleSubFolder(const TDirReader &parent, const TDirEntry &folder) {
+    TDirReader probe(parent, folder);
+    TDirEntry entry;
+    while (probe.Next(entry)) {
+        if (IsVisibleFolder(entry))
+            return true;
+    }
+    return false;
+}
+
+// Children with this many or fewer are found by going through them.
+constexpr int FewChildren = 16;
+
+} // namespace
+
+QString RootCaption(const QString &sourceDir) {
+    return sourceDir.endsWith(u'/') ? sourceDir.chopped(1) : sourceDir;
+}
+
+void BuildSourceTree(TSelectableTree &tree, const QString &sourceDir) {
+    tree.Clear();
+    tree.BeginUpdate();
+    TSelectableNode *root = tree.AddRoot(RootCaption(sourceDir));
+    root->SetImageIndex(ClosedFolderPicture);
+    root->SetSelectedIndex(root->ImageIndex());
+    root->SetHasChildren(true);
+    // Expanding raises the tree's Expanding, whose handler (STExpanding) loads the root's
+    // sub-folders and makes it the current node before it opens.
+    root->SetExpanded(true);
+    tree.SelectAll();
+    tree.EndUpdate();
+}
+
+void STExpanding(TSelectableTree &tree, TSelectableNode *node) {
+    if (!node || node->Count() > 0)
+        return;
+    tree.BeginUpdate();
+    node->DeleteChildren();
+    node->SetHasChildren(false);
+    LoadChildFolders(tree, node);
+    tree.SetCurrentNode(node);
+    tree.EndUpdate();
+}
+
+void LoadChildFolders(TSelectableTree &tree, TSelectableNode *node) {
+    if (!node)
+        return;
+    TDirReader reader(FolderPath(node));
+    if (!reader.IsOpen()) {
+        node->SetHasChildren(false);
+        return;
+    }
+    tree.BeginUpdate();
+    TDirEntry entry;
+    while (reader.Next(entry)) {
+        if (!IsVisibleFolder(entry))
+            continue;
+        TSelectableNode *child = tree.AddChild(node, entry.Name());
+        child->SetImageIndex(ClosedFolderPicture);
+        child->SetSelectedIndex(OpenFolderPicture);
+        // The child takes the parent's mark; a new node starts unmarked, so for an unmarked
+        // parent it is marked first for the unmarking to be a change. Marking it recounts
+        // the parent, so the parent's mark is read before.
+        const bool parentMarked = node->SelectionState() == TSelectionState::Marked;
+        child->SetSelectionState(TSelectionState::Marked);
+        if (!parentMarked)
+            child->SetSelectionState(TSelectionState::Unmarked);
+        child->SetHasChildren(false);
+        if (HasVisibleSubFolder(reader, entry))
+            child->SetHasChildren(true);
+    }
+    tree.EndUpdate();
+}
+
+TSelectableNode *FindNodeByTreePath(const QString &path, QChar separator,
+                                    const TSelectableTree *tree) {
+    if (!tree || !tree->GetFirstNode() || path.isEmpty() || separator.isNull())
+        return nullptr;
+    QStringList components = path.split(separator);
+    if (components.size() > 1 && components.constLast().isEmpty())
+        components.removeLast(); // a separator at the very end adds no component
+    TSelectableNode *first = tree->GetFirstNode();
+    TSelectableNode *match = nullptr;
+    for (const QString &component : std::as_const(components)) {
+        match = first;
+        while (match && match->Text() != component)
+            match = match->GetNextSibling();
+        if (!match)
+            return nullptr;
+        first = match->GetFirstChild();
+    }
+    return match;
+}
+
+QString NodePath(const TSelectableNode *node) {
+    if (!node)
+        return {};
+    QStringList captions;
+    for (; node; node = node->Parent())
+        captions.prepend(node->Text());
+    return captions.join(u'/');
+}
+
+QString ToTreePath(const QString &nodePath, const QString &rootCaption) {
+    QString rest = nodePath.mid(rootCaption.size());
+    rest.replace(u'/', u'*');
+    return rootCaption + rest;
+}
+
+QList<int> SeparatorPositions(const QString &text, const QString &separator) {
+    QList<int> positions;
+    if (separator.size() != 1)
+        return positions;
+    const QChar wanted = separator.front();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == wanted)
+            positions.append(static_cast<int>(at) + 1);
+    }
+    return positions;
+}
+
+TSelectableNode *FindRootNode(const TSelectableTree &tree, const QString &caption) {
+    for (TSelectableNode *node = tree.GetFirstNode(); node; node = node->GetNextSibling()) {
+        if (node->Text() == caption)
+            return node;
+    }
+    return nullptr;
+}
+
+bool IsUnmarkedNode(const TSelectableNode *node) {
+    return node->StateIndex() == static_cast<int>(TSelectionState::Unmarked) + 1;
+}
+
+TChildLookup::TChildLookup(const TSelectableNode *parent)
+    : m_parent(parent) {
+    if (!parent || parent->Count() <= FewChildren)
+        return;
+    m_index.reserve(parent->Count());
+    // From the last to the first, so that of equal captions the first child stays.
+    for (int at = parent->Count() - 1; at >= 0; --at)
+        m_index.insert(parent->Item(at)->Text(), parent->Item(at));
+}
+
+const TSelectableNode *TChildLookup::Find(const QString &caption) const {
+    if (!m_index.isEmpty())
+        return m_index.value(caption, nullptr);
+    if (!m_parent)
+        return nullptr;
+    for (int at = 0; at < m_parent->Count(); ++at) {
+        if (m_parent->Item(at)->Text() == caption)
+            return m_parent->Item(at);
+    }
+    return nullptr;
+}
