@@ -4,7 +4,6 @@
 #include "app/workingstate.h"
 
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -141,8 +140,6 @@ private:
     void PageShown(int index);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ReportEscapedError(std::exception_ptr error);
-    // The paths of the tree's unmarked folders, in pre-order, for the settings file.
-    QStringList UnmarkedFolderPaths() const;
     // Puts the window back into a usable state after a handler failed midway.
     void RecoverAfterError();
 

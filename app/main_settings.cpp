@@ -6,9 +6,13 @@
 
 #include "app/inputs.h"
 #include "lists/stringgrid.h"
+#include "settings/exclusionfolders.h"
+#include "settings/profile.h"
 #include "settings/storedsettings.h"
+#include "tree/selectedtreeview.h"
 #include "ui_main.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QRadioButton>
 
@@ -84,7 +88,7 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
-    s.ExclusionFolders = UnmarkedFolderPaths();
+    s.ExclusionFolders = UnmarkedFolderPaths(*ui->ST);
     s.Maximized = isMaximized();
     s.Minimized = isMinimized();
     s.Form = {pos().x(), pos().y(), height(), width()};
@@ -95,12 +99,11 @@ void TForm1::SaveSettings(const QString &fileName) {
     SaveStoredSettings(fileName, s);
 }
 
-QStringList TForm1::UnmarkedFolderPaths() const {
-    return {};
-}
-
 void TForm1::LoadExclusionFolders(const QString &fileName) {
-    Q_UNUSED(fileName);
+    QStringList folders = ReadExclusionFolders(TProfile::FromFile(fileName));
+    // A folder deleted since the save is passed over; the others are still restored.
+    folders.removeIf([](const QString &folder) { return !QFileInfo(folder).isDir(); });
+    RestoreUnmarkedFolders(*ui->ST, folders);
 }
 
 void TForm1::ButSaveOptionsClick() {
