@@ -47,10 +47,13 @@ QString TQtDialogs::BrowseForFolder(QWidget *parent, const QString &title,
                                              QFileDialog::ShowDirsOnly);
 }
 
-bool TQtDialogs::ExecuteOpen(QWidget *parent, TFileDialogState &state) {
+namespace {
+
+// Runs a file dialog on the state of a dialog component and keeps the chosen name in it.
+bool RunFileDialog(QWidget *parent, TFileDialogState &state, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent, state.Title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile); // the file to open need not exist
     dialog.setNameFilter(ToQtNameFilter(state.Filter));
     dialog.setDefaultSuffix(state.DefaultExt);
     if (!state.FileName.isEmpty())
@@ -61,17 +64,13 @@ bool TQtDialogs::ExecuteOpen(QWidget *parent, TFileDialogState &state) {
     return true;
 }
 
+} // namespace
+
+bool TQtDialogs::ExecuteOpen(QWidget *parent, TFileDialogState &state) {
+    return RunFileDialog(parent, state, QFileDialog::AcceptOpen);
+}
+
 bool TQtDialogs::ExecuteSave(QWidget *parent, TFileDialogState &state) {
-    QFileDialog dialog(parent, state.Title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(ToQtNameFilter(state.Filter));
-    dialog.setDefaultSuffix(state.DefaultExt);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (!state.FileName.isEmpty())
-        dialog.selectFile(state.FileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    state.FileName = dialog.selectedFiles().constFirst();
-    return true;
+    // A save dialog asks before an existing file is replaced.
+    return RunFileDialog(parent, state, QFileDialog::AcceptSave);
 }

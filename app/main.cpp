@@ -2,6 +2,7 @@
 
 #include "app/apptitle.h"
 #include "app/errors.h"
+#include "app/inputs.h"
 #include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
@@ -135,8 +136,8 @@ void TForm1::ConnectHandlers() {
 void TForm1::FormCreate() {
     m_state.ProgramDir = QDir::currentPath();
     LoadSettings(m_state.ProgramDir + QStringLiteral("/data.ini"));
-    ui->LDirIn->setText(m_state.SourceDir);
-    ui->LDirOut->setText(m_state.TargetDir);
+    ui->LDirIn->setText(ShortenPath(m_state.SourceDir));
+    ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
     ClearFullList();
     ClearCopyList();
     BuildSourceTree();
@@ -274,8 +275,11 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
         }
         if (watched == ui->NeedSize) {
             const QString text = key->text();
-            if (text.size() != 1)
-                break; // navigation and editing keys are no typed characters
+            // Navigation and editing keys are no typed characters, even where the
+            // platform gives them one (Tab, Delete).
+            if (text.size() != 1 || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                key->key() == Qt::Key_Delete)
+                break;
             QChar accepted;
             Guarded([this, &accepted, &text] { accepted = NeedSizeKeyPress(text.front()); });
             if (accepted.isNull())

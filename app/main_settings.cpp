@@ -1,40 +1,124 @@
 // The settings file and the settings page of the main window.
+//
+// The window's geometry in the file: "Left" and "Top" are the position of the window's
+// frame (QWidget::pos), "Width" and "Height" the size inside it (QWidget::size).
 #include "app/main.h"
 
+#include "app/inputs.h"
 #include "lists/stringgrid.h"
+#include "settings/exclusionfolders.h"
+#include "settings/profile.h"
+#include "settings/storedsettings.h"
+#include "tree/selectedtreeview.h"
 #include "ui_main.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
-
-#include <algorithm>
+#include <QRadioButton>
 
 namespace {
-const int DefaultColumnWidths[3] = {29, 381, 67};
+
+// Radio buttons of one group cannot be cleared while they are exclusive; the file may
+// still say that neither is selected.
+void SetRadioChecked(QRadioButton *button, bool checked) {
+    if (checked || !button->isChecked()) {
+        button->setChecked(checked);
+        return;
+    }
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(exclusive);
 }
 
+void PlaceWindow(QWidget &window, const TStoredBounds &bounds, bool maximized) {
+    const Qt::WindowStates special =
+        Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+    if (window.windowState() & special)
+        window.setWindowState(window.windowState() & ~special);
+    window.move(bounds.Left, bounds.Top);
+    window.resize(bounds.Width, bounds.Height);
+    if (maximized)
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+TColumnWidths ColumnWidths(const QTableView &grid) {
+    return {grid.columnWidth(0), grid.columnWidth(1), grid.columnWidth(2)};
+}
+
+void SetColumnWidths(QTableView &grid, const TColumnWidths &widths) {
+    for (int column = 0; column < 3; ++column)
+        grid.setColumnWidth(column, widths[column]);
+}
+
+} // namespace
+
 void TForm1::LoadSettings(const QString &fileName) {
-    // Until the settings file is read, every value takes its default.
-    Q_UNUSED(fileName);
-    m_state.SourceDir = m_state.ProgramDir + QStringLiteral("/In");
-    m_state.TargetDir = m_state.ProgramDir + QStringLiteral("/Out");
-    ButResetDefaultClick();
-    move(390, 220);
-    resize(728, 485);
-    SetPanelLeftWidth(217);
-    for (int column = 0; column < 3; ++column) {
-        ui->FileGrid->setColumnWidth(column, DefaultColumnWidths[column]);
-        ui->CopyGrid->setColumnWidth(column, DefaultColumnWidths[column]);
-    }
+    const TStoredSettings s = LoadStoredSettings(fileName, m_state.ProgramDir);
+    m_state.SourceDir = s.DirIn;
+    m_state.TargetDir = s.DirOut;
+    ui->CheckName->setChecked(s.CheckName);
+    ui->CheckWinAmp->setChecked(s.CheckWinAmp);
+    SetRadioChecked(ui->ExtInList, s.ExtInList);
+    SetRadioChecked(ui->ExtAll, s.ExtAll);
+    ui->NeedSize->setText(s.NeedSize);
+
+    m_listExt->SetRowCount(static_cast<int>(s.Extensions.size()));
+    for (qsizetype row = 0; row < s.Extensions.size(); ++row)
+        m_listExt->SetCell(0, static_cast<int>(row), s.Extensions[row]);
+    // A list without its add row at the end is unusable: the page goes back to its defaults.
+    if (s.Extensions.constLast().isEmpty())
+        ButResetDefaultClick();
+
+    PlaceWindow(*this, s.Form, s.Maximized);
+    SetPanelLeftWidth(s.Panel.Width);
+    SetColumnWidths(*ui->FileGrid, s.FileGridWidths);
+    SetColumnWidths(*ui->CopyGrid, s.CopyGridWidths);
 }
 
 void TForm1::SaveSettings(const QString &fileName) {
-    Q_UNUSED(fileName);
+    TStoredSettings s;
+    s.DirIn = m_state.SourceDir;
+    s.DirOut = m_state.TargetDir;
+    s.CheckName = ui->CheckName->isChecked();
+    s.ExtInList = ui->ExtInList->isChecked();
+    s.ExtAll = ui->ExtAll->isChecked();
+    s.NeedSize = ui->NeedSize->text();
+    s.CheckWinAmp = ui->CheckWinAmp->isChecked();
+    s.Extensions.clear();
+    for (int row = 0; row < m_listExt->RowCount(); ++row)
+        s.Extensions << m_listExt->Cell(0, row);
+    s.ExclusionFolders = UnmarkedFolderPaths(*ui->ST);
+    s.Maximized = isMaximized();
+    s.Minimized = isMinimized();
+    s.Form = {pos().x(), pos().y(), height(), width()};
+    const QWidget *panel = ui->PanelLeft;
+    s.Panel = {panel->x(), panel->y(), panel->height(), PanelLeftWidth()};
+    s.FileGridWidths = ColumnWidths(*ui->FileGrid);
+    s.CopyGridWidths = ColumnWidths(*ui->CopyGrid);
+    SaveStoredSettings(fileName, s);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {
-    Q_UNUSED(fileName);
+    QStringList folders = ReadExclusionFolders(TProfile::FromFile(fileName));
+    // A folder deleted since the save is passed over; the others are still restored.
+    folders.removeIf([](const QString &folder) { return !QFileInfo(folder).isDir(); });
+    RestoreUnmarkedFolders(*ui->ST, folders);
 }
 
-void TForm1::ButSaveOptionsClick() {}
+void TForm1::ButSaveOptionsClick() {
+    if (Dialogs().ExecuteSave(this, SaveDialog))
+        SaveSettings(SaveDialog.FileName);
+}
 
-void TForm1::ButLoadOptionsClick() {}
+void TForm1::ButLoadOptionsClick() {
+    if (Dialogs().ExecuteOpen(this, LoadDialog))
+        LoadSettings(LoadDialog.FileName);
+    // Whether or not a file was chosen, the window starts over from the settings it holds.
+    ui->LDirIn->setText(ShortenPath(m_state.SourceDir));
+    ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
+    ClearFullList();
+    ClearCopyList();
+    BuildSourceTree();
+    LoadExclusionFolders(LoadDialog.FileName);
+}

@@ -1,0 +1,182 @@
+#include "settings/storedsettings.h"
+
+#include "settings/profile.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Section and key names of the settings file.
+namespace Ini {
+const QString Path = QStringLiteral("Path");
+const QString DirIn = QStringLiteral("DirIn");
+const QString DirOut = QStringLiteral("DirOut");
+const QString Name = QStringLiteral("Name");
+const QString CheckName = QStringLiteral("CheckName");
+const QString FiltrList = QStringLiteral("FiltrList");
+const QString ExtInList = QStringLiteral("ExtInList");
+const QString ExtAll = QStringLiteral("ExtAll");
+const QString Size = QStringLiteral("Size");
+const QString NeedSize = QStringLiteral("NeedSize");
+const QString WinAmp = QStringLiteral("WinAmp");
+const QString CheckWinAmp = QStringLiteral("CheckWinAmp");
+const QString Extension = QStringLiteral("Extension");
+const QString ExclusionFolders = QStringLiteral("ExclusionFolders");
+const QString RowCount = QStringLiteral("RowCount");
+const QString FormSize = QStringLiteral("FormSize");
+const QString WindowsState = QStringLiteral("WindowsState");
+const QString PanelSize = QStringLiteral("PanelSize");
+const QString FileGridSize = QStringLiteral("FileGridSize");
+const QString CopyGridSize = QStringLiteral("CopyGridSize");
+const QString Normal = QStringLiteral("wsNormal");
+const QString Maximized = QStringLiteral("wsMaximized");
+} // namespace Ini
+
+// The four keys of a stored position and size, in the order they are read and written.
+struct TBoundsKey {
+    QString key;
+    int TStoredBounds::*field;
+};
+const TBoundsKey BoundsKeys[] = {{QStringLiteral("Left"), &TStoredBounds::Left},
+                                 {QStringLiteral("Top"), &TStoredBounds::Top},
+                                 {QStringLiteral("Height"), &TStoredBounds::Height},
+                                 {QStringLiteral("Width"), &TStoredBounds::Width}};
+
+TStoredBounds ReadBounds(const TProfile &profile, const QString &section,
+                         const TStoredBounds &defaults) {
+    TStoredBounds bounds;
+    for (const TBoundsKey &k : BoundsKeys)
+        bounds.*k.field = profile.ReadInteger(section, k.key, defaults.*k.field);
+    return bounds;
+}
+
+void WriteBounds(TProfile &profile, const QString &section, const TStoredBounds &bounds) {
+    for (const TBoundsKey &k : BoundsKeys)
+        profile.WriteInteger(section, k.key, bounds.*k.field);
+}
+
+QString WidthKey(int column) {
+    return QStringLiteral("Width") + QString::number(column);
+}
+
+TColumnWidths ReadWidths(const TProfile &profile, const QString &section,
+                         const TColumnWidths &defaults) {
+    TColumnWidths widths{};
+    for (int column = 0; column < 3; ++column)
+        widths[column] = profile.ReadInteger(section, WidthKey(column), defaults[column]);
+    return widths;
+}
+
+void WriteWidths(TProfile &profile, const QString &section, const TColumnWidths &widths) {
+    for (int column = 0; column < 3; ++column)
+        profile.WriteInteger(section, WidthKey(column), widths[column]);
+}
+
+QStringList ReadExtensions(const TProfile &profile) {
+    const int rows = std::max(1, profile.ReadInteger(Ini::Extension, Ini::RowCount, 2));
+    // A list whose last row is empty is replaced by the defaults anyway, so its other rows
+    // are not read: a damaged "RowCount" then costs nothing.
+    const QString last = profile.ReadString(Ini::Extension, QString::number(rows - 1), QString());
+    if (last.isEmpty())
+        return {QString()};
+    QStringList extensions;
+    extensions.reserve(rows);
+    for (int row = 0; row < rows - 1; ++row)
+        extensions << profile.ReadString(Ini::Extension, QString::number(row), QString());
+    extensions << last;
+    return extensions;
+}
+
+} // namespace
+
+TStoredSettings DefaultStoredSettings(const QString &programDir) {
+    TStoredSettings settings;
+    settings.DirIn = programDir + QStringLiteral("/In");
+    settings.DirOut = programDir + QStringLiteral("/Out");
+    return settings;
+}
+
+TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &programDir) {
+    const TStoredSettings defaults = DefaultStoredSettings(programDir);
+    TStoredSettings s;
+    s.DirIn = profile.ReadString(Ini::Path, Ini::DirIn, defaults.DirIn);
+    s.DirOut = profile.ReadString(Ini::Path, Ini::DirOut, defaults.DirOut);
+    s.CheckName = profile.ReadBool(Ini::Name, Ini::CheckName, defaults.CheckName);
+    s.CheckWinAmp = profile.ReadBool(Ini::WinAmp, Ini::CheckWinAmp, defaults.CheckWinAmp);
+    s.ExtInList = profile.ReadBool(Ini::FiltrList, Ini::ExtInList, defaults.ExtInList);
+    s.ExtAll = profile.ReadBool(Ini::FiltrList, Ini::ExtAll, defaults.ExtAll);
+    s.NeedSize = profile.ReadString(Ini::Size, Ini::NeedSize, defaults.NeedSize);
+    s.Extensions = ReadExtensions(profile);
+    s.Form = ReadBounds(profile, Ini::FormSize, defaults.Form);
+    // Only the exact text maximizes; anything else is the normal state.
+    s.Maximized =
+        profile.ReadString(Ini::FormSize, Ini::WindowsState, Ini::Normal) == Ini::Maximized;
+    s.Panel = ReadBounds(profile, Ini::PanelSize, defaults.Panel);
+    s.FileGridWidths = ReadWidths(profile, Ini::FileGridSize, defaults.FileGridWidths);
+    s.CopyGridWidths = ReadWidths(profile, Ini::CopyGridSize, defaults.CopyGridWidths);
+    return s;
+}
+
+void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
+    profile.WriteString(Ini::Path, Ini::DirIn, s.DirIn);
+    profile.WriteString(Ini::Path, Ini::DirOut, s.DirOut);
+    profile.WriteBool(Ini::Name, Ini::CheckName, s.CheckName);
+    profile.WriteBool(Ini::FiltrList, Ini::ExtInList, s.ExtInList);
+    profile.WriteBool(Ini::FiltrList, Ini::ExtAll, s.ExtAll);
+    profile.WriteString(Ini::Size, Ini::NeedSize, s.NeedSize);
+    profile.WriteBool(Ini::WinAmp, Ini::CheckWinAmp, s.CheckWinAmp);
+
+    profile.EraseSection(Ini::Extension);
+    profile.WriteInteger(Ini::Extension, Ini::RowCount, static_cast<qint32>(s.Extensions.size()));
+    for (qsizetype row = 0; row < s.Extensions.size(); ++row)
+        profile.WriteString(Ini::Extension, QString::number(row), s.Extensions[row]);
+
+    profile.EraseSection(Ini::ExclusionFolders);
+    qint32 count = 0;
+    for (const QString &folder : s.ExclusionFolders)
+        profile.WriteString(Ini::ExclusionFolders, QString::number(++count), folder);
+    profile.WriteInteger(Ini::ExclusionFolders, Ini::RowCount, count);
+
+    // While maximized the file keeps the last bounds of the normal state.
+    if (!s.Maximized)
+        WriteBounds(profile, Ini::FormSize, s.Form);
+    if (!s.Minimized)
+        profile.WriteString(Ini::FormSize, Ini::WindowsState,
+                            s.Maximized ? Ini::Maximized : Ini::Normal);
+    WriteBounds(profile, Ini::PanelSize, s.Panel);
+    WriteWidths(profile, Ini::FileGridSize, s.FileGridWidths);
+    WriteWidths(profile, Ini::CopyGridSize, s.CopyGridWidths);
+}
+
+QStringList ReadExclusionFolders(const TProfile &profile) {
+    if (profile.ReadInteger(Ini::ExclusionFolders, Ini::RowCount, 0) == 0)
+        return {};
+    const qint32 count = profile.ReadInteger(Ini::ExclusionFolders, Ini::RowCount, 1);
+    // The keys "1" up to count in numeric order, taken from the keys that are there, so
+    // that a damaged "RowCount" does not mean billions of lookups.
+    std::vector<std::pair<qint32, QString>> numbered;
+    for (const QString &key : profile.Keys(Ini::ExclusionFolders)) {
+        bool ok = false;
+        const qint32 number = key.toInt(&ok, 10);
+        if (ok && number >= 1 && number <= count && key == QString::number(number))
+            numbered.emplace_back(number, key);
+    }
+    std::sort(numbered.begin(), numbered.end());
+    QStringList folders;
+    folders.reserve(static_cast<qsizetype>(numbered.size()));
+    for (const auto &[number, key] : numbered)
+        folders << profile.ReadString(Ini::ExclusionFolders, key, QString());
+    return folders;
+}
+
+TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir) {
+    return ReadStoredSettings(TProfile::FromFile(fileName), programDir);
+}
+
+void SaveStoredSettings(const QString &fileName, const TStoredSettings &settings) {
+    TProfile profile = TProfile::ForUpdate(fileName);
+    WriteStoredSettings(profile, settings);
+    profile.SaveToFile(fileName);
+}
