@@ -57,7 +57,7 @@ void RoundUp(std::string &digits, int &exponent) {
         }
         *it = '0';
     }
-    digits = "1";
+    digits.assign(1, '1');
     ++exponent;
 }
 
