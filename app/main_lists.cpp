@@ -1,6 +1,7 @@
 // The folder tree and the folder scan of the main window.
 #include "app/main.h"
 
+#include "lists/filetables.h"
 #include "lists/folderscan.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
@@ -64,10 +65,7 @@ void TForm1::ButListClick() {
         ScanSourceFolder(m_state.SourceDir, *ui->ST, rules, *m_fileGrid, m_state);
         ui->LTotalSize->setText(FormatMB(m_state.FullListMB));
         if (m_state.FileCount == 0) {
-            // The placeholder row: the list's one row, which cannot be drawn or deleted.
-            m_state.FileCount = 1;
-            m_fileGrid->SetCell(1, 1, QStringLiteral("Файлов не найдено"));
-            m_fileGrid->SetCell(2, 1, QStringLiteral("0"));
+            ShowNoFilesFound(*m_fileGrid, m_state);
             ui->ButTrelik->setEnabled(false);
         } else {
             ui->ButTrelik->setEnabled(true);

@@ -32,6 +32,20 @@ void ClearCopyList(TStringGrid &copyGrid, TWorkingState &state) {
     ClearFileTable(copyGrid);
 }
 
+namespace {
+const QString NoFilesFoundText = QStringLiteral("Файлов не найдено");
+}
+
+void ShowNoFilesFound(TStringGrid &fileGrid, TWorkingState &state) {
+    state.FileCount = 1;
+    fileGrid.SetCell(1, 1, NoFilesFoundText);
+    fileGrid.SetCell(2, 1, QStringLiteral("0"));
+}
+
+bool IsPlaceholderRow(const TStringGrid &fileGrid, int row) {
+    return fileGrid.Cell(0, row).isEmpty() && fileGrid.Cell(1, row) == NoFilesFoundText;
+}
+
 void RenumberRows(TStringGrid &grid) {
     for (int row = 1; row < grid.RowCount(); ++row)
         grid.SetCell(0, row, QString::number(row));

@@ -14,6 +14,11 @@ void WriteFileTableHeader(TStringGrid &grid);
 void ClearFullList(TStringGrid &fileGrid, TWorkingState &state);
 // Resets the copy list: header, one empty row, CopyListMB 0.
 void ClearCopyList(TStringGrid &copyGrid, TWorkingState &state);
+// The placeholder row of a scan that listed nothing: row 1 reads "", "Файлов не найдено", "0"
+// and counts as the full list's one row (FileCount 1), though it stands for no file.
+void ShowNoFilesFound(TStringGrid &fileGrid, TWorkingState &state);
+bool IsPlaceholderRow(const TStringGrid &fileGrid, int row);
+
 // Writes each data row's number into column 0.
 void RenumberRows(TStringGrid &grid);
 

@@ -17,19 +17,12 @@ namespace {
 
 quint32 Seed = 0;
 
-const QString NoFilesFoundText = QStringLiteral("Файлов не найдено");
-
 // A whole number of megabytes for the progress bar, held within its 32-bit range.
 qint32 ToGaugeValue(double value) {
     constexpr double Highest = std::numeric_limits<qint32>::max();
     if (!(value > 0.0))
         return 0;
     return value >= Highest ? std::numeric_limits<qint32>::max() : static_cast<qint32>(value);
-}
-
-// The row that a scan which found nothing leaves in the full list; it stands for no file.
-bool IsPlaceholderRow(const TStringGrid &fileGrid, int row) {
-    return fileGrid.Cell(0, row).isEmpty() && fileGrid.Cell(1, row) == NoFilesFoundText;
 }
 
 } // namespace
