@@ -1,7 +1,7 @@
 #include "platform/filecopy.h"
 #include "platform/syncfs.h"
 #include "platform/systemtext.h"
-#include "tests/smalltmpfs.h"
+#include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 
 #include <QDateTime>

@@ -3,6 +3,7 @@
 #include "settings/profile.h"
 #include "settings/storedsettings.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 
 #include <QCheckBox>
@@ -33,52 +34,6 @@ bool WriteBytes(const QString &path, const QByteArray &bytes) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
 }
-
-// A file system of a few pages, mounted for one test: the only way to make a write fail
-// when the tests run as root, where permissions stop nothing.
-class TSmallFileSystem {
-public:
-    TSmallFileSystem() {
-        if (::geteuid() != 0) {
-            m_reason = "mounting a small file system needs root";
-            return;
-        }
-        const int rc =
-            QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), m_dir.path()});
-        if (rc != 0)
-            m_reason = "mount -t tmpfs failed (no permission to mount here)";
-        m_mounted = rc == 0;
-    }
-    ~TSmallFileSystem() {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
-    }
-    TSmallFileSystem(const TSmallFileSystem &) = delete;
-    TSmallFileSystem &operator=(const TSmallFileSystem &) = delete;
-
-    bool Mounted() const { return m_mounted; }
-    const char *Reason() const { return m_reason; }
-    QString FilePath(const QString &name) const { return m_dir.filePath(name); }
-    QStringList Entries() const {
-        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    }
-    // Takes every free byte.
-    void Fill() const {
-        QFile filler(FilePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly))
-            return;
-        const QByteArray block(512, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    const char *m_reason = "";
-};
 
 // A value stored under "Path"/"DirIn" with neighbours on both sides, so that a value that
 // broke the file's structure would show.
@@ -453,16 +408,15 @@ void TestSettingsFile::unwritableFileKeepsOldContent_data() {
 
 void TestSettingsFile::unwritableFileKeepsOldContent() {
     QFETCH(bool, fullDisk);
-    std::unique_ptr<TSmallFileSystem> fs;
+    std::unique_ptr<TSmallTmpfs> fs;
     QString file = m_dir->FilePath(QStringLiteral("missing/data.ini"));
     const QByteArray old = "[Path]\nDirIn=/old\n[Mine]\nKey=kept\n";
     if (fullDisk) {
-        fs = std::make_unique<TSmallFileSystem>();
-        if (!fs->Mounted())
-            QSKIP(fs->Reason());
+        fs = std::make_unique<TSmallTmpfs>(QStringLiteral("64k"));
+        REQUIRE_MOUNTED(*fs);
         file = fs->FilePath(QStringLiteral("data.ini"));
         QVERIFY(WriteBytes(file, old));
-        fs->Fill();
+        QVERIFY(fs->Fill(QStringLiteral("filler")));
     }
 
     TStoredSettings s = NonDefaultSettings();

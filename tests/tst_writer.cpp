@@ -3,7 +3,7 @@
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 #include "tests/cancelduringprogress.h"
-#include "tests/smalltmpfs.h"
+#include "tests/support/smalltmpfs.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 #include "writing/writer.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -42,12 +43,17 @@ public:
     QString Path() const { return m_dir.path(); }
     QString FilePath(const QString &name) const { return m_dir.filePath(name); }
 
+    // The files in it, hidden ones included.
+    QStringList Entries() const {
+        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
     // Fills the file system to the last byte with a file of the given name.
     bool Fill(const QString &name) const {
         QFile filler(FilePath(name));
         if (!filler.open(QIODevice::WriteOnly))
             return false;
-        const QByteArray chunk(4096, 'x');
+        const QByteArray chunk(512, 'x');
         while (filler.write(chunk) == chunk.size() && filler.flush()) {
         }
         return true;
