@@ -3,8 +3,8 @@
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 #include "tests/cancelduringprogress.h"
-#include "tests/support/smalltmpfs.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 #include "writing/writer.h"
 
