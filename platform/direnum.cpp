@@ -112,22 +112,16 @@ qint64 TDirEntry::Size() const {
 }
 
 TDirReader::TDirReader(const QString &path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), FolderOpenFlags);
-    if (fd < 0 || !ReadFolderId(fd, m_id)) {
-        if (fd >= 0)
-            ::close(fd);
-        return;
-    }
-    if (DIR *stream = OpenStream(fd)) {
-        m_stream = stream;
-        m_fd = fd;
-    }
+    Adopt(::open(QFile::encodeName(path).constData(), FolderOpenFlags));
 }
 
 TDirReader::TDirReader(const TDirReader &parent, const TDirEntry &folder) {
     if (!parent.IsOpen() || !folder.IsDirectory() || folder.m_folderFd != parent.m_fd)
         return;
-    const int fd = ::openat(parent.m_fd, folder.m_nativeName, FolderOpenFlags);
+    Adopt(::openat(parent.m_fd, folder.m_nativeName, FolderOpenFlags));
+}
+
+void TDirReader::Adopt(int fd) {
     if (fd < 0 || !ReadFolderId(fd, m_id)) {
         if (fd >= 0)
             ::close(fd);

@@ -72,6 +72,9 @@ public:
     bool Next(TDirEntry &entry);
 
 private:
+    // Takes over a folder descriptor just opened (or -1): reads its id and opens its stream.
+    void Adopt(int fd);
+
     int m_fd = -1;
     void *m_stream = nullptr; // the DIR stream, owning m_fd
     TFolderId m_id;

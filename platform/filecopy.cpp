@@ -76,58 +76,64 @@ int WriteAll(int fd, const char *data, size_t size) {
     return 0;
 }
 
+bool IsSendFileUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+enum class TKernelCopy { Done, Unsupported, Failed };
+
+// Repeats one of the kernel's copy calls until the source is copied. `call` makes the call;
+// `unsupported` tells the errors that mean the two files cannot be copied this way.
+template <typename Call>
+TKernelCopy CopyInKernel(Call call, bool (*unsupported)(int), qint64 expectedSize, qint64 &copied,
+                         int &error) {
+    for (;;) {
+        const ssize_t n = call();
+        if (n > 0) {
+            copied += n;
+            continue;
+        }
+        if (n == 0) {
+            // Some file systems answer 0 where they cannot copy; make sure with another way.
+            return copied >= expectedSize ? TKernelCopy::Done : TKernelCopy::Unsupported;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!unsupported(errno)) {
+            error = errno;
+            return TKernelCopy::Failed;
+        }
+        return TKernelCopy::Unsupported;
+    }
+}
+
 // Copies from in to out, each at its current offset, until the end of in. The kernel's copy
 // is tried first; each way that the two files do not support gives way to the next one.
 // Returns 0 or the system's error.
 int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &methods) {
-    bool useRange = methods.CopyFileRange;
-    bool useSendFile = methods.SendFile;
-    qint64 copied = 0;
     constexpr size_t KernelChunk = 0x40000000; // 1 GiB a call; each call may copy less
-    std::vector<char> buffer;
+    qint64 copied = 0;
+    int error = 0;
+    const auto finished = [](TKernelCopy outcome) {
+        return outcome == TKernelCopy::Done || outcome == TKernelCopy::Failed;
+    };
+    if (methods.CopyFileRange) {
+        const TKernelCopy outcome = CopyInKernel(
+            [&] { return ::copy_file_range(in, nullptr, out, nullptr, KernelChunk, 0); },
+            IsRangeUnsupported, expectedSize, copied, error);
+        if (finished(outcome))
+            return error;
+    }
+    if (methods.SendFile) {
+        const TKernelCopy outcome =
+            CopyInKernel([&] { return ::sendfile(out, in, nullptr, KernelChunk); },
+                         IsSendFileUnsupported, expectedSize, copied, error);
+        if (finished(outcome))
+            return error;
+    }
 
+    std::vector<char> buffer(1 << 20);
     for (;;) {
-        if (useRange) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, KernelChunk, 0);
-            if (n > 0) {
-                copied += n;
-                continue;
-            }
-            if (n == 0) {
-                // Some file systems answer 0 where they cannot copy; make sure with another way.
-                if (copied >= expectedSize)
-                    return 0;
-                useRange = false;
-                continue;
-            }
-            if (errno == EINTR)
-                continue;
-            if (!IsRangeUnsupported(errno))
-                return errno;
-            useRange = false;
-            continue;
-        }
-        if (useSendFile) {
-            const ssize_t n = ::sendfile(out, in, nullptr, KernelChunk);
-            if (n > 0) {
-                copied += n;
-                continue;
-            }
-            if (n == 0) {
-                if (copied >= expectedSize)
-                    return 0;
-                useSendFile = false;
-                continue;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-                return errno;
-            useSendFile = false;
-            continue;
-        }
-        if (buffer.empty())
-            buffer.resize(1 << 20);
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n == 0)
             return 0;
@@ -136,9 +142,8 @@ int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &metho
                 continue;
             return errno;
         }
-        if (const int error = WriteAll(out, buffer.data(), static_cast<size_t>(n)))
-            return error;
-        copied += n;
+        if (const int writeError = WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+            return writeError;
     }
 }
 
