@@ -1,11 +1,12 @@
 #include "app/main.h"
 
 #include "app/apptitle.h"
-#include "app/errors.h"
 #include "app/inputs.h"
 #include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "platform/errors.h"
+#include "settings/storedsettings.h"
 #include "ui_main.h"
 #include "writing/showmyprogress.h"
 
@@ -39,8 +40,6 @@ const QString AboutText2 = QStringLiteral(
 const QString AboutText3 =
     QStringLiteral("Любой файл из списка можно удалить, нажав на 'Delete' или на 'крест' в левом "
                    "нижнем углу окна программы. Добавляются файлы кнопкой 'плюс'.");
-
-enum Page { PageAllFiles = 0, PageCopyFiles = 1, PageTools = 2, PageInfo = 3 };
 
 } // namespace
 
@@ -135,18 +134,22 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::FormCreate() {
     m_state.ProgramDir = QDir::currentPath();
-    LoadSettings(m_state.ProgramDir + QStringLiteral("/data.ini"));
+    LoadSettings(SettingsFilePath());
     ui->LDirIn->setText(ShortenPath(m_state.SourceDir));
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
     ClearFullList();
     ClearCopyList();
     BuildSourceTree();
-    LoadExclusionFolders(m_state.ProgramDir + QStringLiteral("/data.ini"));
+    LoadExclusionFolders(SettingsFilePath());
     FillAboutPage();
 }
 
 void TForm1::FormDestroy() {
-    SaveSettings(m_state.ProgramDir + QStringLiteral("/data.ini"));
+    SaveSettings(SettingsFilePath());
+}
+
+QString TForm1::SettingsFilePath() const {
+    return m_state.ProgramDir + u'/' + SettingsFileName();
 }
 
 void TForm1::FillAboutPage() {
@@ -177,17 +180,17 @@ void TForm1::ClearCopyList() {
 }
 
 void TForm1::PageShown(int index) {
-    switch (index) {
-    case PageAllFiles:
+    switch (static_cast<TPage>(index)) {
+    case TPage::AllFiles:
         AllFilesShow();
         break;
-    case PageCopyFiles:
+    case TPage::CopyFiles:
         CopyFilesShow();
         break;
-    case PageTools:
+    case TPage::Tools:
         ToolsShow();
         break;
-    case PageInfo:
+    case TPage::Info:
         InfoShow();
         break;
     default:

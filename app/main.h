@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/dialogs.h"
-#include "app/workingstate.h"
+#include "lists/workingstate.h"
 
 #include <QString>
 #include <QWidget>
@@ -19,6 +19,9 @@ class TFShowMyProgress;
 class TSelectableNode;
 class TListExtEditing;
 class TStringGrid;
+
+// The pages of the main window, in the order of their tabs.
+enum class TPage { AllFiles = 0, CopyFiles = 1, Tools = 2, Info = 3 };
 
 // The main window: two panels split by a movable bar, the folder tree on the left, the
 // folder and size inputs, the commands, and the four pages of lists, settings and About.
@@ -61,6 +64,8 @@ public:
         }
     }
 
+    // The settings file of the run: "data.ini" in the program's folder.
+    QString SettingsFilePath() const;
     // Settings file: the one place that reads and writes it.
     void LoadSettings(const QString &fileName);
     void SaveSettings(const QString &fileName);

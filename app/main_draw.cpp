@@ -14,8 +14,6 @@
 
 namespace {
 
-enum { PageCopyFiles = 1 };
-
 // The progress protocol with the window as its owner, for the subsystems' loops. An error
 // that escapes a loop leaves the progress window to the window's error guard, which hides it.
 TProgressFunction ProgressOf(TForm1 *form) {
@@ -36,7 +34,7 @@ void TForm1::ButTrelikClick() {
         return; // cancelled: the rows taken stay, "Записать!" stays disabled
     ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
     ui->ButCopy->setEnabled(true);
-    ui->PC->setCurrentIndex(PageCopyFiles);
+    ui->PC->setCurrentIndex(static_cast<int>(TPage::CopyFiles));
 }
 
 void TForm1::ButFilePlusClick() {
@@ -68,7 +66,7 @@ void TForm1::ButCopyClick() {
         });
         if (Dialogs().ExecuteSave(this, SaveDialog))
             WritePlaylist(*m_copyGrid, SaveDialog.FileName, ProgressOf(this));
-        ShowProgress(QStringLiteral("stop"), QString(), 0, 0, 0);
+        ShowProgress(ProgressStop(), QString(), 0, 0, 0);
         return;
     }
 

@@ -1,9 +1,9 @@
 // The folder and size inputs of the main window.
 #include "app/main.h"
 
-#include "app/errors.h"
 #include "app/inputs.h"
 #include "lists/formatmb.h"
+#include "platform/errors.h"
 #include "ui_main.h"
 
 namespace {

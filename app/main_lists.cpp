@@ -7,6 +7,7 @@
 #include "lists/stringgrid.h"
 #include "tree/selectedtreeview.h"
 #include "tree/sourcetree.h"
+#include "tree/treefoldermarks.h"
 #include "ui_main.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ void TForm1::ButListClick() {
         for (int row = 0; row < m_listExt->RowCount(); ++row)
             rules.ListRows.append(m_listExt->Cell(0, row));
         rules.AllowAll = ui->ExtAll->isChecked();
-        ScanSourceFolder(m_state.SourceDir, *ui->ST, rules, *m_fileGrid, m_state);
+        ScanSourceFolder(m_state.SourceDir, TTreeFolderMarks(*ui->ST), rules, *m_fileGrid, m_state);
         ui->LTotalSize->setText(FormatMB(m_state.FullListMB));
         if (m_state.FileCount == 0) {
             ShowNoFilesFound(*m_fileGrid, m_state);
@@ -71,5 +72,5 @@ void TForm1::ButListClick() {
             ui->ButTrelik->setEnabled(true);
         }
     }
-    ui->PC->setCurrentIndex(0);
+    ui->PC->setCurrentIndex(static_cast<int>(TPage::AllFiles));
 }

@@ -1,8 +1,8 @@
 #include "lists/filetables.h"
 
-#include "app/workingstate.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "lists/workingstate.h"
 #include "settings/extlist.h"
 
 #include <QString>
@@ -10,9 +10,9 @@
 #include <algorithm>
 
 void WriteFileTableHeader(TStringGrid &grid) {
-    grid.SetCell(0, 0, QStringLiteral("№"));
-    grid.SetCell(1, 0, QStringLiteral("Имя"));
-    grid.SetCell(2, 0, QStringLiteral("Размер, Мб"));
+    grid.SetCell(ColNumber, 0, QStringLiteral("№"));
+    grid.SetCell(ColName, 0, QStringLiteral("Имя"));
+    grid.SetCell(ColSize, 0, QStringLiteral("Размер, Мб"));
 }
 
 static void ClearFileTable(TStringGrid &grid) {
@@ -38,17 +38,18 @@ const QString NoFilesFoundText = QStringLiteral("Файлов не найден�
 
 void ShowNoFilesFound(TStringGrid &fileGrid, TWorkingState &state) {
     state.FileCount = 1;
-    fileGrid.SetCell(1, 1, NoFilesFoundText);
-    fileGrid.SetCell(2, 1, QStringLiteral("0"));
+    fileGrid.SetCell(ColName, 1, NoFilesFoundText);
+    fileGrid.SetCell(ColSize, 1, QStringLiteral("0"));
 }
 
 bool IsPlaceholderRow(const TStringGrid &fileGrid, int row) {
-    return fileGrid.Cell(0, row).isEmpty() && fileGrid.Cell(1, row) == NoFilesFoundText;
+    return fileGrid.Cell(ColNumber, row).isEmpty() &&
+           fileGrid.Cell(ColName, row) == NoFilesFoundText;
 }
 
 void RenumberRows(TStringGrid &grid) {
     for (int row = 1; row < grid.RowCount(); ++row)
-        grid.SetCell(0, row, QString::number(row));
+        grid.SetCell(ColNumber, row, QString::number(row));
 }
 
 TRowTable RowTableOf(const QString &controlName) {
@@ -72,7 +73,7 @@ std::optional<TRemovedRow> RemoveCurrentRow(TStringGrid &grid, TRowTable table, 
     TRemovedRow removed;
     removed.Row = row;
     if (table != TRowTable::Other)
-        removed.SizeText = grid.Cell(2, row);
+        removed.SizeText = grid.Cell(ColSize, row);
     grid.DeleteRow(row);
     removed.CurrentRow = std::min(row, grid.RowCount() - 1);
     return removed;
@@ -101,8 +102,8 @@ void RenumberRowsFrom(TStringGrid &grid, int removedRow) {
     // not parse leaves numbers behind, and then every row from that one down is off: such a
     // run ends right above the removed row, and the rows above the run are in order.
     int first = std::clamp(removedRow, 1, std::max(1, grid.RowCount()));
-    while (first > 1 && grid.Cell(0, first - 1) != QString::number(first - 1))
+    while (first > 1 && grid.Cell(ColNumber, first - 1) != QString::number(first - 1))
         --first;
     for (int row = first; row < grid.RowCount(); ++row)
-        grid.SetCell(0, row, QString::number(row));
+        grid.SetCell(ColNumber, row, QString::number(row));
 }

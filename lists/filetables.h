@@ -7,6 +7,9 @@
 class TStringGrid;
 struct TWorkingState;
 
+// The columns of the two file tables: the row's number, the file's full path, its size text.
+enum TFileColumn { ColNumber = 0, ColName = 1, ColSize = 2 };
+
 // The header texts and cleared state of the two file tables (full list and copy list).
 void WriteFileTableHeader(TStringGrid &grid);
 

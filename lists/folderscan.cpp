@@ -1,12 +1,11 @@
 #include "lists/folderscan.h"
 
-#include "app/workingstate.h"
+#include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "lists/workingstate.h"
 #include "platform/direnum.h"
-#include "tree/sourcetree.h"
 
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,27 +30,25 @@ namespace {
 // The walk's view of the folders on the way down.
 class TScanVisitor final : public TFolderVisitor {
 public:
-    TScanVisitor(TStringGrid &fileGrid, TWorkingState &state, const TExtensionRules &rules)
+    TScanVisitor(TStringGrid &fileGrid, TWorkingState &state, const TExtensionRules &rules,
+                 const TFolderMarks &marks)
         : m_fileGrid(fileGrid)
         , m_state(state)
-        , m_rules(rules) {}
+        , m_rules(rules)
+        , m_marks(marks) {}
 
-    void Start(const QString &path, const TSelectableNode *node) {
-        m_folders.push_back({path, node, node != nullptr, TakesFiles(node), nullptr});
+    void Start(const QString &path, TFolderMarks::TFolder mark) {
+        m_folders.push_back({path, mark, TakesFiles(mark)});
     }
 
     void EnterFolder(const TDirEntry &folder) override {
-        TFolder &parent = m_folders.back();
-        // A folder has a node of its own only below a folder that has one; otherwise it is
-        // judged by the node of its nearest ancestor, like its parent.
-        const TSelectableNode *own = nullptr;
-        if (parent.OwnNode) {
-            if (!parent.Children)
-                parent.Children = std::make_unique<TChildLookup>(parent.Node);
-            own = parent.Children->Find(folder.Name());
-        }
-        TFolder child{parent.Path + u'/' + folder.Name(), own ? own : parent.Node, own != nullptr,
-                      own ? TakesFiles(own) : parent.TakeFiles, nullptr};
+        const TFolder &parent = m_folders.back();
+        // A folder has a mark of its own only below a folder that has one; otherwise it is
+        // judged by the mark of its nearest ancestor, like its parent.
+        const TFolderMarks::TFolder own =
+            parent.OwnMark ? m_marks.Child(parent.OwnMark, folder.Name()) : nullptr;
+        TFolder child{parent.Path + u'/' + folder.Name(), own,
+                      own ? TakesFiles(own) : parent.TakeFiles};
         m_folders.push_back(std::move(child));
     }
 
@@ -71,49 +68,50 @@ public:
         const double megabytes = static_cast<double>(size) / 1000000.0;
         const int row = ++m_state.FileCount;
         m_fileGrid.SetRowCount(row + 1);
-        m_fileGrid.SetCell(0, row, QString::number(row));
-        m_fileGrid.SetCell(1, row, folder.Path + u'/' + file.Name());
-        m_fileGrid.SetCell(2, row, FormatMB(megabytes));
+        m_fileGrid.SetCell(ColNumber, row, QString::number(row));
+        m_fileGrid.SetCell(ColName, row, folder.Path + u'/' + file.Name());
+        m_fileGrid.SetCell(ColSize, row, FormatMB(megabytes));
         m_state.FullListMB += megabytes;
     }
 
 private:
-    static bool TakesFiles(const TSelectableNode *node) {
-        return node != nullptr && !IsUnmarkedNode(node);
+    bool TakesFiles(TFolderMarks::TFolder mark) const {
+        return mark != nullptr && !m_marks.IsLeftOut(mark);
     }
 
     struct TFolder {
-        QString Path;                           // without a trailing "/"
-        const TSelectableNode *Node;            // its own node, or its nearest ancestor's
-        bool OwnNode;                           // whether Node is the folder's own
-        bool TakeFiles;                         // decided once, before its first entry
-        std::unique_ptr<TChildLookup> Children; // Node's children, once a sub-folder asks
+        QString Path;                  // without a trailing "/"
+        TFolderMarks::TFolder OwnMark; // null when the folder has no mark of its own
+        bool TakeFiles;                // decided once, before its first entry
     };
 
     TStringGrid &m_fileGrid;
     TWorkingState &m_state;
     const TExtensionRules &m_rules;
+    const TFolderMarks &m_marks;
     std::vector<TFolder> m_folders;
 };
 
 } // namespace
 
-TFolderScan::TFolderScan(TStringGrid &fileGrid, TWorkingState &state, TExtensionRules rules)
+TFolderScan::TFolderScan(TStringGrid &fileGrid, TWorkingState &state, TExtensionRules rules,
+                         const TFolderMarks &marks)
     : m_fileGrid(fileGrid)
     , m_state(state)
-    , m_rules(std::move(rules)) {}
+    , m_rules(std::move(rules))
+    , m_marks(marks) {}
 
-void TFolderScan::ScanFolder(const QString &path, const TSelectableNode *node) {
-    TScanVisitor visitor(m_fileGrid, m_state, m_rules);
-    visitor.Start(path, node);
+void TFolderScan::ScanFolder(const QString &path, TFolderMarks::TFolder folder) {
+    TScanVisitor visitor(m_fileGrid, m_state, m_rules, m_marks);
+    visitor.Start(path, folder);
     // A batch: the views hear of the new rows once, at the end.
     const TStringGrid::TAppendBatch batch(m_fileGrid);
     // The folder path ends with "/", so that the root caption of "/" reads the top folder.
     WalkFolderTree(path + u'/', visitor);
 }
 
-void ScanSourceFolder(const QString &sourceDir, const TSelectableTree &tree,
+void ScanSourceFolder(const QString &sourceDir, const TFolderMarks &marks,
                       const TExtensionRules &rules, TStringGrid &fileGrid, TWorkingState &state) {
     const QString rootCaption = RootCaption(sourceDir);
-    TFolderScan(fileGrid, state, rules).ScanFolder(rootCaption, FindRootNode(tree, rootCaption));
+    TFolderScan(fileGrid, state, rules, marks).ScanFolder(rootCaption, marks.Root(rootCaption));
 }

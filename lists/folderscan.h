@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
-class TSelectableNode;
-class TSelectableTree;
+#include "lists/foldermarks.h"
+
 class TStringGrid;
 struct TWorkingState;
 
@@ -25,25 +25,27 @@ QStringView FileExtension(QStringView fileName);
 bool IsExtensionAllowed(const QString &fileName, const TExtensionRules &rules);
 
 // Lists into the full list every file below a folder whose extension is allowed and whose
-// folder is not left out in the tree. A folder takes its files when its node is not
-// unmarked; a folder without a node (hidden, or below a folder never loaded) follows the
-// node of its nearest ancestor that has one.
+// folder is not left out. A folder takes its files when its mark does not leave it out; a
+// folder without a mark of its own (hidden, or below a folder never loaded in the tree)
+// follows the mark of its nearest ancestor that has one.
 class TFolderScan {
 public:
-    TFolderScan(TStringGrid &fileGrid, TWorkingState &state, TExtensionRules rules);
+    TFolderScan(TStringGrid &fileGrid, TWorkingState &state, TExtensionRules rules,
+                const TFolderMarks &marks);
 
     // Lists the files of the folder at the path (without a trailing "/") and of all its
-    // sub-folders, adding to FileCount and FullListMB. node: the folder's own node in the
-    // tree, or null when it has none (then nothing below it is taken).
-    void ScanFolder(const QString &path, const TSelectableNode *node);
+    // sub-folders, adding to FileCount and FullListMB. folder: the folder's own mark, or null
+    // when it has none (then nothing below it is taken).
+    void ScanFolder(const QString &path, TFolderMarks::TFolder folder);
 
 private:
     TStringGrid &m_fileGrid;
     TWorkingState &m_state;
     TExtensionRules m_rules;
+    const TFolderMarks &m_marks;
 };
 
 // The whole scan behind "Общий список", from the source folder: the root caption is its
-// path and its tree path. Starts from a cleared full list.
-void ScanSourceFolder(const QString &sourceDir, const TSelectableTree &tree,
+// path and the start of its marks. Starts from a cleared full list.
+void ScanSourceFolder(const QString &sourceDir, const TFolderMarks &marks,
                       const TExtensionRules &rules, TStringGrid &fileGrid, TWorkingState &state);

@@ -1,6 +1,6 @@
 #include "lists/formatmb.h"
 
-#include "app/errors.h"
+#include "platform/errors.h"
 
 #include <QLocale>
 

@@ -1,9 +1,9 @@
 #include "lists/randomlist.h"
 
-#include "app/workingstate.h"
 #include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "lists/workingstate.h"
 
 #include <QSet>
 
@@ -69,7 +69,7 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
                   const QString &limitText, const std::vector<qint32> &permutation,
                   const TProgressFunction &progress) {
     const QString operationText = QStringLiteral("формирование случайного списка.");
-    const QString start = QStringLiteral("start");
+    const QString start = ProgressStart();
     double runningSum = 0.0;
     // The limit is read when the first row is looked at: with no file there is nothing to
     // check. The main window is disabled during the draw, so the text cannot change.
@@ -89,19 +89,19 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
         if (!progress(start, operationText, 0, gaugeMax, ToGaugeValue(state.CopyListMB)))
             return false;
         const int row = permutation[static_cast<size_t>(i - 1)];
-        const QString &sizeText = fileGrid.Cell(2, row);
+        const QString &sizeText = fileGrid.Cell(ColSize, row);
         const double size = ParseMB(sizeText);
         runningSum += size;
         // The first file that does not fit ends the draw; a total equal to the limit fits.
         if (limit < runningSum)
             break;
         copyGrid.SetRowCount(i + 1);
-        copyGrid.SetCell(0, i, QString::number(i));
-        copyGrid.SetCell(1, i, fileGrid.Cell(1, row));
-        copyGrid.SetCell(2, i, sizeText);
+        copyGrid.SetCell(ColNumber, i, QString::number(i));
+        copyGrid.SetCell(ColName, i, fileGrid.Cell(ColName, row));
+        copyGrid.SetCell(ColSize, i, sizeText);
         state.CopyListMB += size;
     }
-    progress(QStringLiteral("stop"), QString(), 0, 0, 0);
+    progress(ProgressStop(), QString(), 0, 0, 0);
     return true;
 }
 
@@ -113,7 +113,7 @@ std::optional<QString> AddRandomFile(const TStringGrid &fileGrid, TStringGrid &c
     QSet<QString> listed;
     listed.reserve(copyGrid.RowCount());
     for (int row = 1; row < copyGrid.RowCount(); ++row)
-        listed.insert(copyGrid.Cell(1, row).toCaseFolded());
+        listed.insert(copyGrid.Cell(ColName, row).toCaseFolded());
 
     // Drawing among the files not listed yet gives each of them the same chance as drawing
     // among all files until one is not listed, and it ends even when none is left.
@@ -121,7 +121,7 @@ std::optional<QString> AddRandomFile(const TStringGrid &fileGrid, TStringGrid &c
     const int lastRow = std::min(state.FileCount, fileGrid.RowCount() - 1);
     for (int row = 1; row <= lastRow; ++row) {
         if (!IsPlaceholderRow(fileGrid, row) &&
-            !listed.contains(fileGrid.Cell(1, row).toCaseFolded()))
+            !listed.contains(fileGrid.Cell(ColName, row).toCaseFolded()))
             candidates.push_back(row);
     }
     if (candidates.empty())
@@ -132,10 +132,10 @@ std::optional<QString> AddRandomFile(const TStringGrid &fileGrid, TStringGrid &c
 
     const int row = copyGrid.RowCount();
     copyGrid.SetRowCount(row + 1);
-    copyGrid.SetCell(0, row, QString::number(row));
-    copyGrid.SetCell(1, row, fileGrid.Cell(1, source));
-    copyGrid.SetCell(2, row, fileGrid.Cell(2, source));
+    copyGrid.SetCell(ColNumber, row, QString::number(row));
+    copyGrid.SetCell(ColName, row, fileGrid.Cell(ColName, source));
+    copyGrid.SetCell(ColSize, row, fileGrid.Cell(ColSize, source));
     RenumberRows(copyGrid);
-    state.CopyListMB += ParseMB(copyGrid.Cell(2, row));
-    return copyGrid.Cell(1, row);
+    state.CopyListMB += ParseMB(copyGrid.Cell(ColSize, row));
+    return copyGrid.Cell(ColName, row);
 }

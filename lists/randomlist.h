@@ -1,9 +1,10 @@
 #pragma once
 
+#include "lists/progress.h"
+
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,11 +24,6 @@ qint32 RandomBelow(qint32 range);
 void ShuffleIndexes(std::vector<qint32> &indexes, qint32 highest);
 // The same on the generator as it stands, without reseeding.
 void ShuffleIndexesFromCurrentSeed(std::vector<qint32> &indexes, qint32 highest);
-
-// The progress protocol of long operations: ("start", text, min, max, position) at every step,
-// ("stop", "", 0, 0, 0) at the end. False: the user confirmed a cancel.
-using TProgressFunction = std::function<bool(const QString &action, const QString &operationText,
-                                             qint32 min, qint32 max, qint32 position)>;
 
 // Fills the cleared copy list from the full list, taking the full list's rows in the order of
 // permutation (row numbers) while the running total stays within the limit typed as limitText;

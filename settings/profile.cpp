@@ -1,6 +1,6 @@
 #include "settings/profile.h"
 
-#include "app/errors.h"
+#include "platform/errors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,10 +78,6 @@ public:
 private:
     QByteArray &m_out;
 };
-
-[[noreturn]] void ThrowWriteError(const QString &fileName) {
-    throw EWriteError(QStringLiteral("Unable to write to %1").arg(fileName));
-}
 
 } // namespace
 

@@ -7,6 +7,11 @@
 
 class TProfile;
 
+// The name of the settings file that a run keeps in the program's folder.
+inline QString SettingsFileName() {
+    return QStringLiteral("data.ini");
+}
+
 // Position and size as the settings file keeps them.
 struct TStoredBounds {
     int Left = 0;

@@ -1,5 +1,5 @@
-#include "app/errors.h"
 #include "lists/formatmb.h"
+#include "platform/errors.h"
 
 #include <QLocale>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "app/errors.h"
 #include "lists/stringgrid.h"
+#include "platform/errors.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 

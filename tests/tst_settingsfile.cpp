@@ -1,5 +1,5 @@
-#include "app/errors.h"
 #include "lists/stringgrid.h"
+#include "platform/errors.h"
 #include "settings/profile.h"
 #include "settings/storedsettings.h"
 #include "tests/support/scripteddialogs.h"

@@ -1,4 +1,4 @@
-#include "app/errors.h"
+#include "platform/errors.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 #include "writing/showmyprogress.h"

@@ -1,7 +1,7 @@
-#include "app/errors.h"
 #include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "platform/errors.h"
 #include "tests/cancelduringprogress.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"

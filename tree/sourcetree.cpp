@@ -37,10 +37,6 @@ constexpr int FewChildren = 16;
 
 } // namespace
 
-QString RootCaption(const QString &sourceDir) {
-    return sourceDir.endsWith(u'/') ? sourceDir.chopped(1) : sourceDir;
-}
-
 void BuildSourceTree(TSelectableTree &tree, const QString &sourceDir) {
     tree.Clear();
     tree.BeginUpdate();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lists/foldermarks.h"
+
 #include <QChar>
 #include <QHash>
 #include <QList>
@@ -12,9 +14,6 @@ class TSelectableTree;
 // from the disk one level at a time as nodes expand, each new folder taking its parent's
 // mark. Folders are found again by their tree paths: the captions from the root down
 // joined by "*", the root's caption being the source folder without one trailing "/".
-
-// The root caption of a source folder: the path without one trailing "/" ("/" gives "").
-QString RootCaption(const QString &sourceDir);
 
 // Replaces the whole tree by a root for the source folder, loads the root's sub-folders
 // and marks everything.

@@ -1,6 +1,7 @@
 #include "writing/showmyprogress.h"
 
 #include "app/dialogs.h"
+#include "lists/progress.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -18,8 +19,6 @@
 
 namespace {
 
-const QString StartAction = QStringLiteral("start");
-const QString StopAction = QStringLiteral("stop");
 const QString IdleCaption = QStringLiteral("Выполняется...");
 const QString CaptionPrefix = QStringLiteral("Текущая операция: ");
 const QString CancelQuestion =
@@ -95,8 +94,8 @@ bool TFShowMyProgress::IsActive() const {
 bool TFShowMyProgress::ShowProgress(const QString &action, const QString &operationText, qint32 min,
                                     qint32 max, qint32 position, QWidget *owner) {
     bool result = true;
-    bool starting = action == StartAction;
-    bool stopping = action == StopAction;
+    bool starting = action == ProgressStart();
+    bool stopping = action == ProgressStop();
 
     if (starting && !IsActive()) {
         SetGaugeMin(min);

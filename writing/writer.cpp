@@ -1,23 +1,13 @@
 #include "writing/writer.h"
 
-#include "app/errors.h"
+#include "lists/filetables.h"
 #include "lists/stringgrid.h"
+#include "platform/errors.h"
 #include "platform/filecopy.h"
 #include "platform/syncfs.h"
 #include "platform/systemtext.h"
 
 #include <QFileInfo>
-
-namespace {
-
-const QString StartAction = QStringLiteral("start");
-const QString StopAction = QStringLiteral("stop");
-
-[[noreturn]] void ThrowWriteError(const QString &fileName) {
-    throw EWriteError(QStringLiteral("Unable to write to %1").arg(fileName));
-}
-
-} // namespace
 
 bool TargetFolderExists(const QString &path) {
     return QFileInfo(path).isDir();
@@ -42,11 +32,11 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
     TCopyRunResult result;
     const int rowCount = copyGrid.RowCount();
     for (int row = 1; row < rowCount; ++row) {
-        if (!progress(StartAction, operationText, 0, rowCount, row)) {
+        if (!progress(ProgressStart(), operationText, 0, rowCount, row)) {
             result.Cancelled = true;
             return result;
         }
-        const QString &source = copyGrid.Cell(1, row);
+        const QString &source = copyGrid.Cell(ColName, row);
         if (source.isEmpty())
             continue;
         const TFileCopyResult copy =
@@ -64,7 +54,7 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
             break;
         }
     }
-    progress(StopAction, QString(), 0, 0, 0);
+    progress(ProgressStop(), QString(), 0, 0, 0);
     // "Готово" promises that the copies are on the device, which may be unplugged right after.
     if (result.Copied > 0) {
         const QString failure = SyncFileSystemOf(targetDir);
@@ -101,10 +91,10 @@ void WritePlaylist(const TStringGrid &copyGrid, const QString &fileName,
         ThrowWriteError(fileName);
     const int rowCount = copyGrid.RowCount();
     for (int row = 1; row < rowCount; ++row) {
-        if (!file.WriteLine(copyGrid.Cell(1, row)))
+        if (!file.WriteLine(copyGrid.Cell(ColName, row)))
             ThrowWriteError(fileName);
         // A cancel keeps the lines written so far, this row's included.
-        if (!progress(StartAction, operationText, 0, rowCount, row))
+        if (!progress(ProgressStart(), operationText, 0, rowCount, row))
             break;
     }
     if (!file.Commit())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lists/randomlist.h"
+#include "lists/progress.h"
 
 #include <QString>
 #include <QStringList>

@@ -29,5 +29,8 @@ public:
     using EAppError::EAppError;
 };
 
+// Throws the write error of a file: "Unable to write to <file>".
+[[noreturn]] void ThrowWriteError(const QString &fileName);
+
 // The text of an escaped error as the user sees it: a full stop is added when it has none.
 QString ErrorTextForDisplay(const QString &message);

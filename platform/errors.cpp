@@ -1,4 +1,8 @@
-#include "app/errors.h"
+#include "platform/errors.h"
+
+void ThrowWriteError(const QString &fileName) {
+    throw EWriteError(QStringLiteral("Unable to write to %1").arg(fileName));
+}
 
 QString ErrorTextForDisplay(const QString &message) {
     if (message.isEmpty() || message.endsWith(u'.'))

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// The progress protocol of long operations: (ProgressStart, text, min, max, position) at every
+// step, (ProgressStop, "", 0, 0, 0) at the end. False: the user confirmed a cancel.
+using TProgressFunction = std::function<bool(const QString &action, const QString &operationText,
+                                             qint32 min, qint32 max, qint32 position)>;
+
+// The two actions of the protocol; they compare exactly.
+inline QString ProgressStart() {
+    return QStringLiteral("start");
+}
+inline QString ProgressStop() {
+    return QStringLiteral("stop");
+}
