@@ -71,6 +71,7 @@ public:
         m_fileGrid.SetCell(ColNumber, row, QString::number(row));
         m_fileGrid.SetCell(ColName, row, folder.Path + u'/' + file.Name());
         m_fileGrid.SetCell(ColSize, row, FormatMB(megabytes));
+        m_fileGrid.SetRowBytes(row, size);
         m_state.FullListMB += megabytes;
     }
 

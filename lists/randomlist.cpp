@@ -99,6 +99,7 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
         copyGrid.SetCell(ColNumber, i, QString::number(i));
         copyGrid.SetCell(ColName, i, fileGrid.Cell(ColName, row));
         copyGrid.SetCell(ColSize, i, sizeText);
+        copyGrid.SetRowBytes(i, fileGrid.RowBytes(row));
         state.CopyListMB += size;
     }
     progress(ProgressStop(), QString(), 0, 0, 0);
@@ -135,6 +136,7 @@ std::optional<QString> AddRandomFile(const TStringGrid &fileGrid, TStringGrid &c
     copyGrid.SetCell(ColNumber, row, QString::number(row));
     copyGrid.SetCell(ColName, row, fileGrid.Cell(ColName, source));
     copyGrid.SetCell(ColSize, row, fileGrid.Cell(ColSize, source));
+    copyGrid.SetRowBytes(row, fileGrid.RowBytes(source));
     RenumberRows(copyGrid);
     state.CopyListMB += ParseMB(copyGrid.Cell(ColSize, row));
     return copyGrid.Cell(ColName, row);

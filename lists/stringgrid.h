@@ -29,6 +29,11 @@ public:
 
     const QString &Cell(int column, int row) const;
     void SetCell(int column, int row, const QString &text);
+    // The exact size in bytes of the file a row stands for, kept beside its texts (which show
+    // it rounded); -1 when the row holds none. Moves with its row; not shown.
+    qint64 RowBytes(int row) const;
+    void SetRowBytes(int row, qint64 bytes);
+
     // Empties every cell of the grid, fixed rows included.
     void ClearCells();
 
@@ -91,4 +96,5 @@ private:
     // Data rows that the views know of; less than the grid's only inside a batch.
     int m_announcedRows = 1;
     std::vector<QString> m_cells;
+    std::vector<qint64> m_bytes; // one per row, fixed rows included
 };
