@@ -19,6 +19,7 @@ class TFShowMyProgress;
 class TSelectableNode;
 class TListExtEditing;
 class TStringGrid;
+struct TStoredSettings;
 
 // The pages of the main window, in the order of their tabs.
 enum class TPage { AllFiles = 0, CopyFiles = 1, Tools = 2, Info = 3 };
@@ -143,6 +144,8 @@ private:
     void SetupSourceTree();
     void FillAboutPage();
     void PageShown(int index);
+    // The settings page's options (check boxes, extension filter, size) as the settings say.
+    void ShowPageSettings(const TStoredSettings &settings);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ReportEscapedError(std::exception_ptr error);
     // Puts the window back into a usable state after a handler failed midway.

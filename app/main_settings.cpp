@@ -12,11 +12,23 @@
 #include "tree/selectedtreeview.h"
 #include "ui_main.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QRadioButton>
 
 namespace {
+
+// The check boxes of the settings page and the settings they show: a new option is a member of
+// TStoredSettings, a row of the settings file's table and a row here.
+struct TCheckBoxSetting {
+    bool TStoredSettings::*setting;
+    QCheckBox *Ui::TForm1::*box;
+};
+const TCheckBoxSetting CheckBoxSettings[] = {
+    {&TStoredSettings::CheckName, &Ui::TForm1::CheckName},
+    {&TStoredSettings::CheckWinAmp, &Ui::TForm1::CheckWinAmp},
+};
 
 // Radio buttons of one group cannot be cleared while they are exclusive; the file may
 // still say that neither is selected.
@@ -57,12 +69,7 @@ void TForm1::LoadSettings(const QString &fileName) {
     const TStoredSettings s = LoadStoredSettings(fileName, m_state.ProgramDir);
     m_state.SourceDir = s.DirIn;
     m_state.TargetDir = s.DirOut;
-    ui->CheckName->setChecked(s.CheckName);
-    ui->CheckWinAmp->setChecked(s.CheckWinAmp);
-    SetRadioChecked(ui->ExtInList, s.ExtInList);
-    SetRadioChecked(ui->ExtAll, s.ExtAll);
-    ui->NeedSize->setText(s.NeedSize);
-
+    ShowPageSettings(s);
     m_listExt->SetRowCount(static_cast<int>(s.Extensions.size()));
     for (qsizetype row = 0; row < s.Extensions.size(); ++row)
         m_listExt->SetCell(0, static_cast<int>(row), s.Extensions[row]);
@@ -80,11 +87,11 @@ void TForm1::SaveSettings(const QString &fileName) {
     TStoredSettings s;
     s.DirIn = m_state.SourceDir;
     s.DirOut = m_state.TargetDir;
-    s.CheckName = ui->CheckName->isChecked();
+    for (const TCheckBoxSetting &c : CheckBoxSettings)
+        s.*c.setting = (ui.get()->*c.box)->isChecked();
     s.ExtInList = ui->ExtInList->isChecked();
     s.ExtAll = ui->ExtAll->isChecked();
     s.NeedSize = ui->NeedSize->text();
-    s.CheckWinAmp = ui->CheckWinAmp->isChecked();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -97,6 +104,14 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.FileGridWidths = ColumnWidths(*ui->FileGrid);
     s.CopyGridWidths = ColumnWidths(*ui->CopyGrid);
     SaveStoredSettings(fileName, s);
+}
+
+void TForm1::ShowPageSettings(const TStoredSettings &s) {
+    for (const TCheckBoxSetting &c : CheckBoxSettings)
+        (ui.get()->*c.box)->setChecked(s.*c.setting);
+    SetRadioChecked(ui->ExtInList, s.ExtInList);
+    SetRadioChecked(ui->ExtAll, s.ExtAll);
+    ui->NeedSize->setText(s.NeedSize);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

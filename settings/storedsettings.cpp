@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -33,6 +34,57 @@ const QString CopyGridSize = QStringLiteral("CopyGridSize");
 const QString Normal = QStringLiteral("wsNormal");
 const QString Maximized = QStringLiteral("wsMaximized");
 } // namespace Ini
+
+// The plain values of the settings file: where each lives and which member holds it. The
+// member initialisers of TStoredSettings (and DefaultStoredSettings) are their defaults. A new
+// setting is a member and a row; the rows are written in this order.
+struct TValueKey {
+    QString section;
+    QString key;
+    std::variant<QString TStoredSettings::*, bool TStoredSettings::*, int TStoredSettings::*> field;
+};
+const TValueKey ValueKeys[] = {
+    {Ini::Path, Ini::DirIn, &TStoredSettings::DirIn},
+    {Ini::Path, Ini::DirOut, &TStoredSettings::DirOut},
+    {Ini::Name, Ini::CheckName, &TStoredSettings::CheckName},
+    {Ini::FiltrList, Ini::ExtInList, &TStoredSettings::ExtInList},
+    {Ini::FiltrList, Ini::ExtAll, &TStoredSettings::ExtAll},
+    {Ini::Size, Ini::NeedSize, &TStoredSettings::NeedSize},
+    {Ini::WinAmp, Ini::CheckWinAmp, &TStoredSettings::CheckWinAmp},
+};
+
+template <typename... Ts>
+struct TOverloaded : Ts... {
+    using Ts::operator()...;
+};
+template <typename... Ts>
+TOverloaded(Ts...) -> TOverloaded<Ts...>;
+
+void ReadValue(const TProfile &profile, const TValueKey &k, const TStoredSettings &defaults,
+               TStoredSettings &s) {
+    std::visit(TOverloaded{
+                   [&](QString TStoredSettings::*f) {
+                       s.*f = profile.ReadString(k.section, k.key, defaults.*f);
+                   },
+                   [&](bool TStoredSettings::*f) {
+                       s.*f = profile.ReadBool(k.section, k.key, defaults.*f);
+                   },
+                   [&](int TStoredSettings::*f) {
+                       s.*f = profile.ReadInteger(k.section, k.key, defaults.*f);
+                   },
+               },
+               k.field);
+}
+
+void WriteValue(TProfile &profile, const TValueKey &k, const TStoredSettings &s) {
+    std::visit(
+        TOverloaded{
+            [&](QString TStoredSettings::*f) { profile.WriteString(k.section, k.key, s.*f); },
+            [&](bool TStoredSettings::*f) { profile.WriteBool(k.section, k.key, s.*f); },
+            [&](int TStoredSettings::*f) { profile.WriteInteger(k.section, k.key, s.*f); },
+        },
+        k.field);
+}
 
 // The four keys of a stored position and size, in the order they are read and written.
 struct TBoundsKey {
@@ -101,13 +153,8 @@ TStoredSettings DefaultStoredSettings(const QString &programDir) {
 TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &programDir) {
     const TStoredSettings defaults = DefaultStoredSettings(programDir);
     TStoredSettings s;
-    s.DirIn = profile.ReadString(Ini::Path, Ini::DirIn, defaults.DirIn);
-    s.DirOut = profile.ReadString(Ini::Path, Ini::DirOut, defaults.DirOut);
-    s.CheckName = profile.ReadBool(Ini::Name, Ini::CheckName, defaults.CheckName);
-    s.CheckWinAmp = profile.ReadBool(Ini::WinAmp, Ini::CheckWinAmp, defaults.CheckWinAmp);
-    s.ExtInList = profile.ReadBool(Ini::FiltrList, Ini::ExtInList, defaults.ExtInList);
-    s.ExtAll = profile.ReadBool(Ini::FiltrList, Ini::ExtAll, defaults.ExtAll);
-    s.NeedSize = profile.ReadString(Ini::Size, Ini::NeedSize, defaults.NeedSize);
+    for (const TValueKey &k : ValueKeys)
+        ReadValue(profile, k, defaults, s);
     s.Extensions = ReadExtensions(profile);
     s.Form = ReadBounds(profile, Ini::FormSize, defaults.Form);
     // Only the exact text maximizes; anything else is the normal state.
@@ -120,13 +167,8 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
 }
 
 void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
-    profile.WriteString(Ini::Path, Ini::DirIn, s.DirIn);
-    profile.WriteString(Ini::Path, Ini::DirOut, s.DirOut);
-    profile.WriteBool(Ini::Name, Ini::CheckName, s.CheckName);
-    profile.WriteBool(Ini::FiltrList, Ini::ExtInList, s.ExtInList);
-    profile.WriteBool(Ini::FiltrList, Ini::ExtAll, s.ExtAll);
-    profile.WriteString(Ini::Size, Ini::NeedSize, s.NeedSize);
-    profile.WriteBool(Ini::WinAmp, Ini::CheckWinAmp, s.CheckWinAmp);
+    for (const TValueKey &k : ValueKeys)
+        WriteValue(profile, k, s);
 
     profile.EraseSection(Ini::Extension);
     profile.WriteInteger(Ini::Extension, Ini::RowCount, static_cast<qint32>(s.Extensions.size()));
