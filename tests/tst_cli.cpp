@@ -69,6 +69,7 @@ private Q_SLOTS:
     void exclusions();
     void stopSignal_data();
     void stopSignal();
+    void linksNoWidgets();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -290,6 +291,18 @@ void TestCli::stopSignal() {
         QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
         QCOMPARE(Content(Path(QStringLiteral("out/") + name)), Content(source + u'/' + name));
     }
+}
+
+void TestCli::linksNoWidgets() {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(VEDALIR_CLI_PATH)});
+    if (!ldd.waitForFinished() || ldd.exitCode() != 0)
+        QSKIP("ldd cannot read the front end here");
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    QVERIFY(libraries.contains(QStringLiteral("libQt6Core")));
+    QVERIFY2(!libraries.contains(QStringLiteral("libQt6Gui")) &&
+                 !libraries.contains(QStringLiteral("libQt6Widgets")),
+             qPrintable(libraries));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
