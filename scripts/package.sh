@@ -5,7 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
-scripts/build.sh build-package -DCMAKE_BUILD_TYPE=Release -DVEDALIR_TESTS=OFF -DVEDALIR_BENCH=OFF
+# Debian's own compiler and linker flags, with every hardening feature.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+scripts/build.sh build-package -DCMAKE_BUILD_TYPE=Release -DVEDALIR_TESTS=OFF -DVEDALIR_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
 rm -f build-package/vedalir_*.deb
 (cd build-package && cpack -G DEB)
 deb=$(find build-package -maxdepth 1 -name 'vedalir_*.deb' -print -quit)
