@@ -63,7 +63,8 @@ QRect FitWindowOnScreens(const QWidget &window, const QRect &geometry) {
         current = QGuiApplication::primaryScreen();
     if (!current)
         return geometry;
-    const QSize decoration = (window.frameGeometry().size() - window.size()).expandedTo(QSize());
+    const QSize decoration =
+        (window.frameGeometry().size() - window.size()).expandedTo(QSize(0, 0));
     const QRect frame(geometry.topLeft(), geometry.size() + decoration);
     const QRect fitted = FitFrameOnScreens(frame, areas, current->availableGeometry());
     return {fitted.topLeft(), fitted.size() - decoration};

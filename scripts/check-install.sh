@@ -51,7 +51,7 @@ done
 
 # The installed program, without a display, still answers --version.
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 \
-          "$prefix/bin/vedalir" --version)
+          "$prefix/bin/vedalir" --version 2>&1) || version="(failed) $version"
 if [[ "$version" != *" "[0-9]* ]]; then
     echo "FAIL: vedalir --version printed '$version'"
     status=1
