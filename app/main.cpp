@@ -1,7 +1,9 @@
 #include "app/main.h"
 
 #include "app/apptitle.h"
+#include "app/folderdrop.h"
 #include "app/inputs.h"
+#include "app/screenfit.h"
 #include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
@@ -44,11 +46,15 @@ const QString AboutText3 =
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
+    : TForm1(QString(), parent) {}
+
+TForm1::TForm1(const QString &settingsFile, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
     , m_dialogs(std::make_unique<TQtDialogs>())
     , m_progress(std::make_unique<TFShowMyProgress>([this]() -> TDialogs & { return Dialogs(); }))
-    , m_homePageUrl(QStringLiteral(VEDALIR_HOME_PAGE_URL)) {
+    , m_homePageUrl(QStringLiteral(VEDALIR_HOME_PAGE_URL))
+    , m_settingsFile(settingsFile) {
     ui->setupUi(this);
     LoadDialog.Filter = QStringLiteral("*.ini|*.ini");
     LoadDialog.DefaultExt = QStringLiteral("ini");
@@ -130,6 +136,10 @@ void TForm1::ConnectHandlers() {
          {static_cast<QWidget *>(ui->LDirIn), static_cast<QWidget *>(ui->LDirOut),
           static_cast<QWidget *>(ui->NeedSize), static_cast<QWidget *>(ui->LHomePage)})
         watched->installEventFilter(this);
+
+    // A folder dropped onto a folder field sets it as if typed and left.
+    new TFolderDrop(ui->LDirIn, [this] { Guarded([this] { LDirInExit(); }); });
+    new TFolderDrop(ui->LDirOut, [this] { Guarded([this] { LDirOutExit(); }); });
 }
 
 void TForm1::FormCreate() {
@@ -149,6 +159,8 @@ void TForm1::FormDestroy() {
 }
 
 QString TForm1::SettingsFilePath() const {
+    if (!m_settingsFile.isEmpty())
+        return m_settingsFile;
     return m_state.ProgramDir + u'/' + SettingsFileName();
 }
 
@@ -239,10 +251,15 @@ void TForm1::showEvent(QShowEvent *event) {
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    // The first showing centres the window on the work area with its stored size.
+    // The first showing centres the window on the work area with its stored size, shrunk
+    // to the work area now that the window's decoration is known.
     if (!isMaximized()) {
         if (const QScreen *screen = this->screen()) {
             const QRect area = screen->availableGeometry();
+            const QSize decoration = frameGeometry().size() - size();
+            const QSize fitted = SizeWithinArea(size(), decoration, area.size());
+            if (fitted != size())
+                resize(fitted);
             const QSize outer = frameGeometry().size();
             const int left =
                 std::max(area.left(), area.left() + (area.width() - outer.width()) / 2);

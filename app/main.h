@@ -32,6 +32,9 @@ class TForm1 : public QWidget {
 
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    // A window that reads and writes the given settings file instead of "data.ini" in the
+    // program's folder; an empty name keeps that rule.
+    explicit TForm1(const QString &settingsFile, QWidget *parent = nullptr);
     ~TForm1() override;
 
     TWorkingState &State() { return m_state; }
@@ -65,7 +68,8 @@ public:
         }
     }
 
-    // The settings file of the run: "data.ini" in the program's folder.
+    // The settings file of the run: the one the window was made with, else "data.ini" in
+    // the program's folder.
     QString SettingsFilePath() const;
     // Settings file: the one place that reads and writes it.
     void LoadSettings(const QString &fileName);
@@ -160,5 +164,6 @@ private:
     TStringGrid *m_listExt = nullptr;
     TListExtEditing *m_listExtEditing = nullptr; // owned by the window
     QString m_homePageUrl;
+    QString m_settingsFile;
     bool m_shownOnce = false;
 };

@@ -5,6 +5,7 @@
 #include "app/main.h"
 
 #include "app/inputs.h"
+#include "app/screenfit.h"
 #include "lists/stringgrid.h"
 #include "settings/exclusionfolders.h"
 #include "settings/profile.h"
@@ -48,8 +49,11 @@ void PlaceWindow(QWidget &window, const TStoredBounds &bounds, bool maximized) {
         Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
     if (window.windowState() & special)
         window.setWindowState(window.windowState() & ~special);
-    window.move(bounds.Left, bounds.Top);
-    window.resize(bounds.Width, bounds.Height);
+    // The stored size shrinks to the screen, and a position off every screen comes back.
+    const QRect placed =
+        FitWindowOnScreens(window, QRect(bounds.Left, bounds.Top, bounds.Width, bounds.Height));
+    window.move(placed.topLeft());
+    window.resize(placed.size());
     if (maximized)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
