@@ -1,0 +1,50 @@
+#include "platform/regularfile.h"
+
+#include "platform/pathcodec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TReadFileOutcome ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray &content) {
+    content.clear();
+    if (path.isEmpty())
+        return TReadFileOutcome::Missing;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(ToNativeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? TReadFileOutcome::Missing : TReadFileOutcome::Unreadable;
+    TReadFileOutcome outcome = TReadFileOutcome::Read;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        outcome = TReadFileOutcome::Unreadable;
+    } else if (!S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        outcome = TReadFileOutcome::Refused;
+    } else {
+        // One byte more than allowed tells a file that grew meanwhile.
+        content.resize(static_cast<qsizetype>(st.st_size) + 1);
+        qsizetype filled = 0;
+        while (filled < content.size()) {
+            const ssize_t n = ::read(fd, content.data() + filled,
+                                     static_cast<size_t>(content.size() - filled));
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                outcome = TReadFileOutcome::Unreadable;
+                break;
+            }
+            filled += n;
+            if (filled == content.size() && filled <= maxBytes)
+                content.resize(std::min<qint64>(maxBytes + 1, filled * 2));
+        }
+        if (outcome == TReadFileOutcome::Read && filled > maxBytes)
+            outcome = TReadFileOutcome::Refused;
+        content.resize(outcome == TReadFileOutcome::Read ? filled : 0);
+    }
+    ::close(fd);
+    return outcome;
+}

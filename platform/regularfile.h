@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What reading a small file of the program's own (a settings file) came to.
+enum class TReadFileOutcome {
+    Read,       // the whole file is in the content
+    Missing,    // there is no file of that name
+    Unreadable, // it is there but cannot be opened or read
+    Refused,    // it is not a regular file (a FIFO, a device, a folder), or it is larger than allowed
+};
+
+// Reads a regular file of at most maxBytes bytes. Whatever the name stands for, the call never
+// waits: a FIFO or a device is refused without being read, and a file that grows beyond the
+// limit while it is read is refused too.
+TReadFileOutcome ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray &content);
