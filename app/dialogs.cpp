@@ -49,8 +49,8 @@ void TQtDialogs::ShowError(QWidget *parent, const QString &text) {
 }
 
 bool TQtDialogs::Confirm(QWidget *parent, const QString &text) {
-    return RunMessageBox(parent, QMessageBox::Question, text,
-                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return RunMessageBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 QString TQtDialogs::BrowseForFolder(QWidget *parent, const QString &title,

@@ -6,11 +6,11 @@
 
 #include "app/inputs.h"
 #include "lists/stringgrid.h"
+#include "platform/pathcodec.h"
 #include "settings/exclusionfolders.h"
 #include "settings/profile.h"
 #include "settings/storedsettings.h"
 #include "tree/selectedtreeview.h"
-#include "platform/pathcodec.h"
 #include "ui_main.h"
 
 #include <QCheckBox>

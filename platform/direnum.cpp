@@ -13,8 +13,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -72,8 +72,8 @@ bool IsDevTmpfs(quint64 device) {
     }
     ::close(fd);
     // Each line: id parent major:minor root mount-point options... - type source options
-    const std::string wanted = ' ' + std::to_string(major(device)) + ':' +
-                               std::to_string(minor(device)) + ' ';
+    const std::string wanted =
+        ' ' + std::to_string(major(device)) + ':' + std::to_string(minor(device)) + ' ';
     for (size_t start = 0; start < table.size();) {
         size_t end = table.find('\n', start);
         if (end == std::string::npos)

@@ -167,9 +167,8 @@ bool IsTemporaryName(const char *name) {
     const QByteArrayView text(name);
     if (!text.startsWith(TemporaryPrefix) || !text.endsWith(TemporarySuffix))
         return false;
-    const QByteArrayView middle =
-        text.sliced(TemporaryPrefix.size(), text.size() - TemporaryPrefix.size() -
-                                                TemporarySuffix.size());
+    const QByteArrayView middle = text.sliced(
+        TemporaryPrefix.size(), text.size() - TemporaryPrefix.size() - TemporarySuffix.size());
     if (middle.isEmpty())
         return false;
     for (const char c : middle)
@@ -190,8 +189,8 @@ bool NameIsFile(int dirFd, const QByteArray &name, int fd) {
 
 int CreateLockedTemporaryFile(int dirFd, QByteArray &name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryPrefix +
-               QByteArray::number(QRandomGenerator::global()->generate64(), 36) + TemporarySuffix;
+        name = TemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+               TemporarySuffix;
         const int fd = ::openat(dirFd, name.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {

@@ -28,8 +28,8 @@ struct TFileCopyMethods {
 // target's folder first and gets the final name only when it is complete, so a copy that fails
 // part-way (a full disk, a vanished source, a name the file system refuses) leaves no file under
 // the final name; the temporary file is removed on any failure. While it is written, the
-// temporary file is locked (flock), so that RemoveStaleTemporaryFiles of another run leaves it. The source's modification time
-// is kept where the file system allows it.
+// temporary file is locked (flock), so that RemoveStaleTemporaryFiles of another run leaves it. The
+// source's modification time is kept where the file system allows it.
 TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
                                   const TFileCopyMethods &methods = {});
 

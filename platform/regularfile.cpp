@@ -27,8 +27,8 @@ TReadFileOutcome ReadRegularFile(const QString &path, qint64 maxBytes, QByteArra
         content.resize(static_cast<qsizetype>(st.st_size) + 1);
         qsizetype filled = 0;
         while (filled < content.size()) {
-            const ssize_t n = ::read(fd, content.data() + filled,
-                                     static_cast<size_t>(content.size() - filled));
+            const ssize_t n =
+                ::read(fd, content.data() + filled, static_cast<size_t>(content.size() - filled));
             if (n == 0)
                 break;
             if (n < 0) {
@@ -47,4 +47,25 @@ TReadFileOutcome ReadRegularFile(const QString &path, qint64 maxBytes, QByteArra
     }
     ::close(fd);
     return outcome;
+}
+
+bool OverwriteFileInPlace(const QString &path, const QByteArray &content) {
+    const int fd = ::open(ToNativeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && content.size() > st.st_size)
+        ok = ::posix_fallocate(fd, 0, static_cast<off_t>(content.size())) == 0;
+    for (qsizetype done = 0; ok && done < content.size();) {
+        const ssize_t n = ::pwrite(fd, content.constData() + done,
+                                   static_cast<size_t>(content.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += n;
+    }
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
 }

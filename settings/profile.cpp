@@ -4,8 +4,6 @@
 #include "platform/pathcodec.h"
 #include "platform/regularfile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <string>
@@ -133,9 +131,8 @@ QByteArray Protect(QByteArrayView text) {
         const QByteArrayView line = text.sliced(start, end - start);
         start = end;
         if (start < text.size()) {
-            start += (text[start] == '\r' && start + 1 < text.size() && text[start + 1] == '\n')
-                         ? 2
-                         : 1;
+            start +=
+                (text[start] == '\r' && start + 1 < text.size() && text[start + 1] == '\n') ? 2 : 1;
         }
         QByteArrayView tail;
         switch (KindOfLine(line, tail)) {
@@ -312,8 +309,7 @@ TProfile TProfile::ForUpdate(const QString &fileName) {
 
 QString TProfile::ReadString(const QString &section, const QString &key,
                              const QString &defaultValue) const {
-    const char *raw =
-        d->ini->GetValue(NameBytes(section).constData(), NameBytes(key).constData());
+    const char *raw = d->ini->GetValue(NameBytes(section).constData(), NameBytes(key).constData());
     return raw ? DecodeValue(raw) : defaultValue;
 }
 
@@ -403,25 +399,6 @@ QByteArray TProfile::ToBytes() const {
     return Unprotect(out);
 }
 
-namespace {
-
-// Writes the content over the file where it stands, for a file whose folder takes no new file
-// (no temporary file beside it): every write and the flush are checked, and the file is cut to
-// the new length only after the whole content is in it.
-bool WriteInPlace(const QString &fileName, const QByteArray &content) {
-    if (!QFileInfo(fileName).isFile())
-        return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite))
-        return false;
-    const bool written = file.write(content) == content.size() && file.flush() &&
-                         file.resize(content.size()) && file.error() == QFileDevice::NoError;
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
-}
-
-} // namespace
-
 void TProfile::SaveToFile(const QString &fileName) const {
     const QByteArray content = ToBytes();
     QSaveFile file(fileName);
@@ -429,7 +406,7 @@ void TProfile::SaveToFile(const QString &fileName) const {
     // can be made, and checks every step.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (!WriteInPlace(fileName, content))
+        if (!OverwriteFileInPlace(fileName, content))
             ThrowWriteError(fileName);
         return;
     }

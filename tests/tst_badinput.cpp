@@ -81,8 +81,8 @@ bool MakeRawFile(const QByteArray &path, const QByteArray &content) {
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const bool ok = ::write(fd, content.constData(), static_cast<size_t>(content.size())) ==
-                    content.size();
+    const bool ok =
+        ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
     return ::close(fd) == 0 && ok;
 }
 
@@ -167,8 +167,7 @@ void TestBadInput::numbersOutOfRangeReadAsDefaults_data() {
 void TestBadInput::numbersOutOfRangeReadAsDefaults() {
     QFETCH(QByteArray, content);
     const TStoredSettings defaults = DefaultStoredSettings(QStringLiteral("/prog"));
-    QVERIFY(ReadStoredSettings(TProfile::FromBytes(content), QStringLiteral("/prog")) ==
-            defaults);
+    QVERIFY(ReadStoredSettings(TProfile::FromBytes(content), QStringLiteral("/prog")) == defaults);
 }
 
 // Such a file used to end the program at every start with a signed overflow.
@@ -185,8 +184,7 @@ void TestBadInput::hugeGeometryStartsTheWindow() {
         w->SetPanelLeftWidth(217);
     }
     // The file is saved again, with sane values.
-    const TStoredSettings saved =
-        LoadStoredSettings(SettingsFileName(), QStringLiteral("/prog"));
+    const TStoredSettings saved = LoadStoredSettings(SettingsFileName(), QStringLiteral("/prog"));
     QCOMPARE(saved.Panel.Width, 217);
     QVERIFY(saved.Form.Left < 32768 && saved.Form.Top < 32768);
 }
@@ -284,8 +282,9 @@ void TestBadInput::saveKeepsWhatItDoesNotOwn() {
           QByteArray("Mine=kept"), QByteArray("; a comment before a section the save rewrites"),
           QByteArray("; a comment inside it"), QByteArray("=a key of no name"),
           QByteArray("; after the brackets"), QByteArray("Key=value with \xc0 byte"),
-          QByteArray("NUL=before" + nul + "after"), QByteArray(nul + " a line that begins with NUL"),
-          QByteArray("[Unknown]\nk=v"), QByteArray("; the last line, a comment")})
+          QByteArray("NUL=before" + nul + "after"),
+          QByteArray(nul + " a line that begins with NUL"), QByteArray("[Unknown]\nk=v"),
+          QByteArray("; the last line, a comment")})
         QVERIFY2(after.contains(kept), kept.constData());
     QVERIFY(after.contains("DirIn=/prog/In"));
     // Read again, the values are what was saved, and later saves change nothing more (the
@@ -408,12 +407,13 @@ void TestBadInput::playlistLeavesOutNamesWithLineBreaks() {
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
     w.dialogs->SaveAnswers.enqueue(list);
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
-    QCOMPARE(ReadBytes(list), (music + QStringLiteral("/a.mp3\r\n") + music +
-                               QStringLiteral("/f.mp3\r\n"))
-                                  .toUtf8());
+    QCOMPARE(
+        ReadBytes(list),
+        (music + QStringLiteral("/a.mp3\r\n") + music + QStringLiteral("/f.mp3\r\n")).toUtf8());
     QCOMPARE(w.dialogs->Messages().size(), 1);
     const QString message = w.dialogs->Messages().constFirst();
-    QVERIFY2(message.startsWith(QStringLiteral("Не записано в плейлист: 2\n")), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("Не записано в плейлист: 2\n")),
+             qPrintable(message));
     QVERIFY(message.contains(paths[1]));
     QVERIFY(message.contains(paths[2]));
 }
@@ -447,9 +447,8 @@ void TestBadInput::staleTemporaryFilesAreRemoved() {
     expected << QStringLiteral(".vedalir-dir3.part") << QStringLiteral(".vedalir-held2.part")
              << QStringLiteral(".vedalir-link4.part") << QStringLiteral("a.mp3");
     expected.sort();
-    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                     QDir::NoDotAndDotDot,
-                                 QDir::Name),
+    QCOMPARE(QDir(out).entryList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
              expected);
 }
 
@@ -516,8 +515,7 @@ void TestBadInput::nativeNamesRoundTrip_data() {
                             << QString(QChar(0xDCEF)) + QChar(0xDCE5) + QChar(0xDCF1) +
                                    QChar(0xDCED) + QChar(0xDCFF) + QStringLiteral(".mp3");
     QTest::newRow("cut sequence") << QByteArray("a\xd0") << QStringLiteral("a") + QChar(0xDCD0);
-    QTest::newRow("overlong") << QByteArray("\xc0\xaf")
-                              << QString(QChar(0xDCC0)) + QChar(0xDCAF);
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QString(QChar(0xDCC0)) + QChar(0xDCAF);
     QTest::newRow("encoded surrogate")
         << QByteArray("\xed\xa0\x80") << QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80);
 }
@@ -539,7 +537,8 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
     QVERIFY(MakeRawFile(QByteArray(folder + '/' + Cp1251File), "data"));
     const QByteArray outFolder = root + "/out/" + Cp1251Folder;
     const auto removeRaw = qScopeGuard([&] {
-        RemoveRawPaths({folder + '/' + Cp1251File, folder, outFolder + '/' + Cp1251File, outFolder});
+        RemoveRawPaths(
+            {folder + '/' + Cp1251File, folder, outFolder + '/' + Cp1251File, outFolder});
     });
 
     TTestWindow w;
@@ -548,8 +547,7 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
     QVERIFY(MakeRawDir(QByteArray(root + "/out/" + Cp1251Folder)));
     w->BuildSourceTree();
     // The tree shows the folder, with replacement marks for the bytes it cannot show.
-    const TSelectableNode *rootNode =
-        w.Find<TSelectableTree>(QStringLiteral("ST"))->GetFirstNode();
+    const TSelectableNode *rootNode = w.Find<TSelectableTree>(QStringLiteral("ST"))->GetFirstNode();
     QCOMPARE(rootNode->Count(), 1);
     QCOMPARE(ToNativeName(rootNode->Item(0)->Text()), Cp1251Folder);
     w.Find<QAbstractButton>(QStringLiteral("ButList"))->click();
@@ -558,9 +556,9 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
     QCOMPARE(ToNativeName(listed), QByteArray(folder + '/' + Cp1251File));
     const QString shown =
         w->FileGridModel().data(w->FileGridModel().index(0, 1), Qt::DisplayRole).toString();
-    QVERIFY2(shown.endsWith(QString(5, QChar(QChar::ReplacementCharacter)) +
-                            QStringLiteral(".mp3")),
-             qPrintable(shown));
+    QVERIFY2(
+        shown.endsWith(QString(5, QChar(QChar::ReplacementCharacter)) + QStringLiteral(".mp3")),
+        qPrintable(shown));
 
     // Copied under exactly the same bytes, into a folder of such a name.
     SetCopyList(w->CopyGridModel(), {listed});
@@ -569,7 +567,8 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
     QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Готово")});
     struct stat st {};
-    QCOMPARE(::stat(QByteArray(root + "/out/" + Cp1251Folder + '/' + Cp1251File).constData(), &st), 0);
+    QCOMPARE(::stat(QByteArray(root + "/out/" + Cp1251Folder + '/' + Cp1251File).constData(), &st),
+             0);
     QCOMPARE(st.st_size, 4);
 
     // The playlist holds the path's own bytes.
@@ -594,13 +593,14 @@ void TestBadInput::cp1251FolderStaysUnmarkedAfterRestart() {
         TTestWindow w;
         w.dialogs->FolderAnswers << source;
         w->ButDirInClick();
-        TSelectableNode *node = FindNodeByTreePath(
-            source + u'*' + name, u'*', w.Find<TSelectableTree>(QStringLiteral("ST")));
+        TSelectableNode *node = FindNodeByTreePath(source + u'*' + name, u'*',
+                                                   w.Find<TSelectableTree>(QStringLiteral("ST")));
         QVERIFY(node);
         node->SetSelectionState(TSelectionState::Unmarked);
     }
-    QVERIFY(ReadBytes(SettingsFileName())
-                .contains(QByteArray("1=" + QFile::encodeName(source) + '/' + Cp1251Folder + '\n')));
+    QVERIFY(
+        ReadBytes(SettingsFileName())
+            .contains(QByteArray("1=" + QFile::encodeName(source) + '/' + Cp1251Folder + '\n')));
     TTestWindow w;
     const TSelectableTree *tree = w.Find<TSelectableTree>(QStringLiteral("ST"));
     const TSelectableNode *node = FindNodeByTreePath(source + u'*' + name, u'*', tree);

@@ -167,8 +167,8 @@ void TestDirEnum::walkListsEachRealFolderOnce() {
     // "x" is listed once, under whichever of its two names the disk gives first.
     QStringList files = visitor.Files;
     files.replaceInStrings(QStringLiteral("s/side/"), QStringLiteral("x/"));
-    QCOMPARE(Sorted(files),
-             Sorted({QStringLiteral("a.mp3"), QStringLiteral("s/f.mp3"), QStringLiteral("x/g.mp3")}));
+    QCOMPARE(Sorted(files), Sorted({QStringLiteral("a.mp3"), QStringLiteral("s/f.mp3"),
+                                    QStringLiteral("x/g.mp3")}));
 }
 
 void TestDirEnum::walkStaysWithinTheOpenFolderLimit_data() {
