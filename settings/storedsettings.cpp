@@ -138,12 +138,12 @@ int NumberedKeyCount(const TProfile &profile, const QString &section) {
 }
 
 QStringList ReadExtensions(const TProfile &profile) {
-    const int stored = profile.ReadInteger(Ini::Extension, Ini::RowCount, 2);
-    const int rows = std::clamp(stored, 1, std::max(1, NumberedKeyCount(profile, Ini::Extension)));
+    const int rows = std::max(1, profile.ReadInteger(Ini::Extension, Ini::RowCount, 2));
     // A list whose last row is empty is replaced by the defaults anyway, so its other rows
-    // are not read: a damaged "RowCount" then costs nothing.
+    // are not read. Nor are they when the count claims more rows than the section has keys:
+    // the list is damaged, and a huge count must not mean a huge list.
     const QString last = profile.ReadString(Ini::Extension, QString::number(rows - 1), QString());
-    if (last.isEmpty())
+    if (last.isEmpty() || rows > NumberedKeyCount(profile, Ini::Extension))
         return {QString()};
     QStringList extensions;
     extensions.reserve(rows);

@@ -57,8 +57,9 @@ TStoredSettings DefaultStoredSettings(const QString &programDir);
 
 // Reads every value but the unmarked folders; a missing or malformed key gives its default,
 // and so does a number outside what the window can use (positions and sizes beyond what a
-// screen shows, column widths outside 0 to a few thousand). "RowCount" of the extension list
-// counts no more rows than the section has numbered keys.
+// screen shows, column widths outside 0 to a few thousand). An extension list whose
+// "RowCount" claims more rows than the section has numbered keys reads as unusable, like one
+// whose last row is empty.
 TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &programDir);
 
 // Writes every value in the file's order. "Extension" and "ExclusionFolders" are written

@@ -196,10 +196,10 @@ void TestBadInput::rowCountCountsOnlyKeysThatExist() {
     const TStoredSettings damaged = ReadStoredSettings(
         TProfile::FromBytes("[Extension]\nRowCount=2147483647\n2147483646=.mp3\n"), {});
     QCOMPARE(damaged.Extensions, QStringList{QString()});
-    // Two keys that are there: two rows, however large the count.
+    // A count beyond the keys that are there: damaged too.
     const TStoredSettings counted = ReadStoredSettings(
-        TProfile::FromBytes("[Extension]\nRowCount=2000000\n0=.ogg\n1=<...>\n"), {});
-    QCOMPARE(counted.Extensions, (QStringList{QStringLiteral(".ogg"), QStringLiteral("<...>")}));
+        TProfile::FromBytes("[Extension]\nRowCount=2000000\n0=.ogg\n1999999=<...>\n"), {});
+    QCOMPARE(counted.Extensions, QStringList{QString()});
     const QStringList folders = ReadExclusionFolders(
         TProfile::FromBytes("[ExclusionFolders]\n2147483647=/a\nRowCount=2147483647\n"));
     QCOMPARE(folders, QStringList{QStringLiteral("/a")});
