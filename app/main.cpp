@@ -178,8 +178,11 @@ int TForm1::PanelLeftWidth() const {
 void TForm1::SetPanelLeftWidth(int width) {
     // The splitter shares out only the room it has, so lay the window out first.
     layout()->activate();
-    const int total = std::max(ui->Splitter1->width() - ui->Splitter1->handleWidth(), width + 1);
-    ui->Splitter1->setSizes({width, total - width});
+    // No width is wider than a widget can be, so that the sums below stay within an int.
+    width = std::clamp(width, 0, QWIDGETSIZE_MAX);
+    const qint64 room = qint64(ui->Splitter1->width()) - ui->Splitter1->handleWidth();
+    const qint64 total = std::max(room, qint64(width) + 1);
+    ui->Splitter1->setSizes({width, int(std::min<qint64>(total - width, QWIDGETSIZE_MAX))});
 }
 
 void TForm1::ClearFullList() {
@@ -255,16 +258,20 @@ void TForm1::showEvent(QShowEvent *event) {
     // to the work area now that the window's decoration is known.
     if (!isMaximized()) {
         if (const QScreen *screen = this->screen()) {
+            // Positions and sizes from the settings file are within what a screen shows;
+            // the sums are taken in 64 bits all the same.
             const QRect area = screen->availableGeometry();
             const QSize decoration = frameGeometry().size() - size();
             const QSize fitted = SizeWithinArea(size(), decoration, area.size());
             if (fitted != size())
                 resize(fitted);
             const QSize outer = frameGeometry().size();
-            const int left =
-                std::max(area.left(), area.left() + (area.width() - outer.width()) / 2);
-            const int top = std::max(area.top(), area.top() + (area.height() - outer.height()) / 2);
-            move(left, top);
+            const qint64 left = std::max<qint64>(
+                area.left(), area.left() + (qint64(area.width()) - outer.width()) / 2);
+            const qint64 top = std::max<qint64>(
+                area.top(), area.top() + (qint64(area.height()) - outer.height()) / 2);
+            move(int(std::min<qint64>(left, QWIDGETSIZE_MAX)),
+                 int(std::min<qint64>(top, QWIDGETSIZE_MAX)));
         }
     }
     Guarded([this] { PageShown(ui->PC->currentIndex()); });

@@ -64,9 +64,12 @@ void TForm1::ButCopyClick() {
             SaveDialog.Filter = QStringLiteral("*.ini|*.ini");
             SaveDialog.DefaultExt = QStringLiteral("ini");
         });
+        TPlaylistResult written;
         if (Dialogs().ExecuteSave(this, SaveDialog))
-            WritePlaylist(*m_copyGrid, SaveDialog.FileName, ProgressOf(this));
+            written = WritePlaylist(*m_copyGrid, SaveDialog.FileName, ProgressOf(this));
         ShowProgress(ProgressStop(), QString(), 0, 0, 0);
+        if (const QString note = PlaylistNotWrittenNote(written); !note.isEmpty())
+            Dialogs().ShowMessage(this, note);
         return;
     }
 

@@ -7,6 +7,7 @@
 #include "app/inputs.h"
 #include "app/screenfit.h"
 #include "lists/stringgrid.h"
+#include "platform/pathcodec.h"
 #include "settings/exclusionfolders.h"
 #include "settings/profile.h"
 #include "settings/storedsettings.h"
@@ -14,9 +15,9 @@
 #include "ui_main.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -70,7 +71,18 @@ void SetColumnWidths(QTableView &grid, const TColumnWidths &widths) {
 } // namespace
 
 void TForm1::LoadSettings(const QString &fileName) {
-    const TStoredSettings s = LoadStoredSettings(fileName, m_state.ProgramDir);
+    bool refused = false;
+    const TStoredSettings s = LoadStoredSettings(fileName, m_state.ProgramDir, &refused);
+    if (refused) {
+        // Said once the window is up: while it is being created there is nothing to show it on.
+        const QString text = QStringLiteral("Файл настроек не прочитан (это не обычный файл или "
+                                            "он больше %1 МБ), взяты настройки по умолчанию: %2")
+                                 .arg(TProfile::MaxProfileBytes / (1024 * 1024))
+                                 .arg(fileName);
+        QTimer::singleShot(0, this, [this, text] {
+            Guarded([this, &text] { Dialogs().ShowMessage(this, text); });
+        });
+    }
     m_state.SourceDir = s.DirIn;
     m_state.TargetDir = s.DirOut;
     ShowPageSettings(s);
@@ -121,7 +133,7 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
 void TForm1::LoadExclusionFolders(const QString &fileName) {
     QStringList folders = ReadExclusionFolders(TProfile::FromFile(fileName));
     // A folder deleted since the save is passed over; the others are still restored.
-    folders.removeIf([](const QString &folder) { return !QFileInfo(folder).isDir(); });
+    folders.removeIf([](const QString &folder) { return !IsExistingFolder(folder); });
     RestoreUnmarkedFolders(*ui->ST, folders);
 }
 

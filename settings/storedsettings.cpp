@@ -126,12 +126,24 @@ void WriteWidths(TProfile &profile, const QString &section, const TColumnWidths 
         profile.WriteInteger(section, WidthKey(column), widths[column]);
 }
 
+// How many keys of a section are row numbers: "RowCount" counts no more rows than these.
+int NumberedKeyCount(const TProfile &profile, const QString &section) {
+    int count = 0;
+    for (const QString &key : profile.Keys(section)) {
+        bool ok = false;
+        if (key.toInt(&ok, 10) >= 0 && ok)
+            ++count;
+    }
+    return count;
+}
+
 QStringList ReadExtensions(const TProfile &profile) {
     const int rows = std::max(1, profile.ReadInteger(Ini::Extension, Ini::RowCount, 2));
     // A list whose last row is empty is replaced by the defaults anyway, so its other rows
-    // are not read: a damaged "RowCount" then costs nothing.
+    // are not read. Nor are they when the count claims more rows than the section has keys:
+    // the list is damaged, and a huge count must not mean a huge list.
     const QString last = profile.ReadString(Ini::Extension, QString::number(rows - 1), QString());
-    if (last.isEmpty())
+    if (last.isEmpty() || rows > NumberedKeyCount(profile, Ini::Extension))
         return {QString()};
     QStringList extensions;
     extensions.reserve(rows);
@@ -139,6 +151,37 @@ QStringList ReadExtensions(const TProfile &profile) {
         extensions << profile.ReadString(Ini::Extension, QString::number(row), QString());
     extensions << last;
     return extensions;
+}
+
+// What a screen can show: window systems keep positions and sizes in 16 bits.
+constexpr int MaxScreenCoordinate = 32767;
+// The widest a table's column is taken to be.
+constexpr int MaxColumnWidth = 8000;
+
+void KeepInRange(int &value, int min, int max, int defaultValue) {
+    if (value < min || value > max)
+        value = defaultValue;
+}
+
+void KeepInRange(TStoredBounds &bounds, const TStoredBounds &defaults) {
+    KeepInRange(bounds.Left, -MaxScreenCoordinate, MaxScreenCoordinate, defaults.Left);
+    KeepInRange(bounds.Top, -MaxScreenCoordinate, MaxScreenCoordinate, defaults.Top);
+    KeepInRange(bounds.Height, 0, MaxScreenCoordinate, defaults.Height);
+    KeepInRange(bounds.Width, 0, MaxScreenCoordinate, defaults.Width);
+}
+
+void KeepInRange(TColumnWidths &widths, const TColumnWidths &defaults) {
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        KeepInRange(widths[column], 0, MaxColumnWidth, defaults[column]);
+}
+
+// Every number read is brought into a range the window can use; one outside reads as its
+// default, so that no file, however damaged, makes the window's arithmetic overflow.
+void KeepInSaneRanges(TStoredSettings &s, const TStoredSettings &defaults) {
+    KeepInRange(s.Form, defaults.Form);
+    KeepInRange(s.Panel, defaults.Panel);
+    KeepInRange(s.FileGridWidths, defaults.FileGridWidths);
+    KeepInRange(s.CopyGridWidths, defaults.CopyGridWidths);
 }
 
 } // namespace
@@ -163,6 +206,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Panel = ReadBounds(profile, Ini::PanelSize, defaults.Panel);
     s.FileGridWidths = ReadWidths(profile, Ini::FileGridSize, defaults.FileGridWidths);
     s.CopyGridWidths = ReadWidths(profile, Ini::CopyGridSize, defaults.CopyGridWidths);
+    KeepInSaneRanges(s, defaults);
     return s;
 }
 
@@ -213,8 +257,9 @@ QStringList ReadExclusionFolders(const TProfile &profile) {
     return folders;
 }
 
-TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir) {
-    return ReadStoredSettings(TProfile::FromFile(fileName), programDir);
+TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir,
+                                   bool *refused) {
+    return ReadStoredSettings(TProfile::FromFile(fileName, refused), programDir);
 }
 
 void SaveStoredSettings(const QString &fileName, const TStoredSettings &settings) {
