@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QCheckBox>
 #include <QDir>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -122,6 +123,8 @@ void TForm1::ConnectHandlers() {
     click(ui->ButSaveOptions, &TForm1::ButSaveOptionsClick);
     click(ui->ButLoadOptions, &TForm1::ButLoadOptionsClick);
     click(ui->ButResetDefault, &TForm1::ButResetDefaultClick);
+    connect(ui->CheckFreeSpace, &QCheckBox::toggled, this,
+            [this](bool on) { Guarded([this, on] { CheckFreeSpaceClick(on); }); });
 
     connect(ui->PC, &QTabWidget::currentChanged, this,
             [this](int index) { Guarded([this, index] { PageShown(index); }); });
