@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <optional>
+
 #include <sys/statvfs.h>
 
 namespace {
@@ -193,27 +195,40 @@ void TestDevice::drawWithoutDestination() {
 }
 
 void TestDevice::fillTheFreeSpace_data() {
+    QTest::addColumn<bool>("exfat");
     QTest::addColumn<bool>("playlist");
-    QTest::newRow("copies alone") << false;
-    QTest::newRow("with the playlist") << true;
+    QTest::newRow("tmpfs, copies alone") << false << false;
+    QTest::newRow("tmpfs, with the playlist") << false << true;
+    QTest::newRow("exFAT, with the playlist") << true << true;
 }
 
 void TestDevice::fillTheFreeSpace() {
     // Files of a few hundred KB, far more than an 8 MB file system holds: a draw with both
     // options, then "Записать!", fills it with no file failing for lack of room.
+    QFETCH(bool, exfat);
     QFETCH(bool, playlist);
-    TSmallTmpfs fs(QStringLiteral("8M"));
-    REQUIRE_MOUNTED(fs);
+    std::optional<TSmallTmpfs> tmpfs;
+    std::optional<TExfatImage> exfatImage;
+    QString target;
+    if (exfat) {
+        exfatImage.emplace(8 * 1024 * 1024);
+        REQUIRE_EXFAT(*exfatImage);
+        target = exfatImage->Path();
+    } else {
+        tmpfs.emplace(QStringLiteral("8M"));
+        REQUIRE_MOUNTED(*tmpfs);
+        target = tmpfs->Path();
+    }
     QList<qint64> sizes;
     for (int i = 0; i < 80; ++i)
         sizes << 100000 + (i * 7919) % 300000;
     const QStringList paths = MakeSources(sizes);
     QCOMPARE(paths.size(), sizes.size());
-    const qint64 freeBefore = UsageOf(fs.Path()).available;
-    const qint64 usedBefore = UsageOf(fs.Path()).used;
+    const qint64 freeBefore = UsageOf(target).available;
+    const qint64 usedBefore = UsageOf(target).used;
 
     TTestWindow w;
-    w->State().TargetDir = fs.Path();
+    w->State().TargetDir = target;
     SetFileTable(w->FileGridModel(), paths);
     w->State().FileCount = static_cast<qint32>(paths.size());
     for (const QString &name : {QStringLiteral("CheckFill"), QStringLiteral("CheckFreeSpace")})
@@ -224,12 +239,12 @@ void TestDevice::fillTheFreeSpace() {
     w->ButCopyClick();
 
     QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Готово")});
-    const qint64 used = UsageOf(fs.Path()).used - usedBefore;
+    const qint64 used = UsageOf(target).used - usedBefore;
     QVERIFY2(used * 100 >= freeBefore * 97,
              qPrintable(QStringLiteral("%1 of %2 bytes").arg(used).arg(freeBefore)));
     const int copies = w->CopyGridModel().RowCount() - 1;
-    QCOMPARE(EntriesOf(fs.Path()).size(), copies + (playlist ? 1 : 0));
-    QCOMPARE(QFile::exists(fs.FilePath(QStringLiteral("playlist.m3u8"))), playlist);
+    QCOMPARE(EntriesOf(target).size(), copies + (playlist ? 1 : 0));
+    QCOMPARE(QFile::exists(target + QStringLiteral("/playlist.m3u8")), playlist);
 }
 
 void TestDevice::dosFileName_data() {
