@@ -3,13 +3,17 @@
 #include "lists/filetables.h"
 #include "lists/stringgrid.h"
 #include "platform/errors.h"
-#include "platform/filesystem.h"
-#include "writing/devicefit.h"
 #include "platform/filecopy.h"
+#include "platform/filesystem.h"
 #include "platform/syncfs.h"
 #include "platform/systemtext.h"
+#include "writing/devicefit.h"
 
 #include <QFileInfo>
+
+QString CopyOperationText() {
+    return QStringLiteral("запись выбранных файлов в конечную папку.");
+}
 
 bool TargetFolderExists(const QString &path) {
     return QFileInfo(path).isDir();
@@ -35,7 +39,8 @@ namespace {
 class TTargetNames {
 public:
     TTargetNames(const QString &targetDir, bool dosNames)
-        : m_targetDir(targetDir), m_dosNames(dosNames) {
+        : m_targetDir(targetDir)
+        , m_dosNames(dosNames) {
         if (m_dosNames)
             m_taken = FoldedEntryNames(targetDir);
     }
@@ -72,7 +77,7 @@ private:
 
 TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targetDir, bool numbered,
                                const TProgressFunction &progress, const TCopyOptions &options) {
-    const QString operationText = QStringLiteral("запись выбранных файлов в конечную папку.");
+    const QString operationText = CopyOperationText();
     TCopyRunResult result;
     TTargetNames names(targetDir, HasDosNames(targetDir));
     QStringList playlist; // the names of this run's files that are in the folder now
