@@ -11,8 +11,8 @@
 #include "writing/showmyprogress.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFocusEvent>
 #include <QGuiApplication>

@@ -127,8 +127,8 @@ void TForm1::ButCopyClick() {
 
     TCopyOptions options;
     options.DevicePlaylist = ui->CheckDevicePlaylist->isChecked();
-    const TCopyRunResult result = CopyListedFiles(*m_copyGrid, m_state.TargetDir,
-                                                  ui->CheckName->isChecked(), ProgressOf(this), options);
+    const TCopyRunResult result = CopyListedFiles(
+        *m_copyGrid, m_state.TargetDir, ui->CheckName->isChecked(), ProgressOf(this), options);
     if (result.Cancelled)
         return; // a cancelled run says nothing
     Dialogs().ShowMessage(this, CopyClosingMessage(result));

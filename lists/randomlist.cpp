@@ -85,7 +85,8 @@ qint64 SaturatingSubtract(qint64 a, qint64 b) {
 class TRowCharge {
 public:
     TRowCharge(const TStringGrid &grid, const TDrawOptions &options)
-        : m_grid(grid), m_options(options) {}
+        : m_grid(grid)
+        , m_options(options) {}
 
     qint64 operator()(int row) const {
         qint64 bytes = m_grid.RowBytes(row);

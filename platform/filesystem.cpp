@@ -28,8 +28,7 @@ QString MountedType(dev_t dev) {
     QFile mountInfo(QStringLiteral("/proc/self/mountinfo"));
     if (!mountInfo.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray device =
-        QByteArray::number(major(dev)) + ':' + QByteArray::number(minor(dev));
+    const QByteArray device = QByteArray::number(major(dev)) + ':' + QByteArray::number(minor(dev));
     QString type;
     // "36 35 98:0 /root /mnt opts shared:1 - ext3 /dev/root rw": field 3 is the device, and
     // the type is the first field after the lone "-".
@@ -60,9 +59,10 @@ std::optional<TFreeSpace> FreeSpaceOf(const QString &folder) {
     space.AllocationUnit = unit > 0 ? unit : 1;
     const auto blocks = static_cast<quint64>(vfs.f_bavail);
     const auto highest = static_cast<quint64>(std::numeric_limits<qint64>::max());
-    space.FreeBytes = blocks > highest / static_cast<quint64>(space.AllocationUnit)
-                          ? std::numeric_limits<qint64>::max()
-                          : static_cast<qint64>(blocks * static_cast<quint64>(space.AllocationUnit));
+    space.FreeBytes =
+        blocks > highest / static_cast<quint64>(space.AllocationUnit)
+            ? std::numeric_limits<qint64>::max()
+            : static_cast<qint64>(blocks * static_cast<quint64>(space.AllocationUnit));
     return space;
 }
 
@@ -70,11 +70,10 @@ bool IsDosNamedType(const QString &type) {
     static const QStringList Kernel = {QStringLiteral("vfat"), QStringLiteral("msdos"),
                                        QStringLiteral("exfat"), QStringLiteral("ntfs"),
                                        QStringLiteral("ntfs3")};
-    static const QStringList Fuse = {QStringLiteral("exfat"),     QStringLiteral("exfat-fuse"),
-                                     QStringLiteral("ntfs"),      QStringLiteral("ntfs-3g"),
-                                     QStringLiteral("lowntfs-3g"), QStringLiteral("fat"),
-                                     QStringLiteral("vfat"),      QStringLiteral("msdos"),
-                                     QStringLiteral("fusefat")};
+    static const QStringList Fuse = {
+        QStringLiteral("exfat"),   QStringLiteral("exfat-fuse"), QStringLiteral("ntfs"),
+        QStringLiteral("ntfs-3g"), QStringLiteral("lowntfs-3g"), QStringLiteral("fat"),
+        QStringLiteral("vfat"),    QStringLiteral("msdos"),      QStringLiteral("fusefat")};
     if (Kernel.contains(type))
         return true;
     // Block-device FUSE mounts are the NTFS and exFAT drivers (plain "fuseblk" when they set

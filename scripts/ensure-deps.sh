@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libsimpleini-dev fonts-dejavu-core
-          xvfb xauth)
+          xvfb xauth exfatprogs exfat-fuse)
 
 missing=()
 for p in "${packages[@]}"; do

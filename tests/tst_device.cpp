@@ -129,10 +129,10 @@ void TestDevice::optionsAreStoredAndReset() {
         w->SaveSettings(file);
     }
     const QByteArray text = ReadAll(file);
-    for (const QByteArray &line : {QByteArray("[Fill]\nCheckFill=1\n"),
-                                   QByteArray("[FreeSpace]\nCheckFreeSpace=1\n"),
-                                   QByteArray("[DevicePlaylist]\nCheckDevicePlaylist=1\n"),
-                                   QByteArray("[Size]\nNeedSize=700\n")})
+    for (const QByteArray &line :
+         {QByteArray("[Fill]\nCheckFill=1\n"), QByteArray("[FreeSpace]\nCheckFreeSpace=1\n"),
+          QByteArray("[DevicePlaylist]\nCheckDevicePlaylist=1\n"),
+          QByteArray("[Size]\nNeedSize=700\n")})
         QVERIFY2(text.contains(line), line.constData());
 
     TTestWindow w;
@@ -251,19 +251,20 @@ void TestDevice::dosFileName_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("clean");
     const QString longStem(300, u'я');
-    QTest::newRow("valid as it is") << QStringLiteral("01 Песня.mp3") << QStringLiteral("01 Песня.mp3");
+    QTest::newRow("valid as it is")
+        << QStringLiteral("01 Песня.mp3") << QStringLiteral("01 Песня.mp3");
     QTest::newRow("every character that is refused")
         << QStringLiteral("a<b>c:d\"e\\f|g?h*i.mp3") << QStringLiteral("a_b_c_d_e_f_g_h_i.mp3");
     QTest::newRow("control characters")
         << QStringLiteral("a\tb\nc\x1f.mp3") << QStringLiteral("a_b_c_.mp3");
-    QTest::newRow("trailing dots and blanks") << QStringLiteral("name. . ")
-                                              << QStringLiteral("name");
+    QTest::newRow("trailing dots and blanks")
+        << QStringLiteral("name. . ") << QStringLiteral("name");
     QTest::newRow("nothing left") << QStringLiteral(" ..") << QStringLiteral("_");
     QTest::newRow("device name") << QStringLiteral("CON") << QStringLiteral("CON_");
     QTest::newRow("device name with an extension")
         << QStringLiteral("nul.tar.gz") << QStringLiteral("nul_.tar.gz");
-    QTest::newRow("device name and blank") << QStringLiteral("Com1 .mp3")
-                                           << QStringLiteral("Com1 _.mp3");
+    QTest::newRow("device name and blank")
+        << QStringLiteral("Com1 .mp3") << QStringLiteral("Com1 _.mp3");
     QTest::newRow("LPT9") << QStringLiteral("LPT9.txt") << QStringLiteral("LPT9_.txt");
     QTest::newRow("COM0 is no device") << QStringLiteral("COM0.txt") << QStringLiteral("COM0.txt");
     QTest::newRow("CONSOLE is no device")
@@ -319,15 +320,14 @@ void TestDevice::namesOnExfat() {
     SetFileTable(grid, sources);
 
     const TCopyRunResult result = CopyListedFiles(
-        grid, fs.Path(), false, [](const QString &, const QString &, qint32, qint32, qint32) {
-            return true;
-        });
+        grid, fs.Path(), false,
+        [](const QString &, const QString &, qint32, qint32, qint32) { return true; });
     QCOMPARE(result.Copied, 3);
     QCOMPARE(result.Skipped, 1);
     QCOMPARE(result.Failed, 0);
-    QCOMPARE(EntriesOf(fs.Path()), (QStringList{QStringLiteral("CON_.mp3"),
-                                                QStringLiteral("a_b_ c.mp3"), QStringLiteral("end"),
-                                                QStringLiteral("track.mp3")}));
+    QCOMPARE(EntriesOf(fs.Path()),
+             (QStringList{QStringLiteral("CON_.mp3"), QStringLiteral("a_b_ c.mp3"),
+                          QStringLiteral("end"), QStringLiteral("track.mp3")}));
     QCOMPARE(ReadAll(fs.FilePath(QStringLiteral("track.mp3"))), QByteArray("the user's"));
     QCOMPARE(ReadAll(fs.FilePath(QStringLiteral("CON_.mp3"))), QByteArray("CON.mp3"));
 }

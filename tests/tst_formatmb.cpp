@@ -175,8 +175,7 @@ void TestFormatMB::bytes_data() {
     QTest::newRow("a shown size") << Russian << QStringLiteral("1,00") << Q_INT64_C(1000000);
     QTest::newRow("full stop") << English << QStringLiteral("12.5") << Q_INT64_C(12500000);
     // 12.345678 has no exact double: computed from the digits, not from the double.
-    QTest::newRow("six decimals") << Russian << QStringLiteral("12,345678")
-                                  << Q_INT64_C(12345678);
+    QTest::newRow("six decimals") << Russian << QStringLiteral("12,345678") << Q_INT64_C(12345678);
     QTest::newRow("0,1 exactly") << Russian << QStringLiteral("0,1") << Q_INT64_C(100000);
     QTest::newRow("a fraction of a byte is dropped")
         << Russian << QStringLiteral("0,0000019") << Q_INT64_C(1);

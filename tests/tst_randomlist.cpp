@@ -9,10 +9,10 @@
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QHash>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>

@@ -108,8 +108,8 @@ QString DosFileName(const QString &name) {
 
 QSet<QString> FoldedEntryNames(const QString &folder) {
     QSet<QString> names;
-    const QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
     names.reserve(entries.size());
     for (const QString &entry : entries)
         names.insert(entry.toCaseFolded());
