@@ -29,7 +29,9 @@ void FillFullList(TForm1 &form) {
                      QStringLiteral("/music/Исполнитель %1/Альбом/%2 - песня.mp3")
                          .arg(row / 12)
                          .arg(row % 12 + 1));
-        grid.SetCell(2, row, FormatMB(3.0 + (row % 97) * 0.05));
+        const qint64 bytes = 3'000'000 + (row % 97) * 50'000 + row % 1000;
+        grid.SetCell(2, row, FormatMB(static_cast<double>(bytes) / 1e6));
+        grid.SetRowBytes(row, bytes); // as the scan keeps it
     }
     form.State().FileCount = Files;
 }
@@ -60,13 +62,15 @@ int BenchDraw() {
     const int drawn = form.CopyGridModel().RowCount() - 1;
 
     // With a limit that holds about half the files, the draw without fill ends at the first
-    // file that does not fit; with fill it goes through the whole permutation.
+    // file that does not fit; with fill it goes on until no file left would fit.
     const auto timeHalf = [&](bool fill, int &taken) {
         TDrawOptions options;
         options.Fill = fill;
         const double seconds = BestSeconds(3, [&] {
             form.ClearCopyList();
-            ShuffleIndexes(permutation, Files - 1);
+            // One order for both, so that the files taken compare.
+            SetRandomSeed(20261216);
+            ShuffleIndexesFromCurrentSeed(permutation, Files - 1);
             DrawCopyList(form.FileGridModel(), form.CopyGridModel(), form.State(), HalfLimit,
                          permutation, noProgress, options);
         });

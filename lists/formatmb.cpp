@@ -198,8 +198,11 @@ double ParseMB(const QString &text) {
 }
 
 qint64 MBTextToBytes(const QString &text) {
-    ParseMB(text); // the same refusal, and a value a double can hold
     const std::string plain = PlainNumber(text);
+    // The same refusal as ParseMB's: a value beyond a double is no number either.
+    double value = 0.0;
+    if (std::from_chars(plain.data(), plain.data() + plain.size(), value).ec != std::errc())
+        ThrowNotAFloat(text);
     // plain is [-]digits[.digits][e[-]digits]: gather value = mantissa × 10^exponent with an
     // integer mantissa, then move the decimal point six places for bytes.
     size_t p = 0;
