@@ -75,6 +75,17 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         QStringLiteral("seed"),
         QStringLiteral("Начальное значение случайного выбора (от 0 до 4294967295)."),
         QStringLiteral("N"));
+    const QCommandLineOption fill(
+        QStringLiteral("fill"),
+        QStringLiteral("Добирать файлы, которые ещё помещаются: не останавливать выбор на первом "
+                       "файле, который не помещается."));
+    const QCommandLineOption freeSpace(
+        QStringLiteral("free-space"),
+        QStringLiteral("Размер списка по свободному месту в конечной папке (вместо --size); "
+                       "каждый файл считается по месту, которое он займёт там."));
+    const QCommandLineOption devicePlaylist(
+        QStringLiteral("device-playlist"),
+        QStringLiteral("Записать плейлист скопированных файлов (playlist.m3u8) в конечную папку."));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
         QStringLiteral("Только вывести выбранные файлы, ничего не копируя."));
@@ -82,7 +93,7 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                                    QStringLiteral("Не показывать ход работы."));
     AddSettingsOptions(parser);
     parser.addOptions({help, version, source, target, size, ext, exclude, number, noNumber,
-                       playlist, seed, dryRun, quiet});
+                       playlist, fill, freeSpace, devicePlaylist, seed, dryRun, quiet});
 
     TCliCommand command;
     if (!parser.parse(arguments)) {
@@ -134,6 +145,11 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                                    "4294967295)")
                         .arg(*text);
     }
+    o.Fill = parser.isSet(fill);
+    o.FreeSpace = parser.isSet(freeSpace);
+    o.DevicePlaylist = parser.isSet(devicePlaylist);
+    if (o.FreeSpace && o.Size && error.isEmpty())
+        error = QStringLiteral("параметры --free-space и --size исключают друг друга");
     o.DryRun = parser.isSet(dryRun);
     o.Quiet = parser.isSet(quiet);
     if (o.DryRun && o.Playlist && error.isEmpty())

@@ -19,6 +19,9 @@ struct TCliOptions {
     std::optional<bool> Numbered;        // --number / --no-number
     std::optional<QString> Playlist;     // --playlist
     std::optional<quint32> Seed;         // --seed
+    bool Fill = false;                   // --fill (or as the settings file says)
+    bool FreeSpace = false;              // --free-space (or as the settings file says)
+    bool DevicePlaylist = false;         // --device-playlist (or as the settings file says)
     bool DryRun = false;                 // --dry-run
     bool Quiet = false;                  // --quiet
 };

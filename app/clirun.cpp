@@ -12,6 +12,7 @@
 #include "settings/extlist.h"
 #include "settings/profile.h"
 #include "settings/storedsettings.h"
+#include "writing/devicefit.h"
 #include "writing/writer.h"
 
 #include <QDir>
@@ -52,6 +53,9 @@ struct TRunPlan {
     QStringList Excluded;
     bool Numbered = true;
     QString Playlist; // empty: copy
+    bool Fill = false;
+    bool FreeSpace = false;
+    bool DevicePlaylist = false;
 };
 
 TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringList &warnings) {
@@ -96,6 +100,10 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
         throw TBadInput{QStringLiteral("исходная папка не существует: %1").arg(plan.Source)};
     plan.Target = FullPath(options.Target.value_or(s.DirOut), programDir);
     plan.Numbered = options.Numbered.value_or(s.CheckName);
+    plan.Fill = options.Fill || s.CheckFill;
+    // A size given on the command line is the limit, whatever the settings file says.
+    plan.FreeSpace = options.FreeSpace || (s.CheckFreeSpace && !options.Size);
+    plan.DevicePlaylist = options.DevicePlaylist || s.CheckDevicePlaylist;
 
     plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
     try {
@@ -142,6 +150,9 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     } else if (!options.DryRun && !QFileInfo(plan.Target).isDir()) {
         throw TBadInput{QStringLiteral("конечная папка не существует: %1").arg(plan.Target)};
     }
+    // The free space is the destination's, even when nothing is copied there.
+    if (plan.FreeSpace && !QFileInfo(plan.Target).isDir())
+        throw TBadInput{QStringLiteral("конечная папка не существует: %1").arg(plan.Target)};
     return plan;
 }
 
@@ -286,9 +297,20 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     else
         Randomize();
     PrintLine(streams.Err, QStringLiteral("seed: %1").arg(RandomSeed()));
+    TDrawOptions drawOptions;
+    if (plan.FreeSpace) {
+        const std::optional<TDrawOptions> fit =
+            DestinationDrawOptions(plan.Target, plan.DevicePlaylist && plan.Playlist.isEmpty());
+        if (!fit)
+            throw EAppError(QStringLiteral("Указана неверная конечная папка!"));
+        drawOptions = *fit;
+        PrintLine(streams.Err,
+                  QStringLiteral("Свободно в конечной папке: %1 байт").arg(*fit->LimitBytes));
+    }
+    drawOptions.Fill = plan.Fill;
     std::vector<qint32> permutation;
     ShuffleIndexesFromCurrentSeed(permutation, state.FileCount - 1);
-    if (!DrawCopyList(fileGrid, copyGrid, state, plan.SizeText, permutation, progress))
+    if (!DrawCopyList(fileGrid, copyGrid, state, plan.SizeText, permutation, progress, drawOptions))
         return Interrupted(streams, nullptr);
 
     if (options.DryRun) {
@@ -317,11 +339,16 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         return ExitFailed;
     }
 
-    const TCopyRunResult result = CopyListedFiles(copyGrid, plan.Target, plan.Numbered, progress);
+    TCopyOptions copyOptions;
+    copyOptions.DevicePlaylist = plan.DevicePlaylist;
+    const TCopyRunResult result =
+        CopyListedFiles(copyGrid, plan.Target, plan.Numbered, progress, copyOptions);
     if (result.Cancelled)
         return Interrupted(streams, &result);
     PrintLine(streams.Err, CopyClosingMessage(result));
-    return result.Failed == 0 && result.SyncFailure.isEmpty() ? ExitDone : ExitFailed;
+    const bool whole =
+        result.Failed == 0 && result.SyncFailure.isEmpty() && result.PlaylistFailure.isEmpty();
+    return whole ? ExitDone : ExitFailed;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "writing/showmyprogress.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFocusEvent>
@@ -128,6 +129,8 @@ void TForm1::ConnectHandlers() {
     click(ui->ButSaveOptions, &TForm1::ButSaveOptionsClick);
     click(ui->ButLoadOptions, &TForm1::ButLoadOptionsClick);
     click(ui->ButResetDefault, &TForm1::ButResetDefaultClick);
+    connect(ui->CheckFreeSpace, &QCheckBox::toggled, this,
+            [this](bool on) { Guarded([this, on] { CheckFreeSpaceClick(on); }); });
 
     connect(ui->PC, &QTabWidget::currentChanged, this,
             [this](int index) { Guarded([this, index] { PageShown(index); }); });

@@ -120,6 +120,15 @@ public:
     // Writing.
     void ButCopyClick();
 
+    // Filling a device: the size field shows the destination's free space while
+    // CheckFreeSpace is ticked, and the size typed otherwise.
+    void CheckFreeSpaceClick(bool checked);
+    // Shows the destination's free space in the size field; false when there is no such folder.
+    bool ShowFreeSpace();
+    // The size limit as the user typed it, whatever the field shows meanwhile.
+    QString TypedNeedSize() const;
+    void SetTypedNeedSize(const QString &text);
+
     // The progress protocol of long operations, with this window as the owner that is
     // disabled while the progress window shows. False: the user confirmed a cancel.
     bool ShowProgress(const QString &action, const QString &operationText, qint32 min, qint32 max,
@@ -166,4 +175,5 @@ private:
     QString m_homePageUrl;
     QString m_settingsFile;
     bool m_shownOnce = false;
+    QString m_typedNeedSize; // the size typed, while the field shows the free space
 };

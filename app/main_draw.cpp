@@ -5,9 +5,12 @@
 #include "lists/randomlist.h"
 #include "lists/stringgrid.h"
 #include "ui_main.h"
+#include "writing/devicefit.h"
 #include "writing/writer.h"
 
 #include <QScopeGuard>
+
+#include <cmath>
 
 #include <optional>
 #include <vector>
@@ -23,14 +26,66 @@ TProgressFunction ProgressOf(TForm1 *form) {
     };
 }
 
+const QString WrongTargetMessage = QStringLiteral("Указана неверная конечная папка!");
+
+// A size in bytes as the size field shows it, rounded down so that it never shows more.
+QString BytesAsSizeText(qint64 bytes) {
+    return FormatMB(std::floor(static_cast<double>(bytes) / 1e4) / 100.0);
+}
+
 } // namespace
 
+void TForm1::CheckFreeSpaceClick(bool checked) {
+    if (checked) {
+        m_typedNeedSize = ui->NeedSize->text();
+        ui->NeedSize->setReadOnly(true);
+        ShowFreeSpace();
+    } else {
+        ui->NeedSize->setReadOnly(false);
+        ui->NeedSize->setText(m_typedNeedSize);
+    }
+}
+
+bool TForm1::ShowFreeSpace() {
+    if (!ui->CheckFreeSpace->isChecked())
+        return true;
+    const std::optional<TDrawOptions> fit = DestinationDrawOptions(m_state.TargetDir, false);
+    if (!fit)
+        return false;
+    ui->NeedSize->setText(BytesAsSizeText(*fit->LimitBytes));
+    return true;
+}
+
+QString TForm1::TypedNeedSize() const {
+    return ui->CheckFreeSpace->isChecked() ? m_typedNeedSize : ui->NeedSize->text();
+}
+
+void TForm1::SetTypedNeedSize(const QString &text) {
+    if (ui->CheckFreeSpace->isChecked())
+        m_typedNeedSize = text;
+    else
+        ui->NeedSize->setText(text);
+}
+
 void TForm1::ButTrelikClick() {
+    TDrawOptions options;
+    if (ui->CheckFreeSpace->isChecked()) {
+        // The destination's free space at this moment is the limit.
+        const bool playlist = ui->CheckDevicePlaylist->isChecked() && !ui->CheckWinAmp->isChecked();
+        const std::optional<TDrawOptions> fit = DestinationDrawOptions(m_state.TargetDir, playlist);
+        if (!fit) {
+            Dialogs().ShowMessage(this, WrongTargetMessage);
+            return;
+        }
+        options = *fit;
+        ui->NeedSize->setText(BytesAsSizeText(*options.LimitBytes));
+    }
+    options.Fill = ui->CheckFill->isChecked();
     ClearCopyList();
     std::vector<qint32> permutation;
     ShuffleIndexes(permutation, m_state.FileCount - 1);
     if (!DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(), permutation,
-                      ProgressOf(this)))
+                      ProgressOf(this), options))
         return; // cancelled: the rows taken stay, "Записать!" stays disabled
     ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
     ui->ButCopy->setEnabled(true);
@@ -73,8 +128,10 @@ void TForm1::ButCopyClick() {
         return;
     }
 
-    const TCopyRunResult result = CopyListedFiles(*m_copyGrid, m_state.TargetDir,
-                                                  ui->CheckName->isChecked(), ProgressOf(this));
+    TCopyOptions options;
+    options.DevicePlaylist = ui->CheckDevicePlaylist->isChecked();
+    const TCopyRunResult result = CopyListedFiles(
+        *m_copyGrid, m_state.TargetDir, ui->CheckName->isChecked(), ProgressOf(this), options);
     if (result.Cancelled)
         return; // a cancelled run says nothing
     Dialogs().ShowMessage(this, CopyClosingMessage(result));

@@ -24,6 +24,7 @@ void TForm1::ButDirOutClick() {
     if (!chosen.isEmpty())
         m_state.TargetDir = chosen;
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
+    ShowFreeSpace();
 }
 
 void TForm1::LDirInExit() {
@@ -34,6 +35,7 @@ void TForm1::LDirInExit() {
 void TForm1::LDirOutExit() {
     m_state.TargetDir = FolderFromEdit(ui->LDirOut->text(), m_state.TargetDir);
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
+    ShowFreeSpace();
 }
 
 QChar TForm1::NeedSizeKeyPress(QChar key) {

@@ -30,6 +30,9 @@ struct TCheckBoxSetting {
 const TCheckBoxSetting CheckBoxSettings[] = {
     {&TStoredSettings::CheckName, &Ui::TForm1::CheckName},
     {&TStoredSettings::CheckWinAmp, &Ui::TForm1::CheckWinAmp},
+    {&TStoredSettings::CheckFill, &Ui::TForm1::CheckFill},
+    {&TStoredSettings::CheckFreeSpace, &Ui::TForm1::CheckFreeSpace},
+    {&TStoredSettings::CheckDevicePlaylist, &Ui::TForm1::CheckDevicePlaylist},
 };
 
 // Radio buttons of one group cannot be cleared while they are exclusive; the file may
@@ -107,7 +110,7 @@ void TForm1::SaveSettings(const QString &fileName) {
         s.*c.setting = (ui.get()->*c.box)->isChecked();
     s.ExtInList = ui->ExtInList->isChecked();
     s.ExtAll = ui->ExtAll->isChecked();
-    s.NeedSize = ui->NeedSize->text();
+    s.NeedSize = TypedNeedSize();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -127,7 +130,7 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
         (ui.get()->*c.box)->setChecked(s.*c.setting);
     SetRadioChecked(ui->ExtInList, s.ExtInList);
     SetRadioChecked(ui->ExtAll, s.ExtAll);
-    ui->NeedSize->setText(s.NeedSize);
+    SetTypedNeedSize(s.NeedSize);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

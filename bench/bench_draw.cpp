@@ -8,6 +8,7 @@
 #include "lists/stringgrid.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 
 #include <vector>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int Files = 100'000;
 const QString Limit = QStringLiteral("1000000");
+// About half of the full list's 540,000 MB.
+const QString HalfLimit = QStringLiteral("270000");
 
 void FillFullList(TForm1 &form) {
     TStringGrid &grid = form.FileGridModel();
@@ -26,7 +29,9 @@ void FillFullList(TForm1 &form) {
                      QStringLiteral("/music/Исполнитель %1/Альбом/%2 - песня.mp3")
                          .arg(row / 12)
                          .arg(row % 12 + 1));
-        grid.SetCell(2, row, FormatMB(3.0 + (row % 97) * 0.05));
+        const qint64 bytes = 3'000'000 + (row % 97) * 50'000 + row % 1000;
+        grid.SetCell(2, row, FormatMB(static_cast<double>(bytes) / 1e6));
+        grid.SetRowBytes(row, bytes); // as the scan keeps it
     }
     form.State().FileCount = Files;
 }
@@ -55,16 +60,50 @@ int BenchDraw() {
     const double click = BestSeconds(3, [&] { button->click(); });
 
     const int drawn = form.CopyGridModel().RowCount() - 1;
+
+    // With a limit that holds about half the files, the draw without fill ends at the first
+    // file that does not fit; with fill it goes on until no file left would fit.
+    const auto timeHalf = [&](bool fill, int &taken) {
+        TDrawOptions options;
+        options.Fill = fill;
+        const double seconds = BestSeconds(3, [&] {
+            form.ClearCopyList();
+            // One order for both, so that the files taken compare.
+            SetRandomSeed(20261216);
+            ShuffleIndexesFromCurrentSeed(permutation, Files - 1);
+            DrawCopyList(form.FileGridModel(), form.CopyGridModel(), form.State(), HalfLimit,
+                         permutation, noProgress, options);
+        });
+        taken = form.CopyGridModel().RowCount() - 1;
+        return seconds;
+    };
+    int takenOff = 0;
+    int takenOn = 0;
+    const double halfOff = timeHalf(false, takenOff);
+    const double halfOn = timeHalf(true, takenOn);
+    form.findChild<QCheckBox *>(QStringLiteral("CheckFill"))->setChecked(true);
+    form.findChild<QLineEdit *>(QStringLiteral("NeedSize"))->setText(HalfLimit);
+    const double clickFill = BestSeconds(3, [&] { button->click(); });
+
     PrintFigure(QStringLiteral("files drawn"), QString::number(drawn));
     PrintFigure(QStringLiteral("shuffle"), QStringLiteral("%1 s").arg(shuffle, 0, 'f', 3));
     PrintFigure(QStringLiteral("draw without event processing"),
                 QStringLiteral("%1 s (target: well under 1 s)").arg(work, 0, 'f', 3));
     PrintFigure(QStringLiteral("click, progress window included"),
                 QStringLiteral("%1 s").arg(click, 0, 'f', 3));
+    PrintFigure(QStringLiteral("half limit, fill off: files, draw"),
+                QStringLiteral("%1, %2 s").arg(takenOff).arg(halfOff, 0, 'f', 3));
+    PrintFigure(
+        QStringLiteral("half limit, fill on: files, draw"),
+        QStringLiteral("%1, %2 s (target: well under 1 s)").arg(takenOn).arg(halfOn, 0, 'f', 3));
+    PrintFigure(QStringLiteral("half limit, fill on: click, progress window included"),
+                QStringLiteral("%1 s").arg(clickFill, 0, 'f', 3));
     return drawn == Files ? 0 : 1;
 }
 
 } // namespace
 
-VEDALIR_BENCH_SECTION("draw", "\"Создать список\" over 100,000 files, a limit that takes all",
-                      BenchDraw);
+VEDALIR_BENCH_SECTION(
+    "draw",
+    "\"Создать список\" over 100,000 files: a limit that takes all, and half with fill off and on",
+    BenchDraw);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -138,11 +139,14 @@ QString FormatMB(double value) {
     return text;
 }
 
-double ParseMB(const QString &text) {
+namespace {
+
+// The text in the form that std::from_chars reads ("-123.45e5"), or EConvertError when it is
+// not strictly a size text.
+std::string PlainNumber(const QString &text) {
     const QString separator = QLocale().decimalPoint();
     const qsizetype length = text.size();
     qsizetype i = 0;
-    // The text in the form that std::from_chars reads: "-123.45e5".
     std::string plain;
     plain.reserve(static_cast<size_t>(length) + 1);
 
@@ -179,10 +183,81 @@ double ParseMB(const QString &text) {
     }
     if (i != length)
         ThrowNotAFloat(text);
+    return plain;
+}
 
+} // namespace
+
+double ParseMB(const QString &text) {
+    const std::string plain = PlainNumber(text);
     double value = 0.0;
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (error != std::errc() || end != plain.data() + plain.size())
         ThrowNotAFloat(text);
     return value;
+}
+
+qint64 MBTextToBytes(const QString &text) {
+    const std::string plain = PlainNumber(text);
+    // The same refusal as ParseMB's: a value beyond a double is no number either.
+    double value = 0.0;
+    if (std::from_chars(plain.data(), plain.data() + plain.size(), value).ec != std::errc())
+        ThrowNotAFloat(text);
+    // plain is [-]digits[.digits][e[-]digits]: gather value = mantissa × 10^exponent with an
+    // integer mantissa, then move the decimal point six places for bytes.
+    size_t p = 0;
+    const bool negative = !plain.empty() && plain[0] == '-';
+    if (negative)
+        ++p;
+    std::string mantissa;
+    long long exponent = 6;
+    bool inFraction = false;
+    for (; p < plain.size() && plain[p] != 'e'; ++p) {
+        if (plain[p] == '.') {
+            inFraction = true;
+            continue;
+        }
+        mantissa += plain[p];
+        if (inFraction)
+            --exponent;
+    }
+    if (p < plain.size()) {
+        long long shown = 0;
+        const auto [end, error] =
+            std::from_chars(plain.data() + p + 1, plain.data() + plain.size(), shown);
+        (void)end;
+        // A double held the value, so a huge exponent goes with a mantissa of zeros or the
+        // value is below a byte or above any size: clamp it into a range that keeps both.
+        if (error != std::errc())
+            shown = plain[p + 1] == '-' ? -100000 : 100000;
+        exponent += std::clamp(shown, -100000LL, 100000LL);
+    }
+    const size_t firstDigit = mantissa.find_first_not_of('0');
+    if (firstDigit == std::string::npos)
+        return 0;
+    mantissa.erase(0, firstDigit);
+
+    constexpr qint64 Highest = std::numeric_limits<qint64>::max();
+    // Digits behind the decimal point of bytes are dropped; whether any of them was not zero
+    // decides the rounding of a negative value.
+    bool fractionLeft = false;
+    if (exponent < 0) {
+        const size_t drop = static_cast<size_t>(
+            std::min<long long>(-exponent, static_cast<long long>(mantissa.size())));
+        fractionLeft = mantissa.find_first_not_of('0', mantissa.size() - drop) != std::string::npos;
+        mantissa.resize(mantissa.size() - drop);
+        exponent = 0;
+    }
+    // Whole bytes: the mantissa followed by exponent zeros; more than 19 digits leave qint64.
+    if (static_cast<long long>(mantissa.size()) + exponent > 19)
+        return negative ? -Highest : Highest;
+    mantissa.append(static_cast<size_t>(exponent), '0');
+    qint64 bytes = 0;
+    for (const char digit : mantissa) {
+        if (bytes > (Highest - (digit - '0')) / 10)
+            return negative ? -Highest : Highest;
+        bytes = bytes * 10 + (digit - '0');
+    }
+    // Rounded down, below zero too.
+    return negative ? -bytes - (fractionLeft ? 1 : 0) : bytes;
 }

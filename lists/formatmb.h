@@ -9,3 +9,8 @@ QString FormatMB(double value);
 // Parses a size text (either form of FormatMB, the locale's decimal separator) strictly,
 // the whole text; throws EConvertError "'%s' is not a valid floating point value".
 double ParseMB(const QString &text);
+
+// The size of a size text in bytes (1 MB = 1,000,000 bytes), computed exactly from its decimal
+// digits and rounded down to a whole byte; held within the range of qint64. Refuses what
+// ParseMB refuses, with the same error.
+qint64 MBTextToBytes(const QString &text);

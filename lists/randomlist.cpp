@@ -65,42 +65,116 @@ void ShuffleIndexes(std::vector<qint32> &indexes, qint32 highest) {
     ShuffleIndexesFromCurrentSeed(indexes, highest);
 }
 
+namespace {
+
+qint64 SaturatingAdd(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+qint64 SaturatingSubtract(qint64 a, qint64 b) {
+    qint64 difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+// What one row of the full list takes of the limit, in bytes.
+class TRowCharge {
+public:
+    TRowCharge(const TStringGrid &grid, const TDrawOptions &options)
+        : m_grid(grid)
+        , m_options(options) {}
+
+    qint64 operator()(int row) const {
+        qint64 bytes = m_grid.RowBytes(row);
+        if (bytes < 0)
+            bytes = MBTextToBytes(m_grid.Cell(ColSize, row));
+        const qint64 unit = m_options.AllocationUnit;
+        if (unit > 1 && bytes > 0) {
+            const qint64 rest = bytes % unit;
+            if (rest != 0)
+                bytes = SaturatingAdd(bytes, unit - rest);
+        }
+        qint64 beside = m_options.BytesPerFile;
+        if (m_options.BytesPerNameUnit != 0) {
+            const QString &path = m_grid.Cell(ColName, row);
+            const qsizetype nameLength = path.size() - (path.lastIndexOf(u'/') + 1);
+            beside += m_options.BytesPerNameUnit * nameLength;
+        }
+        return SaturatingAdd(bytes, beside);
+    }
+
+private:
+    const TStringGrid &m_grid;
+    const TDrawOptions &m_options;
+};
+
+} // namespace
+
 bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingState &state,
                   const QString &limitText, const std::vector<qint32> &permutation,
-                  const TProgressFunction &progress) {
+                  const TProgressFunction &progress, const TDrawOptions &options) {
     const QString operationText = QStringLiteral("формирование случайного списка.");
     const QString start = ProgressStart();
-    double runningSum = 0.0;
+    const TRowCharge charge(fileGrid, options);
     // The limit is read when the first row is looked at: with no file there is nothing to
     // check. The main window is disabled during the draw, so the text cannot change.
     bool limitRead = false;
-    double limit = 0.0;
+    // The room left: the limit in bytes less what the rows taken so far take. The limit L MB
+    // is L × 1,000,000 bytes; a fraction of a byte cannot hold a byte, so it is rounded down.
+    qint64 room = 0;
     qint32 gaugeMax = 0;
+    // While filling, leastAhead[i] is the smallest charge of the rows from position i on, so
+    // that the draw ends as soon as no row left would fit.
+    std::vector<qint64> leastAhead;
 
     // The views hear of the rows taken once, when the draw ends or is cancelled.
     const TStringGrid::TAppendBatch batch(copyGrid);
     const int count = static_cast<int>(permutation.size());
+    int taken = 0;
     for (int i = 1; i <= count; ++i) {
         if (!limitRead) {
-            limit = ParseMB(limitText);
-            gaugeMax = ToGaugeValue(std::nearbyint(limit)); // halves to the even neighbour
+            if (options.LimitBytes) {
+                room = *options.LimitBytes;
+                gaugeMax = ToGaugeValue(std::nearbyint(static_cast<double>(room) / 1e6));
+            } else {
+                const double limit = ParseMB(limitText);
+                gaugeMax = ToGaugeValue(std::nearbyint(limit)); // halves to the even neighbour
+                room = MBTextToBytes(limitText);
+            }
+            room = SaturatingSubtract(room, options.ReservedBytes);
             limitRead = true;
+            if (options.Fill) {
+                leastAhead.resize(static_cast<size_t>(count) + 1,
+                                  std::numeric_limits<qint64>::max());
+                for (size_t k = static_cast<size_t>(count); k-- > 0;)
+                    leastAhead[k] = std::min(leastAhead[k + 1], charge(permutation[k]));
+            }
         }
+        if (options.Fill && room < leastAhead[static_cast<size_t>(i - 1)])
+            break; // nothing left would fit
         if (!progress(start, operationText, 0, gaugeMax, ToGaugeValue(state.CopyListMB)))
             return false;
         const int row = permutation[static_cast<size_t>(i - 1)];
+        const qint64 bytes = charge(row);
+        // A file that fills the room exactly still fits.
+        if (bytes > room) {
+            if (options.Fill)
+                continue; // passed over: a later, smaller file may still fit
+            break;        // the first file that does not fit ends the draw
+        }
+        room = SaturatingSubtract(room, bytes);
+        ++taken;
         const QString &sizeText = fileGrid.Cell(ColSize, row);
-        const double size = ParseMB(sizeText);
-        runningSum += size;
-        // The first file that does not fit ends the draw; a total equal to the limit fits.
-        if (limit < runningSum)
-            break;
-        copyGrid.SetRowCount(i + 1);
-        copyGrid.SetCell(ColNumber, i, QString::number(i));
-        copyGrid.SetCell(ColName, i, fileGrid.Cell(ColName, row));
-        copyGrid.SetCell(ColSize, i, sizeText);
-        copyGrid.SetRowBytes(i, fileGrid.RowBytes(row));
-        state.CopyListMB += size;
+        copyGrid.SetRowCount(taken + 1);
+        copyGrid.SetCell(ColNumber, taken, QString::number(taken));
+        copyGrid.SetCell(ColName, taken, fileGrid.Cell(ColName, row));
+        copyGrid.SetCell(ColSize, taken, sizeText);
+        copyGrid.SetRowBytes(taken, fileGrid.RowBytes(row));
+        state.CopyListMB += ParseMB(sizeText);
     }
     progress(ProgressStop(), QString(), 0, 0, 0);
     return true;

@@ -8,7 +8,9 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libsimpleini-dev fonts-d
           # the install and package checks: validators, dpkg-shlibdeps and file for cpack
           desktop-file-utils appstream lintian dpkg-dev file man-db
           # the fuzz run of the settings reader and the size parser
-          clang)
+          clang
+          # exFAT file systems for the tests of names a device accepts
+          exfatprogs exfat-fuse)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -23,6 +23,12 @@ const QString Size = QStringLiteral("Size");
 const QString NeedSize = QStringLiteral("NeedSize");
 const QString WinAmp = QStringLiteral("WinAmp");
 const QString CheckWinAmp = QStringLiteral("CheckWinAmp");
+const QString Fill = QStringLiteral("Fill");
+const QString CheckFill = QStringLiteral("CheckFill");
+const QString FreeSpace = QStringLiteral("FreeSpace");
+const QString CheckFreeSpace = QStringLiteral("CheckFreeSpace");
+const QString DevicePlaylist = QStringLiteral("DevicePlaylist");
+const QString CheckDevicePlaylist = QStringLiteral("CheckDevicePlaylist");
 const QString Extension = QStringLiteral("Extension");
 const QString ExclusionFolders = QStringLiteral("ExclusionFolders");
 const QString RowCount = QStringLiteral("RowCount");
@@ -51,6 +57,9 @@ const TValueKey ValueKeys[] = {
     {Ini::FiltrList, Ini::ExtAll, &TStoredSettings::ExtAll},
     {Ini::Size, Ini::NeedSize, &TStoredSettings::NeedSize},
     {Ini::WinAmp, Ini::CheckWinAmp, &TStoredSettings::CheckWinAmp},
+    {Ini::Fill, Ini::CheckFill, &TStoredSettings::CheckFill},
+    {Ini::FreeSpace, Ini::CheckFreeSpace, &TStoredSettings::CheckFreeSpace},
+    {Ini::DevicePlaylist, Ini::CheckDevicePlaylist, &TStoredSettings::CheckDevicePlaylist},
 };
 
 template <typename... Ts>

@@ -34,6 +34,11 @@ struct TStoredSettings {
     bool ExtAll = false;
     QString NeedSize = QStringLiteral("1000");
     bool CheckWinAmp = false;
+    // Filling a device: the draw goes on past a file that does not fit; the limit is the
+    // destination's free space; a copy run ends with a playlist in the destination.
+    bool CheckFill = false;
+    bool CheckFreeSpace = false;
+    bool CheckDevicePlaylist = false;
     // The rows of the extension list, the "<...>" row included. A list whose last row is
     // empty (a file without the list among them) is unusable: it reads as one empty row,
     // which the window answers with the reset of its settings page.

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QThread>
 
+#include "tests/support/smalltmpfs.h"
+
 #include <csignal>
 
 namespace {
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void exclusions();
+    void fillTheDevice();
     void stopSignal_data();
     void stopSignal();
     void linksNoWidgets();
@@ -211,6 +214,13 @@ void TestCli::badInput_data() {
     QTest::newRow("exclusion outside the source")
         << QStringList{QStringLiteral("--source"), src + QStringLiteral("/A"),
                        QStringLiteral("--exclude"), QStringLiteral("../B")};
+    QTest::newRow("free space and a size")
+        << QStringList{QStringLiteral("--source"), src, QStringLiteral("--free-space"),
+                       QStringLiteral("--size"), QStringLiteral("5")};
+    QTest::newRow("free space of no folder")
+        << QStringList{QStringLiteral("--source"),     src,
+                       QStringLiteral("--free-space"), QStringLiteral("--dry-run"),
+                       QStringLiteral("--target"),     QStringLiteral("nowhere")};
     QTest::newRow("exclusion missing") << QStringList{
         QStringLiteral("--source"), src, QStringLiteral("--exclude"), QStringLiteral("D")};
 }
@@ -250,6 +260,29 @@ void TestCli::exclusions() {
     QCOMPARE(both.Out.size(), 10);
     for (const QString &path : both.Out)
         QVERIFY2(path.contains(QStringLiteral("/src/A/")), qPrintable(path));
+}
+
+void TestCli::fillTheDevice() {
+    // The thirty files come to 465 KB; a file system of 128 KB takes what fits of them, each
+    // in whole pages, with the playlist beside them.
+    TSmallTmpfs fs(QStringLiteral("128K"));
+    REQUIRE_MOUNTED(fs);
+    const TRun run = Run({QStringLiteral("--source"), Path(QStringLiteral("src")),
+                          QStringLiteral("--target"), fs.Path(), QStringLiteral("--ext"),
+                          QStringLiteral(".mp3"), QStringLiteral("--free-space"),
+                          QStringLiteral("--fill"), QStringLiteral("--device-playlist"),
+                          QStringLiteral("--no-number"), QStringLiteral("--quiet")});
+    QCOMPARE(run.Status, 0);
+    QVERIFY2(run.Err.contains(QStringLiteral("Свободно в конечной папке: 131072 байт")),
+             qPrintable(run.Err));
+    QVERIFY2(run.Err.trimmed().endsWith(QStringLiteral("Готово")), qPrintable(run.Err));
+    const QStringList lines =
+        QString::fromUtf8(Content(fs.FilePath(QStringLiteral("playlist.m3u8"))))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), fs.Entries().size() - 1);
+    QVERIFY(lines.size() >= 3);
+    for (const QString &line : lines)
+        QVERIFY(QFile::exists(fs.FilePath(line)));
 }
 
 void TestCli::stopSignal_data() {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void roundTrip();
     void parseFailure_data();
     void parseFailure();
+    void bytes_data();
+    void bytes();
 };
 
 void TestFormatMB::format_data() {
@@ -162,6 +165,38 @@ void TestFormatMB::parseFailure() {
         QCOMPARE(error.Message(), QStringLiteral("'") + text +
                                       QStringLiteral("' is not a valid floating point value"));
     }
+}
+
+void TestFormatMB::bytes_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("whole megabytes") << Russian << QStringLiteral("200") << Q_INT64_C(200000000);
+    QTest::newRow("a shown size") << Russian << QStringLiteral("1,00") << Q_INT64_C(1000000);
+    QTest::newRow("full stop") << English << QStringLiteral("12.5") << Q_INT64_C(12500000);
+    // 12.345678 has no exact double: computed from the digits, not from the double.
+    QTest::newRow("six decimals") << Russian << QStringLiteral("12,345678") << Q_INT64_C(12345678);
+    QTest::newRow("0,1 exactly") << Russian << QStringLiteral("0,1") << Q_INT64_C(100000);
+    QTest::newRow("a fraction of a byte is dropped")
+        << Russian << QStringLiteral("0,0000019") << Q_INT64_C(1);
+    QTest::newRow("below zero rounds down")
+        << Russian << QStringLiteral("-0,0000001") << Q_INT64_C(-1);
+    QTest::newRow("scientific") << Russian << QStringLiteral("1,2346E05")
+                                << Q_INT64_C(123460000000);
+    QTest::newRow("small exponent") << Russian << QStringLiteral("15E-7") << Q_INT64_C(1);
+    QTest::newRow("leading zeros") << Russian << QStringLiteral("000,50") << Q_INT64_C(500000);
+    QTest::newRow("zero") << Russian << QStringLiteral("0,00") << Q_INT64_C(0);
+    QTest::newRow("beyond any size")
+        << Russian << QStringLiteral("1E300") << std::numeric_limits<qint64>::max();
+    QTest::newRow("tiny") << Russian << QStringLiteral("1E-300") << Q_INT64_C(0);
+}
+
+void TestFormatMB::bytes() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QFETCH(qint64, bytes);
+    TDefaultLocale pinned(locale);
+    QCOMPARE(MBTextToBytes(text), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestFormatMB)

@@ -9,6 +9,7 @@
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -49,6 +50,35 @@ void FillFullList(TStringGrid &grid, TWorkingState &state, const QList<double> &
         paths << PathOf(i);
     FillTable(grid, paths, sizes);
     state.FileCount = static_cast<qint32>(sizes.size());
+}
+
+// A full list of files of the given exact sizes in bytes, each shown rounded as the scan shows it.
+void FillFullListInBytes(TStringGrid &grid, TWorkingState &state, const QList<qint64> &bytes) {
+    QList<double> sizes;
+    for (const qint64 b : bytes)
+        sizes << static_cast<double>(b) / 1e6;
+    FillFullList(grid, state, sizes);
+    for (int i = 0; i < bytes.size(); ++i)
+        grid.SetRowBytes(i + 1, bytes[i]);
+}
+
+std::vector<qint32> Identity(int count) {
+    std::vector<qint32> permutation(static_cast<size_t>(count));
+    std::iota(permutation.begin(), permutation.end(), 1);
+    return permutation;
+}
+
+// The full list's rows that the copy list holds, in its order.
+QList<qint32> TakenRows(const TStringGrid &fileGrid, const TStringGrid &copyGrid) {
+    QHash<QString, qint32> rowOf;
+    for (int row = 1; row < fileGrid.RowCount(); ++row)
+        rowOf.insert(fileGrid.Cell(1, row), row);
+    QList<qint32> taken;
+    for (int row = 1; row < copyGrid.RowCount(); ++row) {
+        if (!copyGrid.Cell(1, row).isEmpty())
+            taken << rowOf.value(copyGrid.Cell(1, row));
+    }
+    return taken;
 }
 
 struct TProgressCall {
@@ -107,6 +137,12 @@ private Q_SLOTS:
     void drawOfAnEmptyFullList();
     void drawWithALimitThatIsNoNumber();
     void drawCancelledMidway();
+    void drawCountsExactBytes();
+    void drawWithFill_data();
+    void drawWithFill();
+    void fillLeavesOutNothingThatFits_data();
+    void fillLeavesOutNothingThatFits();
+    void drawCountsAllocationUnits();
 
     void drawThroughTheWindow();
     void drawThroughTheWindowWithNoFile();
@@ -306,6 +342,151 @@ void TestRandomList::drawCancelledMidway() {
     QCOMPARE(state.CopyListMB, 70.0);
     QCOMPARE(progress.calls.size(), 3);
     QCOMPARE(progress.calls.constLast().action, QStringLiteral("start"));
+}
+
+void TestRandomList::drawCountsExactBytes() {
+    // Each file is shown as "1,00" but is 4,999 bytes more than 1 MB: 200 of them do not fit
+    // into 200 MB.
+    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
+    TWorkingState state;
+    FillFullListInBytes(fileGrid, state, QList<qint64>(250, 1004999));
+    QCOMPARE(fileGrid.Cell(2, 1), QStringLiteral("1,00"));
+    ClearCopyList(copyGrid, state);
+    TProgressRecorder progress;
+    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("200"), Identity(250),
+                         progress.Function()));
+    QCOMPARE(copyGrid.RowCount(), 200); // 199 files
+    QCOMPARE(copyGrid.RowBytes(199), Q_INT64_C(1004999));
+    // The total shown is still the sum of the sizes shown.
+    QCOMPARE(FormatMB(state.CopyListMB), QStringLiteral("199,00"));
+
+    // A limit that holds them to the byte takes them all; one byte less leaves the last out.
+    ClearCopyList(copyGrid, state);
+    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("200,9998"), Identity(250),
+                         progress.Function()));
+    QCOMPARE(copyGrid.RowCount(), 201);
+    ClearCopyList(copyGrid, state);
+    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("200,999799"), Identity(250),
+                         progress.Function()));
+    QCOMPARE(copyGrid.RowCount(), 200);
+}
+
+void TestRandomList::drawWithFill_data() {
+    QTest::addColumn<QList<double>>("sizes");
+    QTest::addColumn<bool>("fill");
+    QTest::addColumn<QList<qint32>>("taken");
+    QTest::addColumn<int>("starts"); // progress steps: rows looked at
+
+    const QList<double> earlyMisfit{400, 700, 300, 200, 100, 50};
+    QTest::newRow("off: the first misfit ends the draw")
+        << earlyMisfit << false << QList<qint32>{1} << 2;
+    // 700 is passed over; 300, 200 and 100 fill the room exactly; with no room left the
+    // 50 MB file is not even looked at.
+    QTest::newRow("on: every later file that fits is taken")
+        << earlyMisfit << true << QList<qint32>{1, 3, 4, 5} << 5;
+    QTest::newRow("on: ends when no file left would fit")
+        << QList<double>{900, 200, 300, 150, 101} << true << QList<qint32>{1} << 1;
+    QTest::newRow("on: a list that fits whole")
+        << QList<double>{1, 2, 3} << true << QList<qint32>{1, 2, 3} << 3;
+    QTest::newRow("on: no file fits") << QList<double>{1001, 2000} << true << QList<qint32>{} << 0;
+}
+
+void TestRandomList::drawWithFill() {
+    QFETCH(QList<double>, sizes);
+    QFETCH(bool, fill);
+    QFETCH(QList<qint32>, taken);
+    QFETCH(int, starts);
+
+    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
+    TWorkingState state;
+    FillFullList(fileGrid, state, sizes);
+    ClearCopyList(copyGrid, state);
+    TProgressRecorder progress;
+    TDrawOptions options;
+    options.Fill = fill;
+    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("1000"),
+                         Identity(static_cast<int>(sizes.size())), progress.Function(), options));
+    QCOMPARE(TakenRows(fileGrid, copyGrid), taken);
+    for (int row = 1; row <= taken.size(); ++row)
+        QCOMPARE(copyGrid.Cell(0, row), QString::number(row));
+    double total = 0;
+    for (const qint32 row : taken)
+        total += sizes[row - 1];
+    QCOMPARE(state.CopyListMB, total);
+    QCOMPARE(progress.Starts(), starts);
+    QCOMPARE(progress.calls.constLast().action, QStringLiteral("stop"));
+}
+
+void TestRandomList::fillLeavesOutNothingThatFits_data() {
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : {1u, 7u, 2024u, 99999u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestRandomList::fillLeavesOutNothingThatFits() {
+    // Files of 1 byte to 3 MB under a 100 MB limit, taken in a random order: the files taken
+    // keep the permutation's order, and every file left out is larger than the room left.
+    QFETCH(quint32, seed);
+    SetRandomSeed(seed);
+    QList<qint64> bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes << 1 + RandomBelow(3000000);
+    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
+    TWorkingState state;
+    FillFullListInBytes(fileGrid, state, bytes);
+    ClearCopyList(copyGrid, state);
+    std::vector<qint32> permutation;
+    ShuffleIndexesFromCurrentSeed(permutation, 299);
+    TProgressRecorder progress;
+    TDrawOptions options;
+    options.Fill = true;
+    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("100"), permutation,
+                         progress.Function(), options));
+
+    const QList<qint32> taken = TakenRows(fileGrid, copyGrid);
+    QList<qint32> inOrder;
+    for (const qint32 row : permutation) {
+        if (taken.contains(row))
+            inOrder << row;
+    }
+    QCOMPARE(taken, inOrder);
+    qint64 room = 100000000;
+    for (const qint32 row : taken)
+        room -= bytes[row - 1];
+    QVERIFY(room >= 0);
+    for (int row = 1; row <= 300; ++row) {
+        if (!taken.contains(row))
+            QVERIFY2(bytes[row - 1] > room, qPrintable(QString::number(row)));
+    }
+}
+
+void TestRandomList::drawCountsAllocationUnits() {
+    // Files of 0 to 4,097 bytes on a file system of 4,096-byte units with 3 units free: each
+    // takes whole units, so the one of 4,097 bytes, which takes two, does not fit.
+    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
+    TWorkingState state;
+    FillFullListInBytes(fileGrid, state, {1, 4096, 0, 4097, 100});
+    ClearCopyList(copyGrid, state);
+    TProgressRecorder progress;
+    TDrawOptions options;
+    options.Fill = true;
+    options.LimitBytes = 3 * 4096;
+    options.AllocationUnit = 4096;
+    // The limit text is not read when the limit comes in bytes.
+    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("x"), Identity(5),
+                         progress.Function(), options));
+    QCOMPARE(TakenRows(fileGrid, copyGrid), (QList<qint32>{1, 2, 3, 5}));
+
+    // Room kept back and room for each name count as well.
+    ClearCopyList(copyGrid, state);
+    options.ReservedBytes = 4096;
+    options.BytesPerFile = 10;
+    options.BytesPerNameUnit = 1; // "/music/fN.mp3": 6 units
+    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QString(), Identity(5), progress.Function(),
+                         options));
+    // 8,192 bytes of room: 4,112 for the first file, then 4,080 left, too little for the
+    // second; 16 for the empty one; the rest do not fit.
+    QCOMPARE(TakenRows(fileGrid, copyGrid), (QList<qint32>{1, 3}));
 }
 
 void TestRandomList::drawThroughTheWindow() {

@@ -54,6 +54,9 @@ TStoredSettings NonDefaultSettings() {
     s.ExtAll = true;
     s.NeedSize = QStringLiteral("12,5");
     s.CheckWinAmp = true;
+    s.CheckFill = true;
+    s.CheckFreeSpace = true;
+    s.CheckDevicePlaylist = true;
     s.Extensions = {QStringLiteral(".ogg"), QString(), QStringLiteral(".FLAC"),
                     QStringLiteral("<...>")};
     s.ExclusionFolders = {QStringLiteral("/srv/Моя музыка/a=b;c/ d,e\\f/Rock"),
@@ -245,6 +248,9 @@ void TestSettingsFile::savedText() {
         QStringLiteral("[FiltrList]\nExtInList=1\nExtAll=0\n"),
         QStringLiteral("[Size]\nNeedSize=1000\n"),
         QStringLiteral("[WinAmp]\nCheckWinAmp=0\n"),
+        QStringLiteral("[Fill]\nCheckFill=0\n"),
+        QStringLiteral("[FreeSpace]\nCheckFreeSpace=0\n"),
+        QStringLiteral("[DevicePlaylist]\nCheckDevicePlaylist=0\n"),
         QStringLiteral("[Extension]\nRowCount=2\n0=.mp3\n1=<...>\n"),
         QStringLiteral("[ExclusionFolders]\n1=/prog/In/a\nRowCount=1\n"),
         QStringLiteral("[FormSize]\nLeft=390\nTop=220\nHeight=485\nWidth=728\n"

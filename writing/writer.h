@@ -22,6 +22,12 @@ QString NumberPart(int row, int rowCount);
 QString CopyTargetPath(const QString &targetDir, const QString &source, int row, int rowCount,
                        bool numbered);
 
+// What a copy run does beside copying.
+struct TCopyOptions {
+    // Ends the run with a playlist of its files in the target folder.
+    bool DevicePlaylist = false;
+};
+
 // What one copy run did.
 struct TCopyRunResult {
     bool Cancelled = false;
@@ -30,6 +36,8 @@ struct TCopyRunResult {
     int Failed = 0;
     QStringList FailureLines; // "<source>: <reason>", the first ones only
     QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
+    QString Playlist;         // the name of the playlist written into the target folder
+    QString PlaylistFailure;  // the error's text when it could not be written
 };
 
 // The most failures that the closing message names one by one.
@@ -37,10 +45,12 @@ constexpr int MaxFailureLines = 10;
 
 // Copies the files of the copy list's rows into the target folder, never replacing a file,
 // with one "start" progress step before each row. On cancel it stops at once, without "stop".
-// Otherwise it calls "stop" and then writes the target's file system to its device. The empty
-// row of a cleared list stands for no file and is passed over.
+// Otherwise it calls "stop", writes the playlist when asked, and then writes the target's file
+// system to its device. The empty row of a cleared list stands for no file and is passed over.
+// On a file system of DOS-style names each name is made valid there first, and a name taken
+// in another letter case counts as taken.
 TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targetDir, bool numbered,
-                               const TProgressFunction &progress);
+                               const TProgressFunction &progress, const TCopyOptions &options = {});
 
 // The message that ends a copy run that was not cancelled: "Готово" alone when every copy was
 // made; otherwise the counts and the reasons of the failures below it.
