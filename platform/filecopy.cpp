@@ -315,7 +315,7 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
         return Failure(errno);
     // Holds the lock until the copy has its final name: closing `out` below reports late write
     // errors but must not let a clean-up take the finished file.
-    const TFd lock(::dup(out.Get()));
+    TFd lock(::dup(out.Get()));
     const auto removeTemporary = [&] { ::unlinkat(dir.Get(), temporaryName.constData(), 0); };
 
     int error = CopyData(in.Get(), out.Get(), sourceStat.st_size, methods);
@@ -356,6 +356,8 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
         }
     }
     // Drop the temporary copy first: on a nearly full device there may be room for one copy only.
+    // Its last descriptor goes too, or a file system that keeps open files would keep its room.
     removeTemporary();
+    lock.Close();
     return CopyIntoNewName(in.Get(), sourceStat, dir.Get(), name, methods);
 }

@@ -238,7 +238,8 @@ void TestDevice::fillTheFreeSpace() {
     QVERIFY(w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
     w->ButCopyClick();
 
-    QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Готово")});
+    QVERIFY2(w.dialogs->Messages() == QStringList{QStringLiteral("Готово")},
+             qPrintable(w.dialogs->Messages().join(u'\n')));
     const qint64 used = UsageOf(target).used - usedBefore;
     QVERIFY2(used * 100 >= freeBefore * 97,
              qPrintable(QStringLiteral("%1 of %2 bytes").arg(used).arg(freeBefore)));
