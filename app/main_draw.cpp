@@ -1,13 +1,18 @@
 // The random draw and the writing of the copy list.
 #include "app/main.h"
 
+#include "lists/draworder.h"
+#include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/randomlist.h"
 #include "lists/stringgrid.h"
+#include "platform/errors.h"
+#include "settings/runhistory.h"
 #include "ui_main.h"
 #include "writing/writer.h"
 
 #include <QScopeGuard>
+#include <QSpinBox>
 
 #include <optional>
 #include <vector>
@@ -23,16 +28,68 @@ TProgressFunction ProgressOf(TForm1 *form) {
     };
 }
 
+// The same protocol, noting whether the user cancelled.
+TProgressFunction NotingCancel(TProgressFunction progress, bool &cancelled) {
+    return [progress = std::move(progress), &cancelled](const QString &action,
+                                                        const QString &operationText, qint32 min,
+                                                        qint32 max, qint32 position) {
+        const bool goOn = progress(action, operationText, min, max, position);
+        if (!goOn)
+            cancelled = true;
+        return goOn;
+    };
+}
+
+TDrawOptions DrawOptionsOf(const Ui::TForm1 &ui) {
+    TDrawOptions options;
+    options.Fresh = ui.CheckFresh->isChecked();
+    options.FreshRuns = ui.FreshRuns->value();
+    options.Balance = ui.CheckBalance->isChecked();
+    return options;
+}
+
+// The files of the copy list, the empty row of a cleared list left out.
+QStringList ListedFiles(const TStringGrid &copyGrid) {
+    QStringList paths;
+    for (int row = 1; row < copyGrid.RowCount(); ++row) {
+        if (!copyGrid.Cell(ColName, row).isEmpty())
+            paths << copyGrid.Cell(ColName, row);
+    }
+    return paths;
+}
+
 } // namespace
+
+QString TForm1::HistoryFilePath() const {
+    return RunHistoryFilePath(SettingsFilePath());
+}
+
+void TForm1::RecordWrittenFiles(const QStringList &written) {
+    try {
+        RecordRun(HistoryFilePath(), written);
+    } catch (const EWriteError &) {
+        // Only who relies on the history hears that it could not be kept: the files were
+        // written all the same.
+        if (ui->CheckFresh->isChecked())
+            throw;
+    }
+}
 
 void TForm1::ButTrelikClick() {
     ClearCopyList();
-    std::vector<qint32> permutation;
-    ShuffleIndexes(permutation, m_state.FileCount - 1);
-    if (!DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(), permutation,
+    const TDrawOptions options = DrawOptionsOf(*ui);
+    const TRecentFiles recent =
+        options.Fresh ? RecentFiles(ReadRunHistory(HistoryFilePath()), options) : TRecentFiles();
+    Randomize();
+    const std::vector<qint32> order =
+        BuildDrawOrder(*m_fileGrid, m_state.FileCount, options.Balance, recent);
+    if (!DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(), order,
                       ProgressOf(this)))
         return; // cancelled: the rows taken stay, "Записать!" stays disabled
     ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
+    const int recentDrawn = CountRecentFiles(*m_copyGrid, recent);
+    ui->LRecentFiles->setText(QStringLiteral("Файлов из недавних списков: %1").arg(recentDrawn));
+    ui->LRecentFiles->setVisible(recentDrawn > 0);
     ui->ButCopy->setEnabled(true);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::CopyFiles));
 }
@@ -64,9 +121,17 @@ void TForm1::ButCopyClick() {
             SaveDialog.Filter = QStringLiteral("*.ini|*.ini");
             SaveDialog.DefaultExt = QStringLiteral("ini");
         });
-        if (Dialogs().ExecuteSave(this, SaveDialog))
-            WritePlaylist(*m_copyGrid, SaveDialog.FileName, ProgressOf(this));
+        bool written = false;
+        if (Dialogs().ExecuteSave(this, SaveDialog)) {
+            bool cancelled = false;
+            WritePlaylist(*m_copyGrid, SaveDialog.FileName,
+                          NotingCancel(ProgressOf(this), cancelled));
+            written = !cancelled;
+        }
         ShowProgress(ProgressStop(), QString(), 0, 0, 0);
+        // A cancelled playlist is no completed run, though it keeps the lines written.
+        if (written)
+            RecordWrittenFiles(ListedFiles(*m_copyGrid));
         return;
     }
 
@@ -75,4 +140,5 @@ void TForm1::ButCopyClick() {
     if (result.Cancelled)
         return; // a cancelled run says nothing
     Dialogs().ShowMessage(this, CopyClosingMessage(result));
+    RecordWrittenFiles(result.Written);
 }

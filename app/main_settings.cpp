@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -28,6 +29,8 @@ struct TCheckBoxSetting {
 const TCheckBoxSetting CheckBoxSettings[] = {
     {&TStoredSettings::CheckName, &Ui::TForm1::CheckName},
     {&TStoredSettings::CheckWinAmp, &Ui::TForm1::CheckWinAmp},
+    {&TStoredSettings::CheckFresh, &Ui::TForm1::CheckFresh},
+    {&TStoredSettings::CheckBalance, &Ui::TForm1::CheckBalance},
 };
 
 // Radio buttons of one group cannot be cleared while they are exclusive; the file may
@@ -92,6 +95,7 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.ExtInList = ui->ExtInList->isChecked();
     s.ExtAll = ui->ExtAll->isChecked();
     s.NeedSize = ui->NeedSize->text();
+    s.FreshRuns = ui->FreshRuns->value();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -112,6 +116,7 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     SetRadioChecked(ui->ExtInList, s.ExtInList);
     SetRadioChecked(ui->ExtAll, s.ExtAll);
     ui->NeedSize->setText(s.NeedSize);
+    ui->FreshRuns->setValue(s.FreshRuns); // held within its range by the spin box
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

@@ -23,6 +23,11 @@ const QString Size = QStringLiteral("Size");
 const QString NeedSize = QStringLiteral("NeedSize");
 const QString WinAmp = QStringLiteral("WinAmp");
 const QString CheckWinAmp = QStringLiteral("CheckWinAmp");
+const QString Fresh = QStringLiteral("Fresh");
+const QString CheckFresh = QStringLiteral("CheckFresh");
+const QString FreshRuns = QStringLiteral("FreshRuns");
+const QString Balance = QStringLiteral("Balance");
+const QString CheckBalance = QStringLiteral("CheckBalance");
 const QString Extension = QStringLiteral("Extension");
 const QString ExclusionFolders = QStringLiteral("ExclusionFolders");
 const QString RowCount = QStringLiteral("RowCount");
@@ -51,6 +56,9 @@ const TValueKey ValueKeys[] = {
     {Ini::FiltrList, Ini::ExtAll, &TStoredSettings::ExtAll},
     {Ini::Size, Ini::NeedSize, &TStoredSettings::NeedSize},
     {Ini::WinAmp, Ini::CheckWinAmp, &TStoredSettings::CheckWinAmp},
+    {Ini::Fresh, Ini::CheckFresh, &TStoredSettings::CheckFresh},
+    {Ini::Fresh, Ini::FreshRuns, &TStoredSettings::FreshRuns},
+    {Ini::Balance, Ini::CheckBalance, &TStoredSettings::CheckBalance},
 };
 
 template <typename... Ts>

@@ -44,6 +44,7 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
         switch (copy.outcome) {
         case TFileCopyResult::Copied:
             ++result.Copied;
+            result.Written << source;
             break;
         case TFileCopyResult::TargetExists:
             ++result.Skipped;

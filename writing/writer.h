@@ -23,6 +23,7 @@ QString CopyTargetPath(const QString &targetDir, const QString &source, int row,
 struct TCopyRunResult {
     bool Cancelled = false;
     int Copied = 0;
+    QStringList Written; // the source paths of the files copied
     int Skipped = 0; // a file of that name was already in the target folder
     int Failed = 0;
     QStringList FailureLines; // "<source>: <reason>", the first ones only
