@@ -9,6 +9,10 @@
 
 #include <QFileInfo>
 
+QString CopyOperationText() {
+    return QStringLiteral("запись выбранных файлов в конечную папку.");
+}
+
 bool TargetFolderExists(const QString &path) {
     return QFileInfo(path).isDir();
 }
@@ -28,7 +32,7 @@ QString CopyTargetPath(const QString &targetDir, const QString &source, int row,
 
 TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targetDir, bool numbered,
                                const TProgressFunction &progress) {
-    const QString operationText = QStringLiteral("запись выбранных файлов в конечную папку.");
+    const QString operationText = CopyOperationText();
     TCopyRunResult result;
     const int rowCount = copyGrid.RowCount();
     for (int row = 1; row < rowCount; ++row) {

@@ -7,6 +7,9 @@
 
 class TStringGrid;
 
+// The operation text of a copy run in the progress protocol.
+QString CopyOperationText();
+
 // True when path names an existing folder.
 bool TargetFolderExists(const QString &path);
 
