@@ -1,5 +1,6 @@
 #include "app/clirun.h"
 
+#include "lists/draworder.h"
 #include "lists/filetables.h"
 #include "lists/foldermarks.h"
 #include "lists/folderscan.h"
@@ -11,6 +12,7 @@
 #include "platform/errors.h"
 #include "settings/extlist.h"
 #include "settings/profile.h"
+#include "settings/runhistory.h"
 #include "settings/storedsettings.h"
 #include "writing/writer.h"
 
@@ -52,6 +54,8 @@ struct TRunPlan {
     QStringList Excluded;
     bool Numbered = true;
     QString Playlist; // empty: copy
+    TDrawOptions Draw;
+    QString HistoryFile; // the window's too when the settings file is the same
 };
 
 TRunPlan PlanRun(const TCliOptions &options, const QString &programDir) {
@@ -85,6 +89,10 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir) {
         throw TBadInput{QStringLiteral("исходная папка не существует: %1").arg(plan.Source)};
     plan.Target = FullPath(options.Target.value_or(s.DirOut), programDir);
     plan.Numbered = options.Numbered.value_or(s.CheckName);
+    plan.Draw.Fresh = options.Fresh.value_or(s.CheckFresh);
+    plan.Draw.FreshRuns = options.FreshRuns.value_or(s.FreshRuns);
+    plan.Draw.Balance = options.Balance.value_or(s.CheckBalance);
+    plan.HistoryFile = RunHistoryFilePath(settingsFile);
 
     plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
     try {
@@ -248,6 +256,21 @@ int Interrupted(const TCliStreams &streams, const TCopyRunResult *copy) {
     return ExitInterrupted + StopSignal();
 }
 
+// Adds the files of a completed run to the history. False when it could not be kept although
+// the fresh picks rely on it; the reason is then told.
+bool RecordWrittenFiles(const TRunPlan &plan, const QStringList &written,
+                        const TCliStreams &streams) {
+    try {
+        RecordRun(plan.HistoryFile, written);
+    } catch (const EWriteError &error) {
+        if (!plan.Draw.Fresh)
+            return true;
+        PrintLine(streams.Err, ErrorTextForDisplay(error.Message()));
+        return false;
+    }
+    return true;
+}
+
 int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &streams) {
     TWorkingState state;
     TStringGrid fileGrid(3, 1);
@@ -275,10 +298,14 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     else
         Randomize();
     PrintLine(streams.Err, QStringLiteral("seed: %1").arg(RandomSeed()));
-    std::vector<qint32> permutation;
-    ShuffleIndexesFromCurrentSeed(permutation, state.FileCount - 1);
-    if (!DrawCopyList(fileGrid, copyGrid, state, plan.SizeText, permutation, progress))
+    const TRecentFiles recent = RecentFiles(
+        plan.Draw.Fresh ? ReadRunHistory(plan.HistoryFile) : TRunHistory(), plan.Draw);
+    const std::vector<qint32> order =
+        BuildDrawOrder(fileGrid, state.FileCount, plan.Draw.Balance, recent);
+    if (!DrawCopyList(fileGrid, copyGrid, state, plan.SizeText, order, progress))
         return Interrupted(streams, nullptr);
+    if (const int recentDrawn = CountRecentFiles(copyGrid, recent); recentDrawn > 0)
+        PrintLine(streams.Err, QStringLiteral("Файлов из недавних списков: %1").arg(recentDrawn));
 
     if (options.DryRun) {
         int drawn = 0;
@@ -300,14 +327,15 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         if (StopSignal() != 0)
             return Interrupted(streams, nullptr);
         PrintLine(streams.Err, QStringLiteral("Готово"));
-        return ExitDone;
+        return RecordWrittenFiles(plan, ListedFiles(copyGrid), streams) ? ExitDone : ExitFailed;
     }
 
     const TCopyRunResult result = CopyListedFiles(copyGrid, plan.Target, plan.Numbered, progress);
     if (result.Cancelled)
         return Interrupted(streams, &result);
     PrintLine(streams.Err, CopyClosingMessage(result));
-    return result.Failed == 0 && result.SyncFailure.isEmpty() ? ExitDone : ExitFailed;
+    const bool recorded = RecordWrittenFiles(plan, result.Written, streams);
+    return result.Failed == 0 && result.SyncFailure.isEmpty() && recorded ? ExitDone : ExitFailed;
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "app/main.h"
 
 #include "lists/draworder.h"
-#include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/randomlist.h"
 #include "lists/stringgrid.h"
@@ -46,16 +45,6 @@ TDrawOptions DrawOptionsOf(const Ui::TForm1 &ui) {
     options.FreshRuns = ui.FreshRuns->value();
     options.Balance = ui.CheckBalance->isChecked();
     return options;
-}
-
-// The files of the copy list, the empty row of a cleared list left out.
-QStringList ListedFiles(const TStringGrid &copyGrid) {
-    QStringList paths;
-    for (int row = 1; row < copyGrid.RowCount(); ++row) {
-        if (!copyGrid.Cell(ColName, row).isEmpty())
-            paths << copyGrid.Cell(ColName, row);
-    }
-    return paths;
 }
 
 } // namespace

@@ -139,6 +139,15 @@ std::vector<qint32> BuildDrawOrder(const TStringGrid &fileGrid, qint32 fileCount
     return order;
 }
 
+QStringList ListedFiles(const TStringGrid &copyGrid) {
+    QStringList paths;
+    for (int row = 1; row < copyGrid.RowCount(); ++row) {
+        if (!copyGrid.Cell(ColName, row).isEmpty())
+            paths << copyGrid.Cell(ColName, row);
+    }
+    return paths;
+}
+
 int CountRecentFiles(const TStringGrid &copyGrid, const TRecentFiles &recent) {
     if (recent.isEmpty())
         return 0;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <vector>
@@ -36,6 +37,10 @@ TRecentFiles RecentFiles(const TRunHistory &history, const TDrawOptions &options
 // balance this is exactly ShuffleIndexesFromCurrentSeed. Linear in the number of rows.
 std::vector<qint32> BuildDrawOrder(const TStringGrid &fileGrid, qint32 fileCount, bool balance,
                                    const TRecentFiles &recent);
+
+// The files of the copy list, the empty row of a cleared list left out: what a playlist of it
+// names.
+QStringList ListedFiles(const TStringGrid &copyGrid);
 
 // How many rows of the copy list hold a recent file.
 int CountRecentFiles(const TStringGrid &copyGrid, const TRecentFiles &recent);
