@@ -298,8 +298,8 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     else
         Randomize();
     PrintLine(streams.Err, QStringLiteral("seed: %1").arg(RandomSeed()));
-    const TRecentFiles recent = RecentFiles(
-        plan.Draw.Fresh ? ReadRunHistory(plan.HistoryFile) : TRunHistory(), plan.Draw);
+    const TRecentFiles recent =
+        RecentFiles(plan.Draw.Fresh ? ReadRunHistory(plan.HistoryFile) : TRunHistory(), plan.Draw);
     const std::vector<qint32> order =
         BuildDrawOrder(fileGrid, state.FileCount, plan.Draw.Balance, recent);
     if (!DrawCopyList(fileGrid, copyGrid, state, plan.SizeText, order, progress))

@@ -125,9 +125,10 @@ std::vector<qint32> BuildDrawOrder(const TStringGrid &fileGrid, qint32 fileCount
     }
     order.resize(static_cast<size_t>(fileCount));
     std::vector<qint32> next = firstOf;
-    for (qint32 row = 1; row <= fileCount; ++row)
-        order[static_cast<size_t>(next[static_cast<size_t>(groupOfRow[static_cast<size_t>(row)])]++)] =
-            row;
+    for (qint32 row = 1; row <= fileCount; ++row) {
+        qint32 &place = next[static_cast<size_t>(groupOfRow[static_cast<size_t>(row)])];
+        order[static_cast<size_t>(place++)] = row;
+    }
 
     for (size_t group = 0; group < groupSize.size(); ++group) {
         qint32 *rows = order.data() + firstOf[group];

@@ -12,11 +12,11 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QLocale>
-#include <QSet>
 #include <QThread>
 
 #include <csignal>
@@ -379,8 +379,10 @@ void TestCli::freshPicksShareTheWindowsHistory() {
     settings.close();
     const QStringList plain = common.mid(0, 4) + QStringList{QStringLiteral("--dry-run")};
     const QStringList seed{QStringLiteral("--seed"), QStringLiteral("3")};
-    QCOMPARE(Run(plain + seed).Out, Run(common + seed + QStringList{QStringLiteral("--dry-run")}).Out);
-    QVERIFY(Run(plain + seed + QStringList{QStringLiteral("--no-fresh")}).Out != Run(plain + seed).Out);
+    QCOMPARE(Run(plain + seed).Out,
+             Run(common + seed + QStringList{QStringLiteral("--dry-run")}).Out);
+    QVERIFY(Run(plain + seed + QStringList{QStringLiteral("--no-fresh")}).Out !=
+            Run(plain + seed).Out);
     QCOMPARE(Run(plain + QStringList{QStringLiteral("--fresh"), QStringLiteral("0")}).Status, 2);
     QCOMPARE(Run(plain + QStringList{QStringLiteral("--fresh"), QStringLiteral("100")}).Status, 2);
     QCOMPARE(Run(plain + QStringList{QStringLiteral("--fresh"), QStringLiteral("5"),

@@ -119,9 +119,8 @@ void TestDrawOrder::withoutTheOptionsTheDrawStaysAsItWas() {
     TStringGrid grid(3, 1);
     TWorkingState state;
     FillFullList(grid, state, Paths(QStringLiteral("/m/%1.mp3"), files));
-    const TRecentFiles recent = freshOfOtherFiles
-                                    ? RecentFiles({{QStringLiteral("/other/1.mp3")}}, 5)
-                                    : TRecentFiles();
+    const TRecentFiles recent =
+        freshOfOtherFiles ? RecentFiles({{QStringLiteral("/other/1.mp3")}}, 5) : TRecentFiles();
     for (int draw = 0; draw < 20; ++draw) {
         SetRandomSeed(SeedOf(draw));
         std::vector<qint32> shuffled;
@@ -163,8 +162,8 @@ void TestDrawOrder::everyRowOnce() {
 }
 
 void TestDrawOrder::recentFilesKeepTheirNewestRun() {
-    const QString a = QStringLiteral("/m/a"), b = QStringLiteral("/m/b"), c = QStringLiteral("/m/c"),
-                  d = QStringLiteral("/m/d");
+    const QString a = QStringLiteral("/m/a"), b = QStringLiteral("/m/b"),
+                  c = QStringLiteral("/m/c"), d = QStringLiteral("/m/d");
     const TRunHistory history{{a}, {a, b}, {c, b}, {d}};
     QCOMPARE(RecentFiles(history, 5), (TRecentFiles{{a, 1}, {b, 2}, {c, 2}, {d, 3}}));
     QCOMPARE(RecentFiles(history, 2), (TRecentFiles{{b, 0}, {c, 0}, {d, 1}}));
@@ -295,7 +294,8 @@ void TestDrawOrder::balanceIsUniformWithinAFolder() {
              qPrintable(QString::number(first.value(QStringLiteral("/a/1")))));
     for (const QString &file : {QStringLiteral("/b/1"), QStringLiteral("/b/2")})
         QVERIFY2(near(first.value(file), draws / 6.0), qPrintable(file));
-    for (const QString &file : {QStringLiteral("/c/1"), QStringLiteral("/c/2"), QStringLiteral("/c/3")})
+    for (const QString &file :
+         {QStringLiteral("/c/1"), QStringLiteral("/c/2"), QStringLiteral("/c/3")})
         QVERIFY2(near(first.value(file), draws / 9.0), qPrintable(file));
     // Once the one-file folder is used up, the two others share the next step evenly.
     const int afterA = first.value(QStringLiteral("/a/1"));
@@ -398,7 +398,8 @@ void TestDrawOrder::freshListsAcrossRunsAndARestart() {
         window.Draw();
         QVERIFY(window.RecentLine()->isHidden());
     }
-    const TRunHistory history = ReadRunHistory(RunHistoryFilePath(m_dir->FilePath(SettingsFileName())));
+    const TRunHistory history =
+        ReadRunHistory(RunHistoryFilePath(m_dir->FilePath(SettingsFileName())));
     QCOMPARE(static_cast<int>(history.size()), 4);
     for (int run = 0; run < 4; ++run)
         QCOMPARE(history[static_cast<size_t>(run)], lists[run]);
@@ -443,8 +444,7 @@ void TestDrawOrder::onlyCompletedWritesAreRecorded() {
     QVERIFY(QFile::remove(drawn[1]));
     QVERIFY(MakeFile(target + QStringLiteral("/3 ") + QFileInfo(drawn[2]).fileName(), 1));
     window.CopyTo(target);
-    QVERIFY(ReadRunHistory(historyFile) ==
-            (TRunHistory{{drawn[0], drawn[3], drawn[4], drawn[5]}}));
+    QVERIFY(ReadRunHistory(historyFile) == (TRunHistory{{drawn[0], drawn[3], drawn[4], drawn[5]}}));
 
     // A playlist records every file it lists.
     window.WritePlaylist(m_dir->FilePath(QStringLiteral("list.m3u")));

@@ -54,7 +54,8 @@ private:
 void TestRunHistory::historyLivesBesideTheSettingsFile() {
     QCOMPARE(RunHistoryFilePath(QStringLiteral("/home/u/data.ini")),
              QStringLiteral("/home/u/vedalir-history.txt"));
-    QCOMPARE(RunHistoryFilePath(QStringLiteral("/data.ini")), QStringLiteral("/vedalir-history.txt"));
+    QCOMPARE(RunHistoryFilePath(QStringLiteral("/data.ini")),
+             QStringLiteral("/vedalir-history.txt"));
 }
 
 void TestRunHistory::pathsReadBackExactly_data() {
@@ -64,12 +65,10 @@ void TestRunHistory::pathsReadBackExactly_data() {
     QTest::newRow("backslashes and escapes as text")
         << QStringList{QStringLiteral("/m/a\\b.mp3"), QStringLiteral("/m/\\n\\r\\u0041\\"),
                        QStringLiteral("/m/\\\\")};
-    QTest::newRow("line breaks in names")
-        << QStringList{QStringLiteral("/m/two\nlines.mp3"), QStringLiteral("/m/cr\r.mp3"),
-                       QStringLiteral("\n")};
-    QTest::newRow("lines that look like the format's own")
-        << QStringList{QStringLiteral("run 3"), QStringLiteral("vedalir-history 1"),
-                       QStringLiteral(" run 1 ")};
+    QTest::newRow("line breaks in names") << QStringList{
+        QStringLiteral("/m/two\nlines.mp3"), QStringLiteral("/m/cr\r.mp3"), QStringLiteral("\n")};
+    QTest::newRow("lines that look like the format's own") << QStringList{
+        QStringLiteral("run 3"), QStringLiteral("vedalir-history 1"), QStringLiteral(" run 1 ")};
     QTest::newRow("a pair outside the basic plane") << QStringList{QStringLiteral("/m/🎵.mp3")};
     QTest::newRow("lone surrogates")
         << QStringList{WithUnit(QStringLiteral("/m/"), 0xDC80, QStringLiteral(".mp3")),
@@ -110,7 +109,8 @@ void TestRunHistory::damagedHistoryReadsAsEmpty_data() {
     QTest::newRow("another file") << QByteArray("[Path]\nDirIn=/m\n");
     QTest::newRow("a later version") << QByteArray("vedalir-history 2\nrun 1\n/m/a\n");
     QTest::newRow("cut off in a path") << QByteArray("vedalir-history 1\nrun 2\n/m/a\n/m/b");
-    QTest::newRow("fewer paths than counted") << QByteArray("vedalir-history 1\nrun 3\n/m/a\n/m/b\n");
+    QTest::newRow("fewer paths than counted")
+        << QByteArray("vedalir-history 1\nrun 3\n/m/a\n/m/b\n");
     QTest::newRow("no count") << QByteArray("vedalir-history 1\nrun \n");
     QTest::newRow("a signed count") << QByteArray("vedalir-history 1\nrun +1\n/m/a\n");
     QTest::newRow("a huge count") << QByteArray("vedalir-history 1\nrun 99999999999999\n/m/a\n");
@@ -154,8 +154,9 @@ void TestRunHistory::recordLeavesOutBlanksAndRepeats() {
     QVERIFY(!QFile::exists(HistoryFile())); // a run of nothing is no run
     RecordRun(HistoryFile(), {QStringLiteral("/m/b"), QString(), QStringLiteral("/m/a"),
                               QStringLiteral("/m/b"), QStringLiteral("/m/B")});
-    QVERIFY(ReadRunHistory(HistoryFile()) ==
-            (TRunHistory{{QStringLiteral("/m/b"), QStringLiteral("/m/a"), QStringLiteral("/m/B")}}));
+    QVERIFY(
+        ReadRunHistory(HistoryFile()) ==
+        (TRunHistory{{QStringLiteral("/m/b"), QStringLiteral("/m/a"), QStringLiteral("/m/B")}}));
 }
 
 void TestRunHistory::recordReplacesADamagedHistory() {

@@ -26,11 +26,12 @@ QString CopyTargetPath(const QString &targetDir, const QString &source, int row,
 struct TCopyRunResult {
     bool Cancelled = false;
     int Copied = 0;
-    QStringList Written; // the source paths of the files copied
     int Skipped = 0; // a file of that name was already in the target folder
     int Failed = 0;
     QStringList FailureLines; // "<source>: <reason>", the first ones only
     QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
+    // The source paths of the files copied, in list order.
+    QStringList Written;
 };
 
 // The most failures that the closing message names one by one.
