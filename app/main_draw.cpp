@@ -57,8 +57,8 @@ void TForm1::RecordWrittenFiles(const QStringList &written) {
     try {
         RecordRun(HistoryFilePath(), written);
     } catch (const EWriteError &) {
-        // Only who relies on the history hears that it could not be kept: the files were
-        // written all the same.
+        // The files were written all the same; that the history could not be kept matters
+        // only while the fresh picks rely on it.
         if (ui->CheckFresh->isChecked())
             throw;
     }
