@@ -22,6 +22,20 @@ std::optional<quint32> ParseSeed(const QString &text) {
     return static_cast<quint32>(value);
 }
 
+// "1" to "99", digits only.
+std::optional<int> ParseFreshRuns(const QString &text) {
+    if (text.isEmpty() || text.size() > 2)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const int value = text.toInt();
+    if (value < 1)
+        return std::nullopt;
+    return value;
+}
+
 // The value of an option that may be given once.
 std::optional<QString> SingleValue(const QCommandLineParser &parser, const QString &name,
                                    QString &error) {
@@ -86,14 +100,27 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     const QCommandLineOption devicePlaylist(
         QStringLiteral("device-playlist"),
         QStringLiteral("Записать плейлист скопированных файлов (playlist.m3u8) в конечную папку."));
+    const QCommandLineOption fresh(
+        QStringLiteral("fresh"),
+        QStringLiteral("Не повторять файлы из последних N записанных списков (от 1 до 99): "
+                       "сначала берутся остальные файлы."),
+        QStringLiteral("N"));
+    const QCommandLineOption noFresh(QStringLiteral("no-fresh"),
+                                     QStringLiteral("Не учитывать последние списки."));
+    const QCommandLineOption balance(QStringLiteral("balance"),
+                                     QStringLiteral("Поровну из каждой папки."));
+    const QCommandLineOption noBalance(QStringLiteral("no-balance"),
+                                       QStringLiteral("Без равной доли для папок."));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
         QStringLiteral("Только вывести выбранные файлы, ничего не копируя."));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Не показывать ход работы."));
     AddSettingsOptions(parser);
-    parser.addOptions({help, version, source, target, size, ext, exclude, number, noNumber,
-                       playlist, fill, freeSpace, devicePlaylist, seed, dryRun, quiet});
+    parser.addOptions({help,    version,   source,         target,   size,
+                       ext,     exclude,   number,         noNumber, playlist,
+                       fill,    freeSpace, devicePlaylist, seed,     fresh,
+                       noFresh, balance,   noBalance,      dryRun,   quiet});
 
     TCliCommand command;
     if (!parser.parse(arguments)) {
@@ -150,6 +177,24 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     o.DevicePlaylist = parser.isSet(devicePlaylist);
     if (o.FreeSpace && o.Size && error.isEmpty())
         error = QStringLiteral("параметры --free-space и --size исключают друг друга");
+    if (parser.isSet(fresh) && parser.isSet(noFresh) && error.isEmpty())
+        error = QStringLiteral("параметры --fresh и --no-fresh исключают друг друга");
+    if (const std::optional<QString> text =
+            SingleValue(parser, fresh.names().constFirst(), error)) {
+        o.Fresh = true;
+        o.FreshRuns = ParseFreshRuns(*text);
+        if (!o.FreshRuns && error.isEmpty())
+            error = QStringLiteral("неверное значение --fresh: %1 (нужно целое число от 1 до 99)")
+                        .arg(*text);
+    } else if (parser.isSet(noFresh)) {
+        o.Fresh = false;
+    }
+    if (parser.isSet(balance) && parser.isSet(noBalance) && error.isEmpty())
+        error = QStringLiteral("параметры --balance и --no-balance исключают друг друга");
+    if (parser.isSet(balance))
+        o.Balance = true;
+    else if (parser.isSet(noBalance))
+        o.Balance = false;
     o.DryRun = parser.isSet(dryRun);
     o.Quiet = parser.isSet(quiet);
     if (o.DryRun && o.Playlist && error.isEmpty())

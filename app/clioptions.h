@@ -22,6 +22,9 @@ struct TCliOptions {
     bool Fill = false;                   // --fill (or as the settings file says)
     bool FreeSpace = false;              // --free-space (or as the settings file says)
     bool DevicePlaylist = false;         // --device-playlist (or as the settings file says)
+    std::optional<bool> Fresh;           // --fresh N / --no-fresh
+    std::optional<int> FreshRuns;        // N of --fresh, 1 to 99
+    std::optional<bool> Balance;         // --balance / --no-balance
     bool DryRun = false;                 // --dry-run
     bool Quiet = false;                  // --quiet
 };
@@ -40,8 +43,9 @@ struct TCliCommand {
 };
 
 // Reads the arguments (the program's name first). An unknown option, a missing value, an
-// argument that is not an option, a value given twice where one is allowed or a seed that is
-// not a number from 0 to 4294967295 make the command invalid.
+// argument that is not an option, a value given twice where one is allowed, a seed that is
+// not a number from 0 to 4294967295 or a number of runs for --fresh that is not one from 1
+// to 99 make the command invalid.
 TCliCommand ParseCliArguments(const QStringList &arguments);
 
 // The size limit as the settings file keeps it: "." and "," both read as the decimal mark of

@@ -1,5 +1,6 @@
 #include "app/clirun.h"
 
+#include "lists/draworder.h"
 #include "lists/filetables.h"
 #include "lists/foldermarks.h"
 #include "lists/folderscan.h"
@@ -11,6 +12,7 @@
 #include "platform/errors.h"
 #include "settings/extlist.h"
 #include "settings/profile.h"
+#include "settings/runhistory.h"
 #include "settings/storedsettings.h"
 #include "writing/devicefit.h"
 #include "writing/writer.h"
@@ -56,6 +58,8 @@ struct TRunPlan {
     bool Fill = false;
     bool FreeSpace = false;
     bool DevicePlaylist = false;
+    TDrawOrderOptions Draw;
+    QString HistoryFile; // the window's too when the settings file is the same
 };
 
 TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringList &warnings) {
@@ -104,6 +108,10 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     // A size given on the command line is the limit, whatever the settings file says.
     plan.FreeSpace = options.FreeSpace || (s.CheckFreeSpace && !options.Size);
     plan.DevicePlaylist = options.DevicePlaylist || s.CheckDevicePlaylist;
+    plan.Draw.Fresh = options.Fresh.value_or(s.CheckFresh);
+    plan.Draw.FreshRuns = options.FreshRuns.value_or(s.FreshRuns);
+    plan.Draw.Balance = options.Balance.value_or(s.CheckBalance);
+    plan.HistoryFile = RunHistoryFilePath(settingsFile);
 
     plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
     try {
@@ -270,6 +278,21 @@ int Interrupted(const TCliStreams &streams, const TCopyRunResult *copy) {
     return ExitInterrupted + StopSignal();
 }
 
+// Adds the files of a completed run to the history. False when it could not be kept although
+// the fresh picks rely on it; the reason is then told.
+bool RecordWrittenFiles(const TRunPlan &plan, const QStringList &written,
+                        const TCliStreams &streams) {
+    try {
+        RecordRun(plan.HistoryFile, written);
+    } catch (const EWriteError &error) {
+        if (!plan.Draw.Fresh)
+            return true;
+        PrintLine(streams.Err, ErrorTextForDisplay(error.Message()));
+        return false;
+    }
+    return true;
+}
+
 int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &streams) {
     TWorkingState state;
     TStringGrid fileGrid(3, 1);
@@ -308,10 +331,14 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
                   QStringLiteral("Свободно в конечной папке: %1 байт").arg(*fit->LimitBytes));
     }
     drawOptions.Fill = plan.Fill;
-    std::vector<qint32> permutation;
-    ShuffleIndexesFromCurrentSeed(permutation, state.FileCount - 1);
-    if (!DrawCopyList(fileGrid, copyGrid, state, plan.SizeText, permutation, progress, drawOptions))
+    const TRecentFiles recent =
+        RecentFiles(plan.Draw.Fresh ? ReadRunHistory(plan.HistoryFile) : TRunHistory(), plan.Draw);
+    const std::vector<qint32> order =
+        BuildDrawOrder(fileGrid, state.FileCount, plan.Draw.Balance, recent);
+    if (!DrawCopyList(fileGrid, copyGrid, state, plan.SizeText, order, progress, drawOptions))
         return Interrupted(streams, nullptr);
+    if (const int recentDrawn = CountRecentFiles(copyGrid, recent); recentDrawn > 0)
+        PrintLine(streams.Err, QStringLiteral("Файлов из недавних списков: %1").arg(recentDrawn));
 
     if (options.DryRun) {
         int drawn = 0;
@@ -333,10 +360,10 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         if (StopSignal() != 0)
             return Interrupted(streams, nullptr);
         PrintLine(streams.Err, QStringLiteral("Готово"));
-        if (written.NotWritten.isEmpty())
-            return ExitDone;
-        PrintLine(streams.Err, PlaylistNotWrittenNote(written));
-        return ExitFailed;
+        const bool recorded = RecordWrittenFiles(plan, ListedFiles(copyGrid), streams);
+        if (!written.NotWritten.isEmpty())
+            PrintLine(streams.Err, PlaylistNotWrittenNote(written));
+        return recorded && written.NotWritten.isEmpty() ? ExitDone : ExitFailed;
     }
 
     TCopyOptions copyOptions;
@@ -346,8 +373,9 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     if (result.Cancelled)
         return Interrupted(streams, &result);
     PrintLine(streams.Err, CopyClosingMessage(result));
-    const bool whole =
-        result.Failed == 0 && result.SyncFailure.isEmpty() && result.PlaylistFailure.isEmpty();
+    const bool recorded = RecordWrittenFiles(plan, result.Written, streams);
+    const bool whole = result.Failed == 0 && result.SyncFailure.isEmpty() &&
+                       result.PlaylistFailure.isEmpty() && recorded;
     return whole ? ExitDone : ExitFailed;
 }
 

@@ -195,6 +195,7 @@ void TForm1::ClearFullList() {
 void TForm1::ClearCopyList() {
     ::ClearCopyList(*m_copyGrid, m_state);
     ui->ButCopy->setEnabled(false);
+    ui->LRecentFiles->hide();
 }
 
 void TForm1::PageShown(int index) {

@@ -4,6 +4,7 @@
 #include "lists/workingstate.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -71,6 +72,8 @@ public:
     // The settings file of the run: the one the window was made with, else "data.ini" in
     // the program's folder.
     QString SettingsFilePath() const;
+    // The files that the runs of "Записать!" wrote: a history beside the settings file.
+    QString HistoryFilePath() const;
     // Settings file: the one place that reads and writes it.
     void LoadSettings(const QString &fileName);
     void SaveSettings(const QString &fileName);
@@ -159,6 +162,8 @@ private:
     void PageShown(int index);
     // The settings page's options (check boxes, extension filter, size) as the settings say.
     void ShowPageSettings(const TStoredSettings &settings);
+    // Adds the files of a completed "Записать!" to the history.
+    void RecordWrittenFiles(const QStringList &written);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ReportEscapedError(std::exception_ptr error);
     // Puts the window back into a usable state after a handler failed midway.

@@ -1,14 +1,18 @@
 // The random draw and the writing of the copy list.
 #include "app/main.h"
 
+#include "lists/draworder.h"
 #include "lists/formatmb.h"
 #include "lists/randomlist.h"
 #include "lists/stringgrid.h"
+#include "platform/errors.h"
+#include "settings/runhistory.h"
 #include "ui_main.h"
 #include "writing/devicefit.h"
 #include "writing/writer.h"
 
 #include <QScopeGuard>
+#include <QSpinBox>
 
 #include <cmath>
 
@@ -31,6 +35,26 @@ const QString WrongTargetMessage = QStringLiteral("Указана неверна
 // A size in bytes as the size field shows it, rounded down so that it never shows more.
 QString BytesAsSizeText(qint64 bytes) {
     return FormatMB(std::floor(static_cast<double>(bytes) / 1e4) / 100.0);
+}
+
+// The same protocol, noting whether the user cancelled.
+TProgressFunction NotingCancel(TProgressFunction progress, bool &cancelled) {
+    return [progress = std::move(progress), &cancelled](const QString &action,
+                                                        const QString &operationText, qint32 min,
+                                                        qint32 max, qint32 position) {
+        const bool goOn = progress(action, operationText, min, max, position);
+        if (!goOn)
+            cancelled = true;
+        return goOn;
+    };
+}
+
+TDrawOrderOptions DrawOrderOptionsOf(const Ui::TForm1 &ui) {
+    TDrawOrderOptions options;
+    options.Fresh = ui.CheckFresh->isChecked();
+    options.FreshRuns = ui.FreshRuns->value();
+    options.Balance = ui.CheckBalance->isChecked();
+    return options;
 }
 
 } // namespace
@@ -67,6 +91,21 @@ void TForm1::SetTypedNeedSize(const QString &text) {
         ui->NeedSize->setText(text);
 }
 
+QString TForm1::HistoryFilePath() const {
+    return RunHistoryFilePath(SettingsFilePath());
+}
+
+void TForm1::RecordWrittenFiles(const QStringList &written) {
+    try {
+        RecordRun(HistoryFilePath(), written);
+    } catch (const EWriteError &) {
+        // The files were written all the same; that the history could not be kept matters
+        // only while the fresh picks rely on it.
+        if (ui->CheckFresh->isChecked())
+            throw;
+    }
+}
+
 void TForm1::ButTrelikClick() {
     TDrawOptions options;
     if (ui->CheckFreeSpace->isChecked()) {
@@ -82,12 +121,19 @@ void TForm1::ButTrelikClick() {
     }
     options.Fill = ui->CheckFill->isChecked();
     ClearCopyList();
-    std::vector<qint32> permutation;
-    ShuffleIndexes(permutation, m_state.FileCount - 1);
+    const TDrawOrderOptions order = DrawOrderOptionsOf(*ui);
+    const TRecentFiles recent =
+        order.Fresh ? RecentFiles(ReadRunHistory(HistoryFilePath()), order) : TRecentFiles();
+    Randomize();
+    const std::vector<qint32> permutation =
+        BuildDrawOrder(*m_fileGrid, m_state.FileCount, order.Balance, recent);
     if (!DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(), permutation,
                       ProgressOf(this), options))
         return; // cancelled: the rows taken stay, "Записать!" stays disabled
     ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
+    const int recentDrawn = CountRecentFiles(*m_copyGrid, recent);
+    ui->LRecentFiles->setText(QStringLiteral("Файлов из недавних списков: %1").arg(recentDrawn));
+    ui->LRecentFiles->setVisible(recentDrawn > 0);
     ui->ButCopy->setEnabled(true);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::CopyFiles));
 }
@@ -120,11 +166,19 @@ void TForm1::ButCopyClick() {
             SaveDialog.DefaultExt = QStringLiteral("ini");
         });
         TPlaylistResult written;
-        if (Dialogs().ExecuteSave(this, SaveDialog))
-            written = WritePlaylist(*m_copyGrid, SaveDialog.FileName, ProgressOf(this));
+        bool completed = false;
+        if (Dialogs().ExecuteSave(this, SaveDialog)) {
+            bool cancelled = false;
+            written = WritePlaylist(*m_copyGrid, SaveDialog.FileName,
+                                    NotingCancel(ProgressOf(this), cancelled));
+            completed = !cancelled;
+        }
         ShowProgress(ProgressStop(), QString(), 0, 0, 0);
         if (const QString note = PlaylistNotWrittenNote(written); !note.isEmpty())
             Dialogs().ShowMessage(this, note);
+        // A cancelled playlist is no completed run, though it keeps the lines written.
+        if (completed)
+            RecordWrittenFiles(ListedFiles(*m_copyGrid));
         return;
     }
 
@@ -135,4 +189,5 @@ void TForm1::ButCopyClick() {
     if (result.Cancelled)
         return; // a cancelled run says nothing
     Dialogs().ShowMessage(this, CopyClosingMessage(result));
+    RecordWrittenFiles(result.Written);
 }

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 namespace {
@@ -33,6 +34,8 @@ const TCheckBoxSetting CheckBoxSettings[] = {
     {&TStoredSettings::CheckFill, &Ui::TForm1::CheckFill},
     {&TStoredSettings::CheckFreeSpace, &Ui::TForm1::CheckFreeSpace},
     {&TStoredSettings::CheckDevicePlaylist, &Ui::TForm1::CheckDevicePlaylist},
+    {&TStoredSettings::CheckFresh, &Ui::TForm1::CheckFresh},
+    {&TStoredSettings::CheckBalance, &Ui::TForm1::CheckBalance},
 };
 
 // Radio buttons of one group cannot be cleared while they are exclusive; the file may
@@ -111,6 +114,7 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.ExtInList = ui->ExtInList->isChecked();
     s.ExtAll = ui->ExtAll->isChecked();
     s.NeedSize = TypedNeedSize();
+    s.FreshRuns = ui->FreshRuns->value();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -131,6 +135,7 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     SetRadioChecked(ui->ExtInList, s.ExtInList);
     SetRadioChecked(ui->ExtAll, s.ExtAll);
     SetTypedNeedSize(s.NeedSize);
+    ui->FreshRuns->setValue(s.FreshRuns); // held within its range by the spin box
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

@@ -3,6 +3,7 @@
 // window does at every step, and then the whole click.
 #include "app/main.h"
 #include "bench/bench.h"
+#include "lists/draworder.h"
 #include "lists/formatmb.h"
 #include "lists/randomlist.h"
 #include "lists/stringgrid.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int Files = 100'000;
+constexpr int Folders = 5'000;
 const QString Limit = QStringLiteral("1000000");
 // About half of the full list's 540,000 MB.
 const QString HalfLimit = QStringLiteral("270000");
@@ -53,6 +55,39 @@ int BenchDraw() {
         ShuffleIndexes(permutation, Files - 1);
         DrawCopyList(form.FileGridModel(), form.CopyGridModel(), form.State(), Limit, permutation,
                      noProgress);
+    });
+
+    // The options' orders over 100,000 files in 5,000 folders, beside the plain shuffle; and
+    // the fresh picks with a history of five runs of 10,000 files each.
+    TStringGrid &grid = form.FileGridModel();
+    for (int row = 1; row <= Files; ++row)
+        grid.SetCell(
+            1, row,
+            QStringLiteral("/music/Исполнитель %1/%2 - песня.mp3").arg(row % Folders).arg(row));
+    TRunHistory history;
+    for (int run = 0; run < 5; ++run) {
+        QStringList paths;
+        for (int row = 1 + run * 10'000; row <= (run + 1) * 10'000; ++row)
+            paths << grid.Cell(1, row);
+        history.push_back(paths);
+    }
+    std::vector<qint32> order;
+    const double plainOrder =
+        BestSeconds(3, [&] { order = BuildDrawOrder(grid, Files, false, TRecentFiles()); });
+    const double balancedOrder =
+        BestSeconds(3, [&] { order = BuildDrawOrder(grid, Files, true, TRecentFiles()); });
+    TRecentFiles recent;
+    const double freshOrder = BestSeconds(3, [&] {
+        recent = RecentFiles(history, 5);
+        order = BuildDrawOrder(grid, Files, false, recent);
+    });
+    const double bothOrder =
+        BestSeconds(3, [&] { order = BuildDrawOrder(grid, Files, true, recent); });
+    const double balancedDraw = BestSeconds(3, [&] {
+        form.ClearCopyList();
+        Randomize();
+        DrawCopyList(form.FileGridModel(), form.CopyGridModel(), form.State(), Limit,
+                     BuildDrawOrder(grid, Files, true, TRecentFiles()), noProgress);
     });
 
     auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButTrelik"));
@@ -98,12 +133,23 @@ int BenchDraw() {
         QStringLiteral("%1, %2 s (target: well under 1 s)").arg(takenOn).arg(halfOn, 0, 'f', 3));
     PrintFigure(QStringLiteral("half limit, fill on: click, progress window included"),
                 QStringLiteral("%1 s").arg(clickFill, 0, 'f', 3));
+    PrintFigure(QStringLiteral("order, plain (5,000 folders)"),
+                QStringLiteral("%1 s").arg(plainOrder, 0, 'f', 3));
+    PrintFigure(
+        QStringLiteral("order, balance"),
+        QStringLiteral("%1 s (target: linear, well under 1 s)").arg(balancedOrder, 0, 'f', 3));
+    PrintFigure(QStringLiteral("order, fresh (history of 5 x 10,000 files)"),
+                QStringLiteral("%1 s").arg(freshOrder, 0, 'f', 3));
+    PrintFigure(QStringLiteral("order, fresh and balance"),
+                QStringLiteral("%1 s").arg(bothOrder, 0, 'f', 3));
+    PrintFigure(QStringLiteral("draw with balance, without event processing"),
+                QStringLiteral("%1 s (target: well under 1 s)").arg(balancedDraw, 0, 'f', 3));
     return drawn == Files ? 0 : 1;
 }
 
 } // namespace
 
-VEDALIR_BENCH_SECTION(
-    "draw",
-    "\"Создать список\" over 100,000 files: a limit that takes all, and half with fill off and on",
-    BenchDraw);
+VEDALIR_BENCH_SECTION("draw",
+                      "\"Создать список\" over 100,000 files: a limit that takes all, half with "
+                      "fill off and on, and the orders of balance and fresh picks",
+                      BenchDraw);

@@ -29,6 +29,11 @@ const QString FreeSpace = QStringLiteral("FreeSpace");
 const QString CheckFreeSpace = QStringLiteral("CheckFreeSpace");
 const QString DevicePlaylist = QStringLiteral("DevicePlaylist");
 const QString CheckDevicePlaylist = QStringLiteral("CheckDevicePlaylist");
+const QString Fresh = QStringLiteral("Fresh");
+const QString CheckFresh = QStringLiteral("CheckFresh");
+const QString FreshRuns = QStringLiteral("FreshRuns");
+const QString Balance = QStringLiteral("Balance");
+const QString CheckBalance = QStringLiteral("CheckBalance");
 const QString Extension = QStringLiteral("Extension");
 const QString ExclusionFolders = QStringLiteral("ExclusionFolders");
 const QString RowCount = QStringLiteral("RowCount");
@@ -60,6 +65,9 @@ const TValueKey ValueKeys[] = {
     {Ini::Fill, Ini::CheckFill, &TStoredSettings::CheckFill},
     {Ini::FreeSpace, Ini::CheckFreeSpace, &TStoredSettings::CheckFreeSpace},
     {Ini::DevicePlaylist, Ini::CheckDevicePlaylist, &TStoredSettings::CheckDevicePlaylist},
+    {Ini::Fresh, Ini::CheckFresh, &TStoredSettings::CheckFresh},
+    {Ini::Fresh, Ini::FreshRuns, &TStoredSettings::FreshRuns},
+    {Ini::Balance, Ini::CheckBalance, &TStoredSettings::CheckBalance},
 };
 
 template <typename... Ts>

@@ -39,6 +39,10 @@ struct TStoredSettings {
     bool CheckFill = false;
     bool CheckFreeSpace = false;
     bool CheckDevicePlaylist = false;
+    // The draw: files of the last FreshRuns runs last; an even share for every folder.
+    bool CheckFresh = false;
+    int FreshRuns = 5;
+    bool CheckBalance = false;
     // The rows of the extension list, the "<...>" row included. A list whose last row is
     // empty (a file without the list among them) is unusable: it reads as one empty row,
     // which the window answers with the reset of its settings page.

@@ -1,9 +1,20 @@
 // The command-line front end, driven as a process on small folder trees.
+#include "lists/draworder.h"
+#include "lists/filetables.h"
+#include "lists/foldermarks.h"
+#include "lists/folderscan.h"
+#include "lists/randomlist.h"
+#include "lists/stringgrid.h"
+#include "lists/workingstate.h"
+#include "settings/runhistory.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -11,6 +22,7 @@
 #include "tests/support/smalltmpfs.h"
 
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -37,6 +49,15 @@ bool MakeFile(const QString &path, qint64 size) {
             return false;
     }
     return true;
+}
+
+// A small file of zeros, quick to make in numbers.
+bool MakeSmallFile(const QString &path, qint64 size) {
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+           file.write(QByteArray(size, '\0')) == size;
 }
 
 QStringList FilesBelow(const QString &folder) {
@@ -73,6 +94,8 @@ private Q_SLOTS:
     void stopSignal_data();
     void stopSignal();
     void linksNoWidgets();
+    void freshPicksShareTheWindowsHistory();
+    void drawsAsTheWindowDoes();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -336,6 +359,122 @@ void TestCli::linksNoWidgets() {
     QVERIFY2(!libraries.contains(QStringLiteral("libQt6Gui")) &&
                  !libraries.contains(QStringLiteral("libQt6Widgets")),
              qPrintable(libraries));
+}
+
+void TestCli::freshPicksShareTheWindowsHistory() {
+    // Twenty files of 0,01 Mb and a limit of five of them.
+    QStringList sources;
+    for (int i = 1; i <= 20; ++i) {
+        sources << Path(QStringLiteral("eq/%1/%2.mp3").arg(i % 4).arg(i));
+        QVERIFY(MakeSmallFile(sources.constLast(), 10'000));
+    }
+    const QStringList common{QStringLiteral("--source"), Path(QStringLiteral("eq")),
+                             QStringLiteral("--size"),   QStringLiteral("0.05"),
+                             QStringLiteral("--fresh"),  QStringLiteral("5"),
+                             QStringLiteral("--quiet")};
+    // The window wrote the first list; its history lives beside the settings file of the
+    // folder the program starts in.
+    const QString history = RunHistoryFilePath(Path(QStringLiteral("data.ini")));
+    RecordRun(history, sources.mid(0, 5));
+    for (int run = 2; run <= 3; ++run) {
+        const QString target = Path(QStringLiteral("out%1").arg(run));
+        QVERIFY(QDir().mkpath(target));
+        const TRun copy = Run(common + QStringList{QStringLiteral("--target"), target});
+        QCOMPARE(copy.Status, 0);
+        QCOMPARE(FilesBelow(target).size(), 5);
+    }
+    const TRun playlist =
+        Run(common + QStringList{QStringLiteral("--playlist"), Path(QStringLiteral("l.m3u"))});
+    QCOMPARE(playlist.Status, 0);
+    QVERIFY(!playlist.Err.contains(QStringLiteral("недавних")));
+
+    const TRunHistory runs = ReadRunHistory(history);
+    QCOMPARE(static_cast<int>(runs.size()), 4);
+    QSet<QString> all;
+    for (const QStringList &run : runs) {
+        QCOMPARE(run.size(), 5);
+        all.unite(QSet<QString>(run.begin(), run.end()));
+    }
+    QCOMPARE(all.size(), 20);
+
+    // The fifth list: the oldest run's files, and a word on it.
+    const TRun fifth = Run(common + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(QSet<QString>(fifth.Out.begin(), fifth.Out.end()),
+             QSet<QString>(runs.front().begin(), runs.front().end()));
+    QVERIFY2(fifth.Err.contains(QStringLiteral("Файлов из недавних списков: 5\n")),
+             qPrintable(fifth.Err));
+    QCOMPARE(static_cast<int>(ReadRunHistory(history).size()), 4); // a dry run writes nothing
+
+    // The settings file's option holds unless the command line says otherwise.
+    QFile settings(Path(QStringLiteral("data.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Fresh]\nCheckFresh=1\nFreshRuns=5\n");
+    settings.close();
+    const QStringList plain = common.mid(0, 4) + QStringList{QStringLiteral("--dry-run")};
+    const QStringList seed{QStringLiteral("--seed"), QStringLiteral("3")};
+    QCOMPARE(Run(plain + seed).Out,
+             Run(common + seed + QStringList{QStringLiteral("--dry-run")}).Out);
+    QVERIFY(Run(plain + seed + QStringList{QStringLiteral("--no-fresh")}).Out !=
+            Run(plain + seed).Out);
+    QCOMPARE(Run(plain + QStringList{QStringLiteral("--fresh"), QStringLiteral("0")}).Status, 2);
+    QCOMPARE(Run(plain + QStringList{QStringLiteral("--fresh"), QStringLiteral("100")}).Status, 2);
+    QCOMPARE(Run(plain + QStringList{QStringLiteral("--fresh"), QStringLiteral("5"),
+                                     QStringLiteral("--no-fresh")})
+                 .Status,
+             2);
+    QCOMPARE(Run(plain + QStringList{QStringLiteral("--balance"), QStringLiteral("--no-balance")})
+                 .Status,
+             2);
+}
+
+void TestCli::drawsAsTheWindowDoes() {
+    // One file in a folder, 99 in another; 60 of them written by the last run.
+    QVERIFY(MakeSmallFile(Path(QStringLiteral("lop/one/single.mp3")), 10'000));
+    for (int i = 1; i <= 99; ++i)
+        QVERIFY(MakeSmallFile(Path(QStringLiteral("lop/many/%1.mp3").arg(i)), 10'000));
+    const QString source = Path(QStringLiteral("lop"));
+    const QString history = RunHistoryFilePath(Path(QStringLiteral("data.ini")));
+    QStringList recentRun;
+    for (int i = 1; i <= 60; ++i)
+        recentRun << Path(QStringLiteral("lop/many/%1.mp3").arg(i));
+    RecordRun(history, recentRun);
+
+    // The window's calls over the same full list, with the seed the front end was given.
+    TStringGrid fileGrid(3, 1);
+    TWorkingState state;
+    ClearFullList(fileGrid, state);
+    TExtensionRules rules;
+    rules.ListRows = {QStringLiteral(".mp3"), QStringLiteral("<...>")};
+    ScanSourceFolder(source, TExclusionListMarks(RootCaption(source), {}), rules, fileGrid, state);
+    QCOMPARE(state.FileCount, 100);
+    // Each option alone and both; each run of a process takes a while, so a few seeds show
+    // the same calls, and the shares that come of them are the core's to test.
+    for (const auto &[fresh, balance] : {std::pair{false, false}, std::pair{true, false},
+                                         std::pair{false, true}, std::pair{true, true}}) {
+        TDrawOrderOptions options;
+        options.Fresh = fresh;
+        options.Balance = balance;
+        const TRecentFiles recent = RecentFiles(ReadRunHistory(history), options);
+        QStringList arguments{QStringLiteral("--source"), source, QStringLiteral("--size"),
+                              QStringLiteral("0.03"), QStringLiteral("--dry-run")};
+        if (fresh)
+            arguments << QStringLiteral("--fresh") << QStringLiteral("5");
+        if (balance)
+            arguments << QStringLiteral("--balance");
+        for (const quint32 seed : {0u, 77u, 4294967295u}) {
+            SetRandomSeed(seed);
+            QStringList expected;
+            for (const qint32 row : BuildDrawOrder(fileGrid, state.FileCount, balance, recent)) {
+                if (expected.size() == 3)
+                    break;
+                expected << fileGrid.Cell(ColName, row);
+            }
+            const TRun run =
+                Run(arguments + QStringList{QStringLiteral("--seed"), QString::number(seed)});
+            QCOMPARE(run.Status, 0);
+            QCOMPARE(run.Out, expected);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -251,6 +251,8 @@ void TestSettingsFile::savedText() {
         QStringLiteral("[Fill]\nCheckFill=0\n"),
         QStringLiteral("[FreeSpace]\nCheckFreeSpace=0\n"),
         QStringLiteral("[DevicePlaylist]\nCheckDevicePlaylist=0\n"),
+        QStringLiteral("[Fresh]\nCheckFresh=0\nFreshRuns=5\n"),
+        QStringLiteral("[Balance]\nCheckBalance=0\n"),
         QStringLiteral("[Extension]\nRowCount=2\n0=.mp3\n1=<...>\n"),
         QStringLiteral("[ExclusionFolders]\n1=/prog/In/a\nRowCount=1\n"),
         QStringLiteral("[FormSize]\nLeft=390\nTop=220\nHeight=485\nWidth=728\n"

@@ -4,8 +4,8 @@
 #include "lists/stringgrid.h"
 #include "platform/errors.h"
 #include "platform/filecopy.h"
-#include "platform/pathcodec.h"
 #include "platform/filesystem.h"
+#include "platform/pathcodec.h"
 #include "platform/syncfs.h"
 #include "platform/systemtext.h"
 #include "writing/devicefit.h"
@@ -100,6 +100,7 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
             ++result.Copied;
             names.Take(target);
             playlist << TTargetNames::NameOf(target);
+            result.Written << source;
             break;
         case TFileCopyResult::TargetExists:
             ++result.Skipped;

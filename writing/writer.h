@@ -38,6 +38,8 @@ struct TCopyRunResult {
     QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
     QString Playlist;         // the name of the playlist written into the target folder
     QString PlaylistFailure;  // the error's text when it could not be written
+    // The source paths of the files copied, in list order.
+    QStringList Written;
 };
 
 // The most failures that the closing message names one by one.
