@@ -5,10 +5,13 @@
 #include "lists/randomlist.h"
 #include "lists/stringgrid.h"
 #include "ui_main.h"
+#include "writing/showmyprogress.h"
 #include "writing/writer.h"
 
 #include <QScopeGuard>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +26,31 @@ TProgressFunction ProgressOf(TForm1 *form) {
     };
 }
 
+// The draw's steps come once per row, far more often than a person can see: only one in a
+// short while reaches the progress window (the first always, and the first after a confirmed
+// cancel, so that the draw stops at the next row), with the files taken and their megabytes
+// as words.
+TProgressFunction ThrottledDrawProgressOf(TForm1 *form) {
+    constexpr auto Every = std::chrono::milliseconds(25);
+    auto last = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    return [form, last, Every](const QString &action, const QString &operationText, qint32 min,
+                               qint32 max, qint32 position) {
+        const auto now = std::chrono::steady_clock::now();
+        if (action == ProgressStart() && *last && now - **last < Every &&
+            !form->ProgressWindow().CancelMarked())
+            return true;
+        *last = now;
+        if (action == ProgressStart()) {
+            const TWorkingState &state = form->State();
+            form->ShowProgressWords(QStringLiteral("Выбрано файлов: %1, %2 МБ")
+                                        .arg(form->CopyGridModel().RowCount() - 1)
+                                        .arg(FormatMB(state.CopyListMB)),
+                                    false);
+        }
+        return form->ShowProgress(action, operationText, min, max, position);
+    };
+}
+
 } // namespace
 
 void TForm1::ButTrelikClick() {
@@ -30,7 +58,7 @@ void TForm1::ButTrelikClick() {
     std::vector<qint32> permutation;
     ShuffleIndexes(permutation, m_state.FileCount - 1);
     if (!DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(), permutation,
-                      ProgressOf(this)))
+                      ThrottledDrawProgressOf(this)))
         return; // cancelled: the rows taken stay, "Записать!" stays disabled
     ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
     ui->ButCopy->setEnabled(true);
@@ -70,8 +98,11 @@ void TForm1::ButCopyClick() {
         return;
     }
 
-    const TCopyRunResult result = CopyListedFiles(*m_copyGrid, m_state.TargetDir,
-                                                  ui->CheckName->isChecked(), ProgressOf(this));
+    const TCopyRunResult result =
+        CopyListedFiles(*m_copyGrid, m_state.TargetDir, ui->CheckName->isChecked(),
+                        ProgressOf(this), [this](const QString &words, bool busy) {
+                            ShowProgressWords(words, busy);
+                        });
     if (result.Cancelled)
         return; // a cancelled run says nothing
     Dialogs().ShowMessage(this, CopyClosingMessage(result));

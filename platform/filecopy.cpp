@@ -42,6 +42,8 @@ private:
 };
 
 TFileCopyResult Failure(int error) {
+    if (error == ECANCELED)
+        return {TFileCopyResult::Cancelled, {}};
     return {TFileCopyResult::Failed, qt_error_string(error)};
 }
 
@@ -83,14 +85,19 @@ bool IsSendFileUnsupported(int error) {
 enum class TKernelCopy { Done, Unsupported, Failed };
 
 // Repeats one of the kernel's copy calls until the source is copied. `call` makes the call;
-// `unsupported` tells the errors that mean the two files cannot be copied this way.
+// `unsupported` tells the errors that mean the two files cannot be copied this way. After
+// each call that moved data the progress function, when given, may stop the copy.
 template <typename Call>
 TKernelCopy CopyInKernel(Call call, bool (*unsupported)(int), qint64 expectedSize, qint64 &copied,
-                         int &error) {
+                         int &error, const TCopyProgressFunction &progress) {
     for (;;) {
         const ssize_t n = call();
         if (n > 0) {
             copied += n;
+            if (progress && !progress(copied)) {
+                error = ECANCELED;
+                return TKernelCopy::Failed;
+            }
             continue;
         }
         if (n == 0) {
@@ -109,9 +116,12 @@ TKernelCopy CopyInKernel(Call call, bool (*unsupported)(int), qint64 expectedSiz
 
 // Copies from in to out, each at its current offset, until the end of in. The kernel's copy
 // is tried first; each way that the two files do not support gives way to the next one.
-// Returns 0 or the system's error.
-int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &methods) {
-    constexpr size_t KernelChunk = 0x40000000; // 1 GiB a call; each call may copy less
+// With a progress function the data moves in pieces of a few megabytes, so that it is
+// asked often. Returns 0 or the system's error (ECANCELED when progress stopped it).
+int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &methods,
+             const TCopyProgressFunction &progress = {}) {
+    // 1 GiB a call without progress (each call may copy less); a few megabytes with it.
+    const size_t kernelChunk = progress ? 0x400000 : 0x40000000;
     qint64 copied = 0;
     int error = 0;
     const auto finished = [](TKernelCopy outcome) {
@@ -119,15 +129,15 @@ int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &metho
     };
     if (methods.CopyFileRange) {
         const TKernelCopy outcome = CopyInKernel(
-            [&] { return ::copy_file_range(in, nullptr, out, nullptr, KernelChunk, 0); },
-            IsRangeUnsupported, expectedSize, copied, error);
+            [&] { return ::copy_file_range(in, nullptr, out, nullptr, kernelChunk, 0); },
+            IsRangeUnsupported, expectedSize, copied, error, progress);
         if (finished(outcome))
             return error;
     }
     if (methods.SendFile) {
         const TKernelCopy outcome =
-            CopyInKernel([&] { return ::sendfile(out, in, nullptr, KernelChunk); },
-                         IsSendFileUnsupported, expectedSize, copied, error);
+            CopyInKernel([&] { return ::sendfile(out, in, nullptr, kernelChunk); },
+                         IsSendFileUnsupported, expectedSize, copied, error, progress);
         if (finished(outcome))
             return error;
     }
@@ -144,6 +154,9 @@ int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &metho
         }
         if (const int writeError = WriteAll(out, buffer.data(), static_cast<size_t>(n)))
             return writeError;
+        copied += n;
+        if (progress && !progress(copied))
+            return ECANCELED;
     }
 }
 
@@ -175,7 +188,8 @@ int CreateTemporaryFile(int dirFd, QByteArray &name) {
 // links: create the final name exclusively and copy the source into it once more, removing
 // the file again if that fails.
 TFileCopyResult CopyIntoNewName(int sourceFd, const struct stat &sourceStat, int dirFd,
-                                const QByteArray &name, const TFileCopyMethods &methods) {
+                                const QByteArray &name, const TFileCopyMethods &methods,
+                                const TCopyProgressFunction &progress) {
     TFd target(::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!target.IsOpen()) {
         if (errno == EEXIST)
@@ -184,7 +198,7 @@ TFileCopyResult CopyIntoNewName(int sourceFd, const struct stat &sourceStat, int
     }
     int error = ::lseek(sourceFd, 0, SEEK_SET) < 0 ? errno : 0;
     if (error == 0)
-        error = CopyData(sourceFd, target.Get(), sourceStat.st_size, methods);
+        error = CopyData(sourceFd, target.Get(), sourceStat.st_size, methods, progress);
     if (error == 0)
         CopyAttributes(target.Get(), sourceStat);
     const int closeError = target.Close();
@@ -209,7 +223,8 @@ bool IsLinkUnsupported(int error) {
 } // namespace
 
 TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
-                                  const TFileCopyMethods &methods) {
+                                  const TFileCopyMethods &methods,
+                                  const TCopyProgressFunction &progress) {
     const qsizetype slash = target.lastIndexOf(u'/');
     const QString folder =
         slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : target.left(slash));
@@ -246,7 +261,7 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
         return Failure(errno);
     const auto removeTemporary = [&] { ::unlinkat(dir.Get(), temporaryName.constData(), 0); };
 
-    int error = CopyData(in.Get(), out.Get(), sourceStat.st_size, methods);
+    int error = CopyData(in.Get(), out.Get(), sourceStat.st_size, methods, progress);
     if (error == 0)
         CopyAttributes(out.Get(), sourceStat);
     const int closeError = out.Close();
@@ -285,5 +300,5 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
     }
     // Drop the temporary copy first: on a nearly full device there may be room for one copy only.
     removeTemporary();
-    return CopyIntoNewName(in.Get(), sourceStat, dir.Get(), name, methods);
+    return CopyIntoNewName(in.Get(), sourceStat, dir.Get(), name, methods, progress);
 }

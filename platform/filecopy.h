@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include <functional>
+
 // The outcome of copying one file without ever replacing an existing one.
 struct TFileCopyResult {
     enum Outcome {
         Copied,       // the target now holds a full copy of the source
         TargetExists, // a file of that name was already there and was left alone
         Failed,       // nothing was left under the target's name; Reason tells why
+        Cancelled,    // the progress function asked to stop; nothing was left behind
     };
     Outcome outcome = Failed;
     QString Reason; // the system's text for a failure, empty otherwise
@@ -28,5 +31,11 @@ struct TFileCopyMethods {
 // part-way (a full disk, a vanished source, a name the file system refuses) leaves no file under
 // the final name; the temporary file is removed on any failure. The source's modification time
 // is kept where the file system allows it.
+//
+// progress, when given, is told the bytes copied so far after every few megabytes of data;
+// when it returns false the copy stops there, its temporary file is removed and the result
+// is Cancelled.
+using TCopyProgressFunction = std::function<bool(qint64 bytesCopied)>;
 TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
-                                  const TFileCopyMethods &methods = {});
+                                  const TFileCopyMethods &methods = {},
+                                  const TCopyProgressFunction &progress = {});

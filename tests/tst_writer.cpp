@@ -315,22 +315,25 @@ void TestWriter::cancelOrder() {
     TStringGrid grid(3, 1);
     SetCopyList(grid, sources);
     QList<TProgressCall> calls;
+    // The second "start" comes before row 2 in both modes: before copying it, or after
+    // writing its line.
     const auto cancelAtRow2 = [&calls](const QString &action, const QString &text, qint32 min,
                                        qint32 max, qint32 position) {
         Q_UNUSED(min);
         calls.append({action, text, max, position});
-        return !(action == QStringLiteral("start") && position == 2);
+        return !(action == QStringLiteral("start") && calls.size() == 2);
     };
 
     // Copying asks before each row: the cancel at row 2 leaves rows 2 and 3 alone, and no
-    // "stop" follows.
+    // "stop" follows. The bar stands for the bytes: one file of three equal ones is done.
     const TCopyRunResult result = CopyListedFiles(grid, Target(), true, cancelAtRow2);
     QVERIFY(result.Cancelled);
     QCOMPARE(EntriesOf(Target()), QStringList{QStringLiteral("1 f1.mp3")});
     QCOMPARE(calls.size(), 2);
     QCOMPARE(calls[1].action, QStringLiteral("start"));
     QCOMPARE(calls[1].text, QStringLiteral("запись выбранных файлов в конечную папку."));
-    QCOMPARE(calls[1].max, 4);
+    QCOMPARE(calls[1].max, CopyGaugeMax);
+    QCOMPARE(calls[1].position, CopyGaugeMax / 3);
 
     // The playlist writes a row before asking: the cancel at row 2 keeps lines 1 and 2.
     calls.clear();

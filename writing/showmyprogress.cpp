@@ -149,6 +149,10 @@ bool TFShowMyProgress::ShowProgress(const QString &action, const QString &operat
         if (max != m_max)
             SetGaugeMax(max);
         SetGaugePosition(position);
+    } else if (starting) {
+        // While another application has activation the step waits for it with the update,
+        // but the program keeps repainting: an operation never starves the event loop.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
     if (stopping)
