@@ -98,11 +98,9 @@ void TForm1::ButCopyClick() {
         return;
     }
 
-    const TCopyRunResult result =
-        CopyListedFiles(*m_copyGrid, m_state.TargetDir, ui->CheckName->isChecked(),
-                        ProgressOf(this), [this](const QString &words, bool busy) {
-                            ShowProgressWords(words, busy);
-                        });
+    const TCopyRunResult result = CopyListedFiles(
+        *m_copyGrid, m_state.TargetDir, ui->CheckName->isChecked(), ProgressOf(this),
+        [this](const QString &words, bool busy) { ShowProgressWords(words, busy); });
     if (result.Cancelled)
         return; // a cancelled run says nothing
     Dialogs().ShowMessage(this, CopyClosingMessage(result));

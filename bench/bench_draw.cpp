@@ -10,14 +10,14 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr int Files = 100'000;
 const QString Limit = QStringLiteral("1000000");
 
-void FillFullList(TForm1 &form) {
+void FillFullList(TForm1 &form, int Files) {
     TStringGrid &grid = form.FileGridModel();
     grid.SetRowCount(Files + 1);
     for (int row = 1; row <= Files; ++row) {
@@ -32,9 +32,10 @@ void FillFullList(TForm1 &form) {
 }
 
 int BenchDraw() {
+    const int Files = BenchFiles(100'000);
     TForm1 form;
     form.show();
-    FillFullList(form);
+    FillFullList(form, Files);
     form.findChild<QLineEdit *>(QStringLiteral("NeedSize"))->setText(Limit);
 
     std::vector<qint32> permutation;
@@ -52,7 +53,13 @@ int BenchDraw() {
 
     auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButTrelik"));
     button->setEnabled(true);
-    const double click = BestSeconds(3, [&] { button->click(); });
+    TGapMeter gaps;
+    double longestGap = 0;
+    const double click = BestSeconds(3, [&] {
+        gaps.Start();
+        button->click();
+        longestGap = std::max(longestGap, gaps.Stop());
+    });
 
     const int drawn = form.CopyGridModel().RowCount() - 1;
     PrintFigure(QStringLiteral("files drawn"), QString::number(drawn));
@@ -60,11 +67,16 @@ int BenchDraw() {
     PrintFigure(QStringLiteral("draw without event processing"),
                 QStringLiteral("%1 s (target: well under 1 s)").arg(work, 0, 'f', 3));
     PrintFigure(QStringLiteral("click, progress window included"),
-                QStringLiteral("%1 s").arg(click, 0, 'f', 3));
+                QStringLiteral("%1 s (target: at most %2)")
+                    .arg(click, 0, 'f', 3)
+                    .arg(Files > 100'000 ? 0.5 : 0.1, 0, 'f', 1));
+    PrintFigure(QStringLiteral("longest event-loop gap"),
+                QStringLiteral("%1 ms (target: at most 100)").arg(longestGap, 0, 'f', 0));
     return drawn == Files ? 0 : 1;
 }
 
 } // namespace
 
-VEDALIR_BENCH_SECTION("draw", "\"Создать список\" over 100,000 files, a limit that takes all",
+VEDALIR_BENCH_SECTION("draw",
+                      "\"Создать список\" over --files files (100,000), a limit that takes all",
                       BenchDraw);

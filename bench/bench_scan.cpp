@@ -169,11 +169,12 @@ int RunScan() {
 
     if (heapBefore >= 0 && listed > 0) {
         const double perFile = double(heapAfter - heapBefore - pathBytes) / listed;
-        PrintFigure(QStringLiteral("held beyond the path texts"),
-                    QStringLiteral("%1 bytes per file (target: at most 250; paths %2 MB, all %3 MB)")
-                        .arg(perFile, 0, 'f', 0)
-                        .arg(double(pathBytes) / 1e6, 0, 'f', 1)
-                        .arg(double(heapAfter - heapBefore) / 1e6, 0, 'f', 1));
+        PrintFigure(
+            QStringLiteral("held beyond the path texts"),
+            QStringLiteral("%1 bytes per file (target: at most 250; paths %2 MB, all %3 MB)")
+                .arg(perFile, 0, 'f', 0)
+                .arg(double(pathBytes) / 1e6, 0, 'f', 1)
+                .arg(double(heapAfter - heapBefore) / 1e6, 0, 'f', 1));
     }
     PrintFigure(QStringLiteral("peak resident memory"),
                 QStringLiteral("%1 MB").arg(double(PeakResidentBytes()) / 1e6, 0, 'f', 1));

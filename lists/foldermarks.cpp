@@ -68,8 +68,7 @@ TFolderMarks::TFolder TFolderMarkTree::SetRoot(const QString &rootCaption, bool 
     return m_nodes.front().get();
 }
 
-TFolderMarks::TFolder TFolderMarkTree::AddChild(TFolder parent, const QString &name,
-                                                bool leftOut) {
+TFolderMarks::TFolder TFolderMarkTree::AddChild(TFolder parent, const QString &name, bool leftOut) {
     auto *node = const_cast<TNode *>(static_cast<const TNode *>(parent));
     if (node->Children.contains(name))
         return nullptr;

@@ -162,8 +162,8 @@ namespace {
 // One folder on the way down from the start of a walk. Its entries are read all at once
 // when it is entered, so that they can be put in order, and reported from memory.
 struct TWalkFrame {
-    int Fd = -1;            // the folder's descriptor; -1: closed to stay within the limit
-    std::vector<char> Names; // the entries' names as the disk gives them, each ended by NUL
+    int Fd = -1;                    // the folder's descriptor; -1: closed to stay within the limit
+    std::vector<char> Names;        // the entries' names as the disk gives them, each ended by NUL
     std::vector<TDirEntry> Entries; // in the order they are reported
     std::size_t Next = 0;
     TFolderId Id;

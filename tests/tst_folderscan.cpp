@@ -377,9 +377,9 @@ void TestFolderScan::nameOrderWithinAFolder() {
     QLocale::setDefault(QLocale(locale));
     const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
     // Each name as a file and as a folder holding one file; the disk gives them in any order.
-    for (const QString &name : {QStringLiteral("track 10"), QStringLiteral("Яблоко"),
-                                QStringLiteral("apple"), QStringLiteral("Ёлка"),
-                                QStringLiteral("Track 2")}) {
+    for (const QString &name :
+         {QStringLiteral("track 10"), QStringLiteral("Яблоко"), QStringLiteral("apple"),
+          QStringLiteral("Ёлка"), QStringLiteral("Track 2")}) {
         QVERIFY(MakeFile(Source(name + QStringLiteral(".mp3"))));
         QVERIFY(MakeFile(Source(name + QStringLiteral("/in.mp3"))));
     }

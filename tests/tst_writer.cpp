@@ -12,8 +12,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -461,8 +461,8 @@ void TestWriter::largeFileMovesTheBar() {
     // The bar stood at several places inside the one file, always moving forward.
     QVERIFY2(positions.size() >= 3, qPrintable(QString::number(positions.size())));
     QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
-    QVERIFY(words.first().startsWith(QStringLiteral("файл 1 из 1, %1 из %2 МБ\n")
-                                         .arg(FormatMB(0), FormatMB(512))));
+    QVERIFY(words.first().startsWith(
+        QStringLiteral("файл 1 из 1, %1 из %2 МБ\n").arg(FormatMB(0), FormatMB(512))));
     QVERIFY(words.first().endsWith(QStringLiteral("film.mkv")));
 }
 

@@ -137,12 +137,12 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
     const auto step = [&](qint64 done, const QString &source) {
         if (words) {
             const double elapsed = std::chrono::duration<double>(TClock::now() - started).count();
-            const double left = elapsed >= SecondsBeforeTimeLeft && done > 0 && totalBytes > done
-                                    ? elapsed * static_cast<double>(totalBytes - done) /
-                                          static_cast<double>(done)
-                                    : -1.0;
-            words(CopyProgressWords(file, files, done, totalBytes,
-                                    QDir::toNativeSeparators(source), left),
+            const double left =
+                elapsed >= SecondsBeforeTimeLeft && done > 0 && totalBytes > done
+                    ? elapsed * static_cast<double>(totalBytes - done) / static_cast<double>(done)
+                    : -1.0;
+            words(CopyProgressWords(file, files, done, totalBytes, QDir::toNativeSeparators(source),
+                                    left),
                   false);
         }
         return progress(ProgressStart(), operationText, 0, CopyGaugeMax,
