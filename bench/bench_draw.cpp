@@ -15,8 +15,6 @@
 
 namespace {
 
-const QString Limit = QStringLiteral("1000000");
-
 void FillFullList(TForm1 &form, int Files) {
     TStringGrid &grid = form.FileGridModel();
     grid.SetRowCount(Files + 1);
@@ -33,6 +31,8 @@ void FillFullList(TForm1 &form, int Files) {
 
 int BenchDraw() {
     const int Files = BenchFiles(100'000);
+    // Every file is below 8 MB: a limit of 10 MB a file takes them all.
+    const QString Limit = QString::number(qint64(Files) * 10);
     TForm1 form;
     form.show();
     FillFullList(form, Files);
