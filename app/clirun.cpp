@@ -168,10 +168,9 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
 // second; it also tells the run to stop once a stop signal came.
 class TProgressLine {
 public:
-    TProgressLine(const TCliStreams &streams, bool shown, const TStringGrid &copyGrid)
+    TProgressLine(const TCliStreams &streams, bool shown)
         : m_stream(streams.Err)
-        , m_shown(shown && streams.ErrIsTerminal)
-        , m_copyGrid(copyGrid) {}
+        , m_shown(shown && streams.ErrIsTerminal) {}
 
     ~TProgressLine() { Clear(); }
 
@@ -182,14 +181,16 @@ public:
         } else if (m_shown) {
             if (operationText != m_operation) {
                 m_operation = operationText;
-                m_doneRows = 1;
-                m_doneBytes = 0;
-                m_totalBytes = -1;
+                m_words.clear();
             }
             Update(min, max, position);
         }
         return StopSignal() == 0;
     }
+
+    // The words of the operation in hand (a copy's file, megabytes and time left), shown in
+    // place of its position.
+    void SetWords(const QString &words) { m_words = words; }
 
 private:
     using TClock = std::chrono::steady_clock;
@@ -198,39 +199,23 @@ private:
         const TClock::time_point now = TClock::now();
         if (m_onScreen && now - m_lastShown < std::chrono::milliseconds(100))
             return;
-        QString line;
-        if (m_operation == CopyOperationText())
-            line = CopyLine(position);
-        else
-            line = m_operation + QStringLiteral(" %1 из %2").arg(position - min).arg(max - min);
-        Show(line);
+        QString line = m_operation;
+        if (!m_words.isEmpty())
+            line = m_words.split(u'\n').join(QStringLiteral(" · "));
+        else if (max > min)
+            line += QStringLiteral(" %1 из %2").arg(position - min).arg(max - min);
+        Show(Elided(line));
         m_lastShown = now;
     }
 
-    // "файл N из M · X из Y Мб · name", the name elided in the middle to fit the terminal.
-    QString CopyLine(qint32 row) {
-        const int files = m_copyGrid.RowCount() - 1;
-        if (m_totalBytes < 0) {
-            m_totalBytes = 0;
-            for (int r = 1; r <= files; ++r)
-                m_totalBytes += std::max<qint64>(0, m_copyGrid.RowBytes(r));
-        }
-        for (; m_doneRows < row && m_doneRows <= files; ++m_doneRows)
-            m_doneBytes += std::max<qint64>(0, m_copyGrid.RowBytes(m_doneRows));
-        const QString counts = QStringLiteral("файл %1 из %2 · %3 из %4 Мб · ")
-                                   .arg(row)
-                                   .arg(files)
-                                   .arg(FormatMB(static_cast<double>(m_doneBytes) / 1e6),
-                                        FormatMB(static_cast<double>(m_totalBytes) / 1e6));
-        const QString &path = m_copyGrid.Cell(ColName, row);
-        QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    // The line cut in the middle to the terminal's width.
+    QString Elided(const QString &line) const {
         const int columns = TerminalColumns(m_stream);
-        const qsizetype room = (columns > 0 ? columns : 80) - 1 - counts.size();
-        if (name.size() > room) {
-            const qsizetype keep = std::max<qsizetype>(room - 1, 2);
-            name = name.left(keep / 2) + u'…' + name.right(keep - keep / 2);
-        }
-        return counts + name;
+        const qsizetype room = (columns > 0 ? columns : 80) - 1;
+        if (line.size() <= room)
+            return line;
+        const qsizetype keep = std::max<qsizetype>(room - 1, 2);
+        return line.left(keep / 2) + u'…' + line.right(keep - keep / 2);
     }
 
     void Show(const QString &line) {
@@ -247,13 +232,10 @@ private:
 
     std::FILE *m_stream;
     bool m_shown;
-    const TStringGrid &m_copyGrid;
     QString m_operation;
+    QString m_words;
     bool m_onScreen = false;
     TClock::time_point m_lastShown;
-    int m_doneRows = 1;
-    qint64 m_doneBytes = 0;
-    qint64 m_totalBytes = -1;
 };
 
 // What a run that was stopped by a signal had done.
@@ -299,7 +281,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     TStringGrid copyGrid(3, 1);
     ClearFullList(fileGrid, state);
     ClearCopyList(copyGrid, state);
-    TProgressLine progressLine(streams, !options.Quiet, copyGrid);
+    TProgressLine progressLine(streams, !options.Quiet);
     const TProgressFunction progress = [&progressLine](const QString &action,
                                                        const QString &operationText, qint32 min,
                                                        qint32 max, qint32 position) {
@@ -368,8 +350,9 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
 
     TCopyOptions copyOptions;
     copyOptions.DevicePlaylist = plan.DevicePlaylist;
-    const TCopyRunResult result =
-        CopyListedFiles(copyGrid, plan.Target, plan.Numbered, progress, copyOptions);
+    const TCopyRunResult result = CopyListedFiles(
+        copyGrid, plan.Target, plan.Numbered, progress, copyOptions,
+        [&progressLine](const QString &words, bool) { progressLine.SetWords(words); });
     if (result.Cancelled)
         return Interrupted(streams, &result);
     PrintLine(streams.Err, CopyClosingMessage(result));

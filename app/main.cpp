@@ -253,6 +253,10 @@ bool TForm1::ShowProgress(const QString &action, const QString &operationText, q
     return m_progress->ShowProgress(action, operationText, min, max, position, this);
 }
 
+void TForm1::ShowProgressWords(const QString &words, bool busy) {
+    m_progress->SetWords(words, busy);
+}
+
 void TForm1::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_shownOnce)

@@ -136,6 +136,9 @@ public:
     // disabled while the progress window shows. False: the user confirmed a cancel.
     bool ShowProgress(const QString &action, const QString &operationText, qint32 min, qint32 max,
                       qint32 position);
+    // Words under the progress window's bar for the running operation; busy: the bar shows
+    // only that work goes on.
+    void ShowProgressWords(const QString &words, bool busy);
     // The progress window of this main window: created hidden with it, never its child.
     TFShowMyProgress &ProgressWindow() { return *m_progress; }
 

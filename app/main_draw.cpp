@@ -9,6 +9,7 @@
 #include "settings/runhistory.h"
 #include "ui_main.h"
 #include "writing/devicefit.h"
+#include "writing/showmyprogress.h"
 #include "writing/writer.h"
 
 #include <QScopeGuard>
@@ -16,6 +17,8 @@
 
 #include <cmath>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,6 +58,31 @@ TDrawOrderOptions DrawOrderOptionsOf(const Ui::TForm1 &ui) {
     options.FreshRuns = ui.FreshRuns->value();
     options.Balance = ui.CheckBalance->isChecked();
     return options;
+}
+
+// The draw's steps come once per row, far more often than a person can see: only one in a
+// short while reaches the progress window (the first always, and the first after a confirmed
+// cancel, so that the draw stops at the next row), with the files taken and their megabytes
+// as words.
+TProgressFunction ThrottledDrawProgressOf(TForm1 *form) {
+    constexpr auto Every = std::chrono::milliseconds(25);
+    auto last = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    return [form, last, Every](const QString &action, const QString &operationText, qint32 min,
+                               qint32 max, qint32 position) {
+        const auto now = std::chrono::steady_clock::now();
+        if (action == ProgressStart() && *last && now - **last < Every &&
+            !form->ProgressWindow().CancelMarked())
+            return true;
+        *last = now;
+        if (action == ProgressStart()) {
+            const TWorkingState &state = form->State();
+            form->ShowProgressWords(QStringLiteral("Выбрано файлов: %1, %2 МБ")
+                                        .arg(form->CopyGridModel().RowCount() - 1)
+                                        .arg(FormatMB(state.CopyListMB)),
+                                    false);
+        }
+        return form->ShowProgress(action, operationText, min, max, position);
+    };
 }
 
 } // namespace
@@ -128,7 +156,7 @@ void TForm1::ButTrelikClick() {
     const std::vector<qint32> permutation =
         BuildDrawOrder(*m_fileGrid, m_state.FileCount, order.Balance, recent);
     if (!DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(), permutation,
-                      ProgressOf(this), options))
+                      ThrottledDrawProgressOf(this), options))
         return; // cancelled: the rows taken stay, "Записать!" stays disabled
     ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
     const int recentDrawn = CountRecentFiles(*m_copyGrid, recent);
@@ -185,7 +213,8 @@ void TForm1::ButCopyClick() {
     TCopyOptions options;
     options.DevicePlaylist = ui->CheckDevicePlaylist->isChecked();
     const TCopyRunResult result = CopyListedFiles(
-        *m_copyGrid, m_state.TargetDir, ui->CheckName->isChecked(), ProgressOf(this), options);
+        *m_copyGrid, m_state.TargetDir, ui->CheckName->isChecked(), ProgressOf(this), options,
+        [this](const QString &words, bool busy) { ShowProgressWords(words, busy); });
     if (result.Cancelled)
         return; // a cancelled run says nothing
     Dialogs().ShowMessage(this, CopyClosingMessage(result));

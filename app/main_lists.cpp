@@ -14,6 +14,8 @@
 #include <QIcon>
 #include <QPalette>
 
+#include <memory>
+
 namespace {
 
 // Shows the hourglass for the life of a scope, however the scope is left.
@@ -63,7 +65,19 @@ void TForm1::ButListClick() {
         for (int row = 0; row < m_listExt->RowCount(); ++row)
             rules.ListRows.append(m_listExt->Cell(0, row));
         rules.AllowAll = ui->ExtAll->isChecked();
-        ScanSourceFolder(m_state.SourceDir, TTreeFolderMarks(*ui->ST), rules, *m_fileGrid, m_state);
+        // The walk runs on a thread of its own while this one repaints and fills the list;
+        // it reads a copy of the tree's marks, so the tree stays free to repaint meanwhile.
+        const std::unique_ptr<TFolderMarkTree> marks =
+            CopyTreeFolderMarks(*ui->ST, RootCaption(m_state.SourceDir));
+        const bool finished = ScanSourceFolderInBackground(
+            m_state.SourceDir, *marks, rules, *m_fileGrid, m_state,
+            [this](const QString &action, const QString &operationText, qint32 min, qint32 max,
+                   qint32 position) {
+                return ShowProgress(action, operationText, min, max, position);
+            },
+            [this](const QString &words, bool busy) { ShowProgressWords(words, busy); });
+        if (!finished)
+            ClearFullList(); // a cancelled scan leaves no part of a list
         ui->LTotalSize->setText(FormatMB(m_state.FullListMB));
         if (m_state.FileCount == 0) {
             ShowNoFilesFound(*m_fileGrid, m_state);

@@ -35,5 +35,25 @@ double BestSeconds(int runs, const std::function<void()> &work);
 // away; a negative value when it could not run.
 double BestCommandSeconds(int runs, const QString &program, const QStringList &arguments);
 
+// The number of files the sections build their collections of: the --files option, or the
+// section's own default.
+int BenchFiles(int sectionDefault);
+
+// Measures how long the event loop goes without running while an operation runs: a timer
+// ticks every few milliseconds, and the longest time between two ticks (and from the start
+// to the first, from the last to the end) is the gap.
+class TGapMeter {
+public:
+    TGapMeter();
+    ~TGapMeter();
+    void Start();
+    // The longest gap in milliseconds since Start.
+    double Stop();
+
+private:
+    struct TImpl;
+    TImpl *m_impl;
+};
+
 // Prints one line of figures: a name left, the value right.
 void PrintFigure(const QString &name, const QString &value);

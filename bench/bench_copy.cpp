@@ -25,6 +25,8 @@ namespace {
 constexpr int Files = 200;
 constexpr int FileSize = 5'000'000;
 constexpr int Rounds = 6;
+constexpr qint64 BigFileSize = 1'000'000'000;
+constexpr int BigRounds = 4;
 
 // Dialogs that keep the messages and answer nothing.
 class TBenchDialogs final : public TDialogs {
@@ -67,28 +69,33 @@ QString Rounded(const QList<double> &values) {
 }
 
 // One click on "Записать!" into an empty folder; false when it did not end in "Готово".
-bool CopyWithTheWindow(const QStringList &sources, const QString &targetDir, double &seconds) {
+bool CopyWithTheWindow(const QStringList &sources, const QString &targetDir, double &seconds,
+                       double &longestGap, qint64 fileSize = FileSize) {
     TForm1 form;
     auto dialogs = std::make_unique<TBenchDialogs>();
     TBenchDialogs *shown = dialogs.get();
     form.SetDialogs(std::move(dialogs));
     form.State().TargetDir = targetDir;
     TStringGrid &grid = form.CopyGridModel();
-    grid.SetRowCount(Files + 1);
-    for (int row = 1; row <= Files; ++row) {
+    grid.SetRowCount(static_cast<int>(sources.size()) + 1);
+    for (int row = 1; row <= sources.size(); ++row) {
         grid.SetCell(0, row, QString::number(row));
         grid.SetCell(1, row, sources[row - 1]);
-        grid.SetCell(2, row, FormatMB(FileSize / 1e6));
+        grid.SetCell(2, row, FormatMB(static_cast<double>(fileSize) / 1e6));
+        grid.SetRowBytes(row, fileSize);
     }
     form.findChild<QCheckBox *>(QStringLiteral("CheckName"))->setChecked(true);
     form.findChild<QCheckBox *>(QStringLiteral("CheckWinAmp"))->setChecked(false);
     auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButCopy"));
     button->setEnabled(true);
     Settle();
+    TGapMeter gaps;
     QElapsedTimer timer;
+    gaps.Start();
     timer.start();
     button->click();
     seconds = Seconds(timer);
+    longestGap = std::max(longestGap, gaps.Stop());
     if (shown->Messages == QStringList{QStringLiteral("Готово")})
         return true;
     QTextStream(stdout) << "  unexpected message: " << shown->Messages.join(u'|') << Qt::endl;
@@ -126,6 +133,7 @@ int BenchCopy() {
     // runs second in a round is slower. So the window and cp take turns in going first, and
     // only runs in the same place are compared.
     QList<double> oursFirst, cpFirst, oursSecond, cpSecond;
+    double longestGap = 0;
     int result = 0;
     for (int round = 1; round <= Rounds; ++round) {
         const QString oursDir = work + QStringLiteral("/ours%1").arg(round);
@@ -136,11 +144,43 @@ int BenchCopy() {
         double seconds = 0;
         if (!oursGoesFirst)
             cpFirst << CopyWithCp(sources, cpDir);
-        if (!CopyWithTheWindow(sources, oursDir, seconds))
+        if (!CopyWithTheWindow(sources, oursDir, seconds, longestGap))
             result = 1;
         (oursGoesFirst ? oursFirst : oursSecond) << seconds;
         if (oursGoesFirst)
             cpSecond << CopyWithCp(sources, cpDir);
+        QDir(oursDir).removeRecursively();
+        QDir(cpDir).removeRecursively();
+        Sync();
+    }
+
+    // One large file (a film, a disc image): 1 GB, in rounds of two as above.
+    const QString big = work + QStringLiteral("/src/Фильм.mkv");
+    {
+        QFile file(big);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        for (qint64 written = 0; written < BigFileSize; written += data.size())
+            file.write(data.constData(), std::min<qint64>(data.size(), BigFileSize - written));
+    }
+    for (const QString &source : sources)
+        QFile::remove(source);
+    Sync();
+    QList<double> bigOurs, bigCp;
+    double bigGap = 0;
+    for (int round = 1; round <= BigRounds; ++round) {
+        const QString oursDir = work + QStringLiteral("/bigours%1").arg(round);
+        const QString cpDir = work + QStringLiteral("/bigcp%1").arg(round);
+        QDir().mkpath(oursDir);
+        QDir().mkpath(cpDir);
+        double seconds = 0;
+        if (round % 2 == 0)
+            bigCp << CopyWithCp({big}, cpDir);
+        if (!CopyWithTheWindow({big}, oursDir, seconds, bigGap, BigFileSize))
+            result = 1;
+        bigOurs << seconds;
+        if (round % 2 == 1)
+            bigCp << CopyWithCp({big}, cpDir);
         QDir(oursDir).removeRecursively();
         QDir(cpDir).removeRecursively();
         Sync();
@@ -157,12 +197,22 @@ int BenchCopy() {
     figure(QStringLiteral("\"Записать!\" up to \"Готово\", run second"), oursSecond);
     figure(QStringLiteral("cp, then sync, run second"), cpSecond);
     PrintFigure(QStringLiteral("ratio of the medians, run first / second"),
-                QStringLiteral("%1 / %2 (target: at most 1.15)")
+                QStringLiteral("%1 / %2 (target: at most 1.0)")
                     .arg(Median(oursFirst) / Median(cpFirst), 0, 'f', 2)
                     .arg(Median(oursSecond) / Median(cpSecond), 0, 'f', 2));
+    PrintFigure(QStringLiteral("longest event-loop gap, 200 files"),
+                QStringLiteral("%1 ms (target: at most 100)").arg(longestGap, 0, 'f', 0));
+    figure(QStringLiteral("\"Записать!\" of 1 GB up to \"Готово\""), bigOurs);
+    figure(QStringLiteral("cp of 1 GB, then sync"), bigCp);
+    PrintFigure(
+        QStringLiteral("ratio of the medians, 1 GB"),
+        QStringLiteral("%1 (target: at most 1.0)").arg(Median(bigOurs) / Median(bigCp), 0, 'f', 2));
+    PrintFigure(QStringLiteral("longest event-loop gap, 1 GB"),
+                QStringLiteral("%1 ms (target: at most 100)").arg(bigGap, 0, 'f', 0));
     return result;
 }
 
 } // namespace
 
-VEDALIR_BENCH_SECTION("copy", "\"Записать!\" of 200 files of 5 MB beside cp and sync", BenchCopy);
+VEDALIR_BENCH_SECTION("copy", "\"Записать!\" of 200 files of 5 MB and of 1 GB beside cp and sync",
+                      BenchCopy);

@@ -12,17 +12,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr int Files = 100'000;
 constexpr int Folders = 5'000;
-const QString Limit = QStringLiteral("1000000");
-// About half of the full list's 540,000 MB.
-const QString HalfLimit = QStringLiteral("270000");
 
-void FillFullList(TForm1 &form) {
+void FillFullList(TForm1 &form, int Files) {
     TStringGrid &grid = form.FileGridModel();
     grid.SetRowCount(Files + 1);
     for (int row = 1; row <= Files; ++row) {
@@ -39,9 +36,14 @@ void FillFullList(TForm1 &form) {
 }
 
 int BenchDraw() {
+    const int Files = BenchFiles(100'000);
+    // Every file is below 8 MB: a limit of 10 MB a file takes them all.
+    const QString Limit = QString::number(qint64(Files) * 10);
+    // About half of the full list's megabytes (5.4 MB a file on average).
+    const QString HalfLimit = QString::number(qint64(Files) * 27 / 10);
     TForm1 form;
     form.show();
-    FillFullList(form);
+    FillFullList(form, Files);
     form.findChild<QLineEdit *>(QStringLiteral("NeedSize"))->setText(Limit);
 
     std::vector<qint32> permutation;
@@ -92,7 +94,13 @@ int BenchDraw() {
 
     auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButTrelik"));
     button->setEnabled(true);
-    const double click = BestSeconds(3, [&] { button->click(); });
+    TGapMeter gaps;
+    double longestGap = 0;
+    const double click = BestSeconds(3, [&] {
+        gaps.Start();
+        button->click();
+        longestGap = std::max(longestGap, gaps.Stop());
+    });
 
     const int drawn = form.CopyGridModel().RowCount() - 1;
 
@@ -125,7 +133,11 @@ int BenchDraw() {
     PrintFigure(QStringLiteral("draw without event processing"),
                 QStringLiteral("%1 s (target: well under 1 s)").arg(work, 0, 'f', 3));
     PrintFigure(QStringLiteral("click, progress window included"),
-                QStringLiteral("%1 s").arg(click, 0, 'f', 3));
+                QStringLiteral("%1 s (target: at most %2)")
+                    .arg(click, 0, 'f', 3)
+                    .arg(Files > 100'000 ? 0.5 : 0.1, 0, 'f', 1));
+    PrintFigure(QStringLiteral("longest event-loop gap"),
+                QStringLiteral("%1 ms (target: at most 100)").arg(longestGap, 0, 'f', 0));
     PrintFigure(QStringLiteral("half limit, fill off: files, draw"),
                 QStringLiteral("%1, %2 s").arg(takenOff).arg(halfOff, 0, 'f', 3));
     PrintFigure(
@@ -150,6 +162,6 @@ int BenchDraw() {
 } // namespace
 
 VEDALIR_BENCH_SECTION("draw",
-                      "\"Создать список\" over 100,000 files: a limit that takes all, half with "
-                      "fill off and on, and the orders of balance and fresh picks",
+                      "\"Создать список\" over --files files (100,000): a limit that takes all, "
+                      "half with fill off and on, and the orders of balance and fresh picks",
                       BenchDraw);

@@ -1,5 +1,6 @@
-// "Общий список" on a collection of 100,000 files in 5,000 folders, beside `find` on the
-// same tree.
+// "Общий список" on a collection of --files files (100,000 in 5,000 folders by default;
+// 1,000,000 lie in 20,000), beside `find` on the same tree, warm and with the page cache
+// dropped, with the longest event-loop gap and the memory the list holds.
 #include "app/main.h"
 #include "bench/bench.h"
 #include "lists/stringgrid.h"
@@ -7,17 +8,32 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr int Artists = 50;
-constexpr int AlbumsPerArtist = 99; // 50 + 50 × 99 = 5,000 folders
-constexpr int FilesPerAlbum = 20;   // 99,000 files in the albums
-constexpr int FilesPerArtist = 20;  // and 1,000 beside them: 100,000
+
+// The shape of a collection of a given number of files: 50 artists, each with albums; every
+// folder holds the same number of files. 100,000 files lie in 5,000 folders, 1,000,000 in
+// 20,000.
+struct TShape {
+    int AlbumsPerArtist;
+    int FilesPerFolder;
+    int Folders() const { return Artists * (1 + AlbumsPerArtist); }
+};
+
+TShape ShapeOf(int files) {
+    const int folders = std::max(Artists, files / (files > 100'000 ? 50 : 20));
+    TShape shape{folders / Artists - 1, 0};
+    shape.FilesPerFolder = std::max(1, files / shape.Folders());
+    return shape;
+}
 
 // Files of a few megabytes each, made sparse so that the tree is quick to build.
 bool MakeTrack(const QString &path, int number) {
@@ -25,7 +41,7 @@ bool MakeTrack(const QString &path, int number) {
     return file.open(QIODevice::WriteOnly) && file.resize(2'000'000 + (number * 7919) % 9'000'000);
 }
 
-bool BuildCollection(const QString &root, int &files) {
+bool BuildCollection(const QString &root, const TShape &shape, int &files) {
     files = 0;
     QDir dir;
     for (int artist = 1; artist <= Artists; ++artist) {
@@ -33,16 +49,16 @@ bool BuildCollection(const QString &root, int &files) {
             root + QStringLiteral("/Artist %1 - The Band").arg(artist, 2, 10, QChar(u'0'));
         if (!dir.mkpath(artistPath))
             return false;
-        for (int track = 1; track <= FilesPerArtist; ++track) {
+        for (int track = 1; track <= shape.FilesPerFolder; ++track) {
             if (!MakeTrack(artistPath + QStringLiteral("/Single %1.mp3").arg(track), ++files))
                 return false;
         }
-        for (int album = 1; album <= AlbumsPerArtist; ++album) {
+        for (int album = 1; album <= shape.AlbumsPerArtist; ++album) {
             const QString albumPath =
                 artistPath + QStringLiteral("/%1 - Album Title %2").arg(1970 + album).arg(album);
             if (!dir.mkpath(albumPath))
                 return false;
-            for (int track = 1; track <= FilesPerAlbum; ++track) {
+            for (int track = 1; track <= shape.FilesPerFolder; ++track) {
                 const QString name = QStringLiteral("/%1 - Song Name Number %2.mp3")
                                          .arg(track, 2, 10, QChar(u'0'))
                                          .arg(track);
@@ -54,26 +70,45 @@ bool BuildCollection(const QString &root, int &files) {
     return true;
 }
 
+// Empties the page cache, so that the next reads come from the disk; false when not allowed.
+bool DropCaches() {
+    QProcess::execute(QStringLiteral("sync"), {});
+    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return control.open(QIODevice::WriteOnly) && control.write("3\n") == 2;
+}
+
+QString Ratio(double ours, double theirs, double target) {
+    if (theirs <= 0)
+        return QStringLiteral("find did not run");
+    return QStringLiteral("%1 (target: at most %2)")
+        .arg(ours / theirs, 0, 'f', 2)
+        .arg(target, 0, 'f', 1);
+}
+
 int RunScan() {
+    const int wantedFiles = BenchFiles(100'000);
+    const TShape shape = ShapeOf(wantedFiles);
     QTemporaryDir temp;
     const QString root = temp.filePath(QStringLiteral("Music"));
     int files = 0;
     const auto buildStart = std::chrono::steady_clock::now();
-    if (!temp.isValid() || !BuildCollection(root, files)) {
+    if (!temp.isValid() || !BuildCollection(root, shape, files)) {
         PrintFigure(QStringLiteral("building the tree"), QStringLiteral("FAILED"));
         return 1;
     }
     PrintFigure(QStringLiteral("tree built"), QStringLiteral("%1 files, %2 folders, %3 s")
                                                   .arg(files)
-                                                  .arg(Artists * (1 + AlbumsPerArtist))
+                                                  .arg(shape.Folders())
                                                   .arg(SecondsSince(buildStart), 0, 'f', 1));
+    const double ratioTarget = files > 100'000 ? 1.0 : 0.8;
+    const int runs = files > 100'000 ? 3 : 5;
 
     const QStringList findArguments{root, QStringLiteral("-type"), QStringLiteral("f"),
                                     QStringLiteral("-printf"), QStringLiteral("%s %p\n")};
     BestCommandSeconds(1, QStringLiteral("find"), findArguments); // warms the disk cache
-    const double findSeconds = BestCommandSeconds(5, QStringLiteral("find"), findArguments);
 
     auto form = std::make_unique<TForm1>();
+    form->show();
     form->State().SourceDir = root;
     form->BuildSourceTree();
     auto *button = form->findChild<QPushButton *>(QStringLiteral("ButList"));
@@ -88,25 +123,58 @@ int RunScan() {
     for (int row = 1; row < grid.RowCount(); ++row)
         pathBytes += grid.Cell(1, row).size() * qint64(sizeof(QChar));
 
-    const double scanSeconds = BestSeconds(5, [button] { button->click(); });
+    // find and the scan take turns, so that both see the same load of the machine.
+    TGapMeter gaps;
+    double findSeconds = -1;
+    double scanSeconds = -1;
+    double longestGap = 0;
+    for (int run = 0; run < runs; ++run) {
+        const double find = BestCommandSeconds(1, QStringLiteral("find"), findArguments);
+        findSeconds = findSeconds < 0 ? find : std::min(findSeconds, find);
+        gaps.Start();
+        const double scan = BestSeconds(1, [button] { button->click(); });
+        longestGap = std::max(longestGap, gaps.Stop());
+        scanSeconds = scanSeconds < 0 ? scan : std::min(scanSeconds, scan);
+    }
 
     PrintFigure(QStringLiteral("files listed"), QString::number(listed));
-    PrintFigure(QStringLiteral("find -printf '%s %p\\n', best of 5"),
+    PrintFigure(QStringLiteral("find -printf '%s %p\\n', warm, best of %1").arg(runs),
                 QStringLiteral("%1 s").arg(findSeconds, 0, 'f', 3));
-    PrintFigure(QStringLiteral("\"Общий список\", best of 5"),
+    PrintFigure(QStringLiteral("\"Общий список\", warm, best of %1").arg(runs),
                 QStringLiteral("%1 s, %2 files/s")
                     .arg(scanSeconds, 0, 'f', 3)
                     .arg(listed / scanSeconds, 0, 'f', 0));
-    PrintFigure(QStringLiteral("ratio to find (target at most 1.5)"),
-                findSeconds > 0 ? QString::number(scanSeconds / findSeconds, 'f', 2)
-                                : QStringLiteral("find did not run"));
+    PrintFigure(QStringLiteral("ratio to find, warm"),
+                Ratio(scanSeconds, findSeconds, ratioTarget));
+    PrintFigure(QStringLiteral("longest event-loop gap, warm"),
+                QStringLiteral("%1 ms (target: at most 100)").arg(longestGap, 0, 'f', 0));
+
+    // Cold: the page cache emptied before each run (root only).
+    if (DropCaches()) {
+        const double find = BestCommandSeconds(1, QStringLiteral("find"), findArguments);
+        DropCaches();
+        gaps.Start();
+        const double scan = BestSeconds(1, [button] { button->click(); });
+        const double coldGap = gaps.Stop();
+        PrintFigure(QStringLiteral("find, cold"), QStringLiteral("%1 s").arg(find, 0, 'f', 3));
+        PrintFigure(QStringLiteral("\"Общий список\", cold"),
+                    QStringLiteral("%1 s").arg(scan, 0, 'f', 3));
+        PrintFigure(QStringLiteral("ratio to find, cold"), Ratio(scan, find, 1.0));
+        PrintFigure(QStringLiteral("longest event-loop gap, cold"),
+                    QStringLiteral("%1 ms (target: at most 100)").arg(coldGap, 0, 'f', 0));
+    } else {
+        PrintFigure(QStringLiteral("cold run"),
+                    QStringLiteral("skipped: the page cache can be dropped by root only"));
+    }
+
     if (heapBefore >= 0 && listed > 0) {
         const double perFile = double(heapAfter - heapBefore - pathBytes) / listed;
-        PrintFigure(QStringLiteral("held beyond the path texts (target < 400)"),
-                    QStringLiteral("%1 bytes per file (paths %2 MB, all %3 MB)")
-                        .arg(perFile, 0, 'f', 0)
-                        .arg(double(pathBytes) / 1e6, 0, 'f', 1)
-                        .arg(double(heapAfter - heapBefore) / 1e6, 0, 'f', 1));
+        PrintFigure(
+            QStringLiteral("held beyond the path texts"),
+            QStringLiteral("%1 bytes per file (target: at most 250; paths %2 MB, all %3 MB)")
+                .arg(perFile, 0, 'f', 0)
+                .arg(double(pathBytes) / 1e6, 0, 'f', 1)
+                .arg(double(heapAfter - heapBefore) / 1e6, 0, 'f', 1));
     }
     PrintFigure(QStringLiteral("peak resident memory"),
                 QStringLiteral("%1 MB").arg(double(PeakResidentBytes()) / 1e6, 0, 'f', 1));
@@ -115,4 +183,5 @@ int RunScan() {
 
 } // namespace
 
-VEDALIR_BENCH_SECTION("scan", "full list of 100,000 files in 5,000 folders", RunScan);
+VEDALIR_BENCH_SECTION("scan", "full list of --files files (100,000 in 5,000 folders by default)",
+                      RunScan);

@@ -8,12 +8,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
 namespace {
+
+int FilesOption = 0;
 
 std::map<QString, TBenchSection> &Sections() {
     static std::map<QString, TBenchSection> sections;
@@ -22,7 +25,8 @@ std::map<QString, TBenchSection> &Sections() {
 
 void PrintUsage() {
     QTextStream out(stdout);
-    out << "Usage: vedalir_bench [all|<section>...]\nSections:\n";
+    out << "Usage: vedalir_bench [--files N] [all|<section>...]\n"
+           "  --files N  the size of the collections that scan and draw build\nSections:\n";
     for (const auto &[name, section] : Sections())
         out << "  " << name << "  " << section.Description << '\n';
 }
@@ -63,6 +67,44 @@ double BestCommandSeconds(int runs, const QString &program, const QStringList &a
     return best;
 }
 
+int BenchFiles(int sectionDefault) {
+    return FilesOption > 0 ? FilesOption : sectionDefault;
+}
+
+struct TGapMeter::TImpl {
+    QTimer Timer;
+    std::chrono::steady_clock::time_point Last;
+    double Longest = 0;
+    void Tick() {
+        const auto now = std::chrono::steady_clock::now();
+        Longest = std::max(Longest, std::chrono::duration<double, std::milli>(now - Last).count());
+        Last = now;
+    }
+};
+
+TGapMeter::TGapMeter()
+    : m_impl(new TImpl) {
+    m_impl->Timer.setInterval(2);
+    m_impl->Timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_impl->Timer, &QTimer::timeout, [impl = m_impl] { impl->Tick(); });
+}
+
+TGapMeter::~TGapMeter() {
+    delete m_impl;
+}
+
+void TGapMeter::Start() {
+    m_impl->Longest = 0;
+    m_impl->Last = std::chrono::steady_clock::now();
+    m_impl->Timer.start();
+}
+
+double TGapMeter::Stop() {
+    m_impl->Tick();
+    m_impl->Timer.stop();
+    return m_impl->Longest;
+}
+
 void PrintFigure(const QString &name, const QString &value) {
     QTextStream(stdout) << "  " << name.leftJustified(50, u'.') << ' ' << value << Qt::endl;
 }
@@ -74,6 +116,16 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
 
     QStringList wanted = QApplication::arguments().mid(1);
+    const qsizetype filesAt = wanted.indexOf(QStringLiteral("--files"));
+    if (filesAt >= 0) {
+        bool ok = false;
+        FilesOption = filesAt + 1 < wanted.size() ? wanted[filesAt + 1].toInt(&ok) : 0;
+        if (!ok || FilesOption < 100) {
+            PrintUsage();
+            return 2;
+        }
+        wanted.remove(filesAt, 2);
+    }
     if (wanted.isEmpty() || wanted.contains(QStringLiteral("all"))) {
         wanted.clear();
         for (const auto &[name, section] : Sections())

@@ -56,3 +56,37 @@ TFolderMarks::TFolder TExclusionListMarks::Child(TFolder parent, const QString &
 bool TExclusionListMarks::IsLeftOut(TFolder folder) const {
     return static_cast<const TNode *>(folder)->LeftOut;
 }
+
+TFolderMarkTree::TFolderMarkTree() = default;
+TFolderMarkTree::~TFolderMarkTree() = default;
+
+TFolderMarks::TFolder TFolderMarkTree::SetRoot(const QString &rootCaption, bool leftOut) {
+    m_nodes.clear();
+    m_rootCaption = rootCaption;
+    m_nodes.push_back(std::make_unique<TNode>());
+    m_nodes.front()->LeftOut = leftOut;
+    return m_nodes.front().get();
+}
+
+TFolderMarks::TFolder TFolderMarkTree::AddChild(TFolder parent, const QString &name, bool leftOut) {
+    auto *node = const_cast<TNode *>(static_cast<const TNode *>(parent));
+    if (node->Children.contains(name))
+        return nullptr;
+    m_nodes.push_back(std::make_unique<TNode>());
+    TNode *child = m_nodes.back().get();
+    child->LeftOut = leftOut;
+    node->Children.insert(name, child);
+    return child;
+}
+
+TFolderMarks::TFolder TFolderMarkTree::Root(const QString &rootCaption) const {
+    return !m_nodes.empty() && rootCaption == m_rootCaption ? m_nodes.front().get() : nullptr;
+}
+
+TFolderMarks::TFolder TFolderMarkTree::Child(TFolder parent, const QString &name) const {
+    return static_cast<const TNode *>(parent)->Children.value(name, nullptr);
+}
+
+bool TFolderMarkTree::IsLeftOut(TFolder folder) const {
+    return static_cast<const TNode *>(folder)->LeftOut;
+}

@@ -52,3 +52,30 @@ private:
     QString m_rootCaption;
     std::vector<std::unique_ptr<TNode>> m_nodes; // m_nodes[0] is the start folder
 };
+
+// Marks kept in plain memory, independent of where they came from: a copy of the window's
+// tree that a scan on another thread can read while the tree stays free to repaint. A folder
+// added is left out or taken by its own mark; one without a node follows its ancestor.
+class TFolderMarkTree final : public TFolderMarks {
+public:
+    TFolderMarkTree();
+    ~TFolderMarkTree() override;
+
+    // The start folder; replaces any earlier one.
+    TFolder SetRoot(const QString &rootCaption, bool leftOut);
+    // A sub-folder of a folder added before. Of two with the same name, the first is kept
+    // and the second gives null.
+    TFolder AddChild(TFolder parent, const QString &name, bool leftOut);
+
+    TFolder Root(const QString &rootCaption) const override;
+    TFolder Child(TFolder parent, const QString &name) const override;
+    bool IsLeftOut(TFolder folder) const override;
+
+private:
+    struct TNode {
+        bool LeftOut = false;
+        QHash<QString, TNode *> Children;
+    };
+    QString m_rootCaption;
+    std::vector<std::unique_ptr<TNode>> m_nodes; // m_nodes[0] is the start folder, if any
+};

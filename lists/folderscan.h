@@ -5,6 +5,9 @@
 #include <QStringView>
 
 #include "lists/foldermarks.h"
+#include "lists/progress.h"
+
+#include <vector>
 
 class TStringGrid;
 struct TWorkingState;
@@ -23,6 +26,36 @@ QStringView FileExtension(QStringView fileName);
 // Whether a file of this name (without its folder) is listed: its extension equals a row of
 // the extension list, ignoring letter case, or "Все" is on.
 bool IsExtensionAllowed(const QString &fileName, const TExtensionRules &rules);
+
+// One file that a scan lists: its full path, its size text and its exact size.
+struct TScanRow {
+    QString Path;
+    QString SizeText;
+    qint64 Bytes = 0;
+    double Megabytes = 0.0;
+};
+
+// Where a scan's walk puts what it finds. The walk may run on any thread; so does this.
+class TScanOutput {
+public:
+    virtual ~TScanOutput() = default;
+    // The next file of the list, in list order.
+    virtual void Row(TScanRow &&row) = 0;
+    // A folder is being read now (for the words under the progress bar).
+    virtual void FolderEntered(const QString &path) { (void)path; }
+    // True ends the walk early.
+    virtual bool Stopped() const { return false; }
+};
+
+// Appends a found file to the full list as its next row, adding to FileCount and FullListMB.
+void AppendScanRow(TStringGrid &fileGrid, TWorkingState &state, const TScanRow &row);
+
+// The walk behind the scan, without a table: gives every file below the source folder that
+// is listed, depth first, each folder's sub-folders and then its files in name order
+// (TNameOrder). Reads nothing but the disk, the marks and the rules, so it may run on a
+// thread of its own while the marks stay unchanged.
+void WalkSourceFolder(const QString &sourceDir, const TFolderMarks &marks,
+                      const TExtensionRules &rules, TScanOutput &output);
 
 // Lists into the full list every file below a folder whose extension is allowed and whose
 // folder is not left out. A folder takes its files when its mark does not leave it out; a
@@ -49,3 +82,17 @@ private:
 // path and the start of its marks. Starts from a cleared full list.
 void ScanSourceFolder(const QString &sourceDir, const TFolderMarks &marks,
                       const TExtensionRules &rules, TStringGrid &fileGrid, TWorkingState &state);
+
+// The operation text of the scan's progress steps.
+QString ScanOperationText();
+
+// The same scan with the walk on a thread of its own, while this thread fills the full list
+// in short steps and reports through the progress protocol (at least every few tens of
+// milliseconds, with the files found and the folder being read as words). The marks must
+// not change until it returns, and must be safe to read from another thread. Returns false
+// when the user cancelled: the walk has stopped then and the rows listed so far stay (the
+// caller empties the list); "stop" is not called then, as the protocol has it.
+bool ScanSourceFolderInBackground(const QString &sourceDir, const TFolderMarks &marks,
+                                  const TExtensionRules &rules, TStringGrid &fileGrid,
+                                  TWorkingState &state, const TProgressFunction &progress,
+                                  const TProgressWordsFunction &words);

@@ -10,6 +10,11 @@
 using TProgressFunction = std::function<bool(const QString &action, const QString &operationText,
                                              qint32 min, qint32 max, qint32 position)>;
 
+// Words under the progress bar that tell what the operation does (lines end with "\n"; an
+// empty text clears them), and whether the bar only shows that work goes on (busy) rather
+// than how far it is.
+using TProgressWordsFunction = std::function<void(const QString &words, bool busy)>;
+
 // The two actions of the protocol; they compare exactly.
 inline QString ProgressStart() {
     return QStringLiteral("start");

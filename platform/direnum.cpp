@@ -222,52 +222,21 @@ bool TDirReader::Next(TDirEntry &entry) {
 
 namespace {
 
-struct TRawEntry {
-    std::string Name;
-    unsigned char Type;
-};
-
-// One folder on the way down from the start of a walk.
+// One folder on the way down from the start of a walk. Its entries are read all at once
+// when it is entered, so that they can be put in order, and reported from memory.
 struct TWalkFrame {
-    DIR *Stream = nullptr; // while the folder is read from the disk
-    int Fd = -1;           // the folder's descriptor (the stream's, or opened again); -1: closed
-    // The entries left when the stream had to be closed early; read from here on.
-    std::vector<TRawEntry> Rest;
-    std::size_t NextRest = 0;
+    int Fd = -1;                    // the folder's descriptor; -1: closed to stay within the limit
+    std::vector<char> Names;        // the entries' names as the disk gives them, each ended by NUL
+    std::vector<TDirEntry> Entries; // in the order they are reported
+    std::size_t Next = 0;
     TFolderId Id;
     std::string NativeName; // the name in its parent folder
 
-    bool HasRest() const { return Stream != nullptr || NextRest < Rest.size(); }
+    bool HasRest() const { return Next < Entries.size(); }
 
-    bool NextRaw(const char *&name, unsigned char &type) {
-        if (Stream) {
-            if (const dirent *raw = ::readdir(Stream)) {
-                name = raw->d_name;
-                type = raw->d_type;
-                return true;
-            }
-            return false;
-        }
-        if (NextRest < Rest.size()) {
-            const TRawEntry &raw = Rest[NextRest++];
-            name = raw.Name.c_str();
-            type = raw.Type;
-            return true;
-        }
-        return false;
-    }
-
-    // Keeps the entries not read yet in memory and gives the descriptor back.
+    // Gives the descriptor back; the entries not reported yet stay.
     void Detach() {
-        if (Stream) {
-            while (const dirent *raw = ::readdir(Stream)) {
-                if (!IsDotOrDotDot(raw->d_name))
-                    Rest.push_back({raw->d_name, raw->d_type});
-            }
-            ::closedir(Stream);
-            Stream = nullptr;
-            Fd = -1;
-        } else if (Fd >= 0) {
+        if (Fd >= 0) {
             ::close(Fd);
             Fd = -1;
         }
@@ -275,10 +244,42 @@ struct TWalkFrame {
 
     void Close() {
         Detach();
-        Rest.clear();
-        NextRest = 0;
+        Entries.clear();
+        Next = 0;
     }
 };
+
+// Reads every entry of the frame's open folder with a few large reads, turns them into
+// entries (passing over what a walk does not report) and lets the visitor order them.
+void ReadFrame(TWalkFrame &frame, TFolderVisitor &visitor) {
+    struct TRaw {
+        std::size_t Offset;
+        unsigned char Type;
+    };
+    std::vector<TRaw> raw;
+    alignas(dirent64) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::getdents64(frame.Fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // the end, or a folder that cannot be read further: what was read counts
+        for (ssize_t at = 0; at < n;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (IsDotOrDotDot(entry->d_name))
+                continue;
+            const std::size_t length = std::strlen(entry->d_name);
+            raw.push_back({frame.Names.size(), entry->d_type});
+            frame.Names.insert(frame.Names.end(), entry->d_name, entry->d_name + length + 1);
+        }
+    }
+    frame.Entries.reserve(raw.size());
+    TDirEntry entry;
+    for (const TRaw &item : raw) {
+        if (TDirEnumeration::Fill(frame.Fd, frame.Names.data() + item.Offset, item.Type, entry))
+            frame.Entries.push_back(std::move(entry));
+    }
+    visitor.OrderEntries(frame.Entries);
+}
 
 // Opens the folder of frames[index] again by its names from the start folder down,
 // checking at every step that each is still the folder it was. Rarely needed: only when
@@ -323,23 +324,20 @@ bool TDirEnumeration::Walk(const QString &path, TFolderVisitor &visitor, int max
             ::close(start.Fd);
             return false;
         }
-        start.Stream = OpenStream(start.Fd);
-        if (!start.Stream)
-            return false;
         visited.insert(start.Id);
         frames.push_back(std::move(start));
+        ReadFrame(frames.back(), visitor);
     }
     // The open frames are always the deepest ones: frames[firstOpen] to the end.
     std::size_t firstOpen = 0;
 
     while (!frames.empty()) {
         const std::size_t top = frames.size() - 1;
-        const char *name = nullptr;
-        unsigned char type = DT_UNKNOWN;
-        if (frames[top].Fd < 0 || !frames[top].NextRaw(name, type)) {
+        const bool stopped = visitor.Stopped();
+        if (frames[top].Fd < 0 || !frames[top].HasRest() || stopped) {
             // The folder is done: go back up to its parent, opening it again if it was
             // closed to stay within the limit.
-            if (top > 0 && frames[top - 1].Fd < 0) {
+            if (top > 0 && frames[top - 1].Fd < 0 && !stopped) {
                 TWalkFrame &parent = frames[top - 1];
                 int fd = frames[top].Fd >= 0 ? ::openat(frames[top].Fd, "..", FolderOpenFlags) : -1;
                 TFolderId id;
@@ -362,17 +360,16 @@ bool TDirEnumeration::Walk(const QString &path, TFolderVisitor &visitor, int max
             continue;
         }
 
-        TDirEntry entry;
+        TDirEntry &entry = frames[top].Entries[frames[top].Next++];
         const int folderFd = frames[top].Fd;
-        if (!Fill(folderFd, name, type, entry))
-            continue;
+        entry.m_folderFd = folderFd;
         if (!entry.IsDirectory()) {
             visitor.VisitFile(entry);
             continue;
         }
 
         TWalkFrame child;
-        child.Fd = ::openat(folderFd, name, FolderOpenFlags);
+        child.Fd = ::openat(folderFd, entry.m_nativeName, FolderOpenFlags);
         if (child.Fd < 0)
             continue; // cannot be read: contributes nothing
         if (!ReadFolderId(child.Fd, child.Id) ||
@@ -380,13 +377,11 @@ bool TDirEnumeration::Walk(const QString &path, TFolderVisitor &visitor, int max
             ::close(child.Fd);
             continue;
         }
-        child.Stream = OpenStream(child.Fd);
-        if (!child.Stream)
-            continue;
-        child.NativeName = name;
+        child.NativeName = entry.m_nativeName;
         visitor.EnterFolder(entry);
         visited.insert(child.Id);
         frames.push_back(std::move(child));
+        ReadFrame(frames.back(), visitor);
         if (frames.size() - firstOpen > maxOpen)
             frames[firstOpen++].Detach();
     }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 // Directory enumeration: the entries of a folder with their names, attribute words and sizes,
 // read relative to the open folder so that the depth of a tree is not limited by the length
@@ -89,10 +90,18 @@ public:
     virtual void LeaveFolder() = 0;
     // A regular file of the current folder.
     virtual void VisitFile(const TDirEntry &file) = 0;
+    // Called once for each folder with all of its entries, before the first is reported:
+    // the entries are then reported in the order they are left in. An entry taken out is
+    // not reported (a folder taken out is not entered). By default, the order of the disk.
+    virtual void OrderEntries(std::vector<TDirEntry> &entries) { (void)entries; }
+    // Asked before each entry: true ends the walk at once (each entered folder still gets
+    // its LeaveFolder).
+    virtual bool Stopped() const { return false; }
 };
 
-// Walks the folder at the path depth first, each folder's entries in the order the disk
-// gives them: a sub-folder's whole tree is reported before the next entry of its folder.
+// Walks the folder at the path depth first, each folder's entries in the order the visitor
+// puts them in: a sub-folder's whole tree is reported before the next entry of its folder.
+// A folder's entries are read all at once when it is entered.
 // Each real folder is listed once: a folder entered before (the same device and inode, as
 // through a link to an ancestor or a second link to one folder) is not entered again. A link
 // from a real file system into one of the kernel's (proc, sysfs, devtmpfs, cgroup, debugfs,

@@ -45,6 +45,8 @@ private:
 };
 
 TFileCopyResult Failure(int error) {
+    if (error == ECANCELED)
+        return {TFileCopyResult::Cancelled, {}};
     return {TFileCopyResult::Failed, qt_error_string(error)};
 }
 
@@ -86,14 +88,19 @@ bool IsSendFileUnsupported(int error) {
 enum class TKernelCopy { Done, Unsupported, Failed };
 
 // Repeats one of the kernel's copy calls until the source is copied. `call` makes the call;
-// `unsupported` tells the errors that mean the two files cannot be copied this way.
+// `unsupported` tells the errors that mean the two files cannot be copied this way. After
+// each call that moved data the progress function, when given, may stop the copy.
 template <typename Call>
 TKernelCopy CopyInKernel(Call call, bool (*unsupported)(int), qint64 expectedSize, qint64 &copied,
-                         int &error) {
+                         int &error, const TCopyProgressFunction &progress) {
     for (;;) {
         const ssize_t n = call();
         if (n > 0) {
             copied += n;
+            if (progress && !progress(copied)) {
+                error = ECANCELED;
+                return TKernelCopy::Failed;
+            }
             continue;
         }
         if (n == 0) {
@@ -112,9 +119,12 @@ TKernelCopy CopyInKernel(Call call, bool (*unsupported)(int), qint64 expectedSiz
 
 // Copies from in to out, each at its current offset, until the end of in. The kernel's copy
 // is tried first; each way that the two files do not support gives way to the next one.
-// Returns 0 or the system's error.
-int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &methods) {
-    constexpr size_t KernelChunk = 0x40000000; // 1 GiB a call; each call may copy less
+// With a progress function the data moves in pieces of a few megabytes, so that it is
+// asked often. Returns 0 or the system's error (ECANCELED when progress stopped it).
+int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &methods,
+             const TCopyProgressFunction &progress = {}) {
+    // 1 GiB a call without progress (each call may copy less); a few megabytes with it.
+    const size_t kernelChunk = progress ? 0x400000 : 0x40000000;
     qint64 copied = 0;
     int error = 0;
     const auto finished = [](TKernelCopy outcome) {
@@ -122,15 +132,15 @@ int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &metho
     };
     if (methods.CopyFileRange) {
         const TKernelCopy outcome = CopyInKernel(
-            [&] { return ::copy_file_range(in, nullptr, out, nullptr, KernelChunk, 0); },
-            IsRangeUnsupported, expectedSize, copied, error);
+            [&] { return ::copy_file_range(in, nullptr, out, nullptr, kernelChunk, 0); },
+            IsRangeUnsupported, expectedSize, copied, error, progress);
         if (finished(outcome))
             return error;
     }
     if (methods.SendFile) {
         const TKernelCopy outcome =
-            CopyInKernel([&] { return ::sendfile(out, in, nullptr, KernelChunk); },
-                         IsSendFileUnsupported, expectedSize, copied, error);
+            CopyInKernel([&] { return ::sendfile(out, in, nullptr, kernelChunk); },
+                         IsSendFileUnsupported, expectedSize, copied, error, progress);
         if (finished(outcome))
             return error;
     }
@@ -147,6 +157,9 @@ int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &metho
         }
         if (const int writeError = WriteAll(out, buffer.data(), static_cast<size_t>(n)))
             return writeError;
+        copied += n;
+        if (progress && !progress(copied))
+            return ECANCELED;
     }
 }
 
@@ -244,7 +257,8 @@ namespace {
 // links: create the final name exclusively and copy the source into it once more, removing
 // the file again if that fails.
 TFileCopyResult CopyIntoNewName(int sourceFd, const struct stat &sourceStat, int dirFd,
-                                const QByteArray &name, const TFileCopyMethods &methods) {
+                                const QByteArray &name, const TFileCopyMethods &methods,
+                                const TCopyProgressFunction &progress) {
     TFd target(::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!target.IsOpen()) {
         if (errno == EEXIST)
@@ -253,7 +267,7 @@ TFileCopyResult CopyIntoNewName(int sourceFd, const struct stat &sourceStat, int
     }
     int error = ::lseek(sourceFd, 0, SEEK_SET) < 0 ? errno : 0;
     if (error == 0)
-        error = CopyData(sourceFd, target.Get(), sourceStat.st_size, methods);
+        error = CopyData(sourceFd, target.Get(), sourceStat.st_size, methods, progress);
     if (error == 0)
         CopyAttributes(target.Get(), sourceStat);
     const int closeError = target.Close();
@@ -278,7 +292,8 @@ bool IsLinkUnsupported(int error) {
 } // namespace
 
 TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
-                                  const TFileCopyMethods &methods) {
+                                  const TFileCopyMethods &methods,
+                                  const TCopyProgressFunction &progress) {
     const qsizetype slash = target.lastIndexOf(u'/');
     const QString folder =
         slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : target.left(slash));
@@ -318,7 +333,7 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
     TFd lock(::dup(out.Get()));
     const auto removeTemporary = [&] { ::unlinkat(dir.Get(), temporaryName.constData(), 0); };
 
-    int error = CopyData(in.Get(), out.Get(), sourceStat.st_size, methods);
+    int error = CopyData(in.Get(), out.Get(), sourceStat.st_size, methods, progress);
     if (error == 0)
         CopyAttributes(out.Get(), sourceStat);
     const int closeError = out.Close();
@@ -359,5 +374,5 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
     // Its last descriptor goes too, or a file system that keeps open files would keep its room.
     removeTemporary();
     lock.Close();
-    return CopyIntoNewName(in.Get(), sourceStat, dir.Get(), name, methods);
+    return CopyIntoNewName(in.Get(), sourceStat, dir.Get(), name, methods, progress);
 }

@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The outcome of copying one file without ever replacing an existing one.
 struct TFileCopyResult {
     enum Outcome {
         Copied,       // the target now holds a full copy of the source
         TargetExists, // a file of that name was already there and was left alone
         Failed,       // nothing was left under the target's name; Reason tells why
+        Cancelled,    // the progress function asked to stop; nothing was left behind
     };
     Outcome outcome = Failed;
     QString Reason; // the system's text for a failure, empty otherwise
@@ -30,8 +33,14 @@ struct TFileCopyMethods {
 // the final name; the temporary file is removed on any failure. While it is written, the
 // temporary file is locked (flock), so that RemoveStaleTemporaryFiles of another run leaves it. The
 // source's modification time is kept where the file system allows it.
+//
+// progress, when given, is told the bytes copied so far after every few megabytes of data;
+// when it returns false the copy stops there, its temporary file is removed and the result
+// is Cancelled.
+using TCopyProgressFunction = std::function<bool(qint64 bytesCopied)>;
 TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
-                                  const TFileCopyMethods &methods = {});
+                                  const TFileCopyMethods &methods = {},
+                                  const TCopyProgressFunction &progress = {});
 
 // Creates a new temporary file of the program's own in the open folder (a hidden name,
 // ".vedalir-<random>.part", chosen so that it clashes with no listed file) and opens it for

@@ -1,12 +1,15 @@
+#include "lists/filetables.h"
 #include "lists/folderscan.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 #include "platform/pathcodec.h"
+#include "tests/cancelduringprogress.h"
 #include "tests/diskfixtures.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 #include "tree/selectedtreeview.h"
 #include "tree/sourcetree.h"
+#include "tree/treefoldermarks.h"
 
 #include <QAbstractItemModelTester>
 #include <QFileInfo>
@@ -72,6 +75,10 @@ private Q_SLOTS:
     void onlyRegularFilesAreListed();
     void veryDeepTreeEnds();
     void batchTellsTheViewOnce();
+    void nameOrderWithinAFolder_data();
+    void nameOrderWithinAFolder();
+    void threadGivesTheSameList();
+    void scanCancelled();
 
 private:
     // The source folder of the tests, with the window's tree built for it.
@@ -355,4 +362,116 @@ void TestFolderScan::batchTellsTheViewOnce() {
 }
 
 QTEST_MAIN(TestFolderScan)
+void TestFolderScan::nameOrderWithinAFolder_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("order");
+    // Letter case ignored, numbers by their value, letters by the locale's alphabet.
+    QTest::newRow("Russian") << QStringLiteral("ru_RU")
+                             << QStringList{QStringLiteral("Ёлка"), QStringLiteral("Яблоко"),
+                                            QStringLiteral("apple"), QStringLiteral("Track 2"),
+                                            QStringLiteral("track 10")};
+    QTest::newRow("English") << QStringLiteral("en_US")
+                             << QStringList{QStringLiteral("apple"), QStringLiteral("Track 2"),
+                                            QStringLiteral("track 10"), QStringLiteral("Ёлка"),
+                                            QStringLiteral("Яблоко")};
+}
+
+void TestFolderScan::nameOrderWithinAFolder() {
+    QFETCH(QString, locale);
+    QFETCH(QStringList, order);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    // Each name as a file and as a folder holding one file; the disk gives them in any order.
+    for (const QString &name :
+         {QStringLiteral("track 10"), QStringLiteral("Яблоко"), QStringLiteral("apple"),
+          QStringLiteral("Ёлка"), QStringLiteral("Track 2")}) {
+        QVERIFY(MakeFile(Source(name + QStringLiteral(".mp3"))));
+        QVERIFY(MakeFile(Source(name + QStringLiteral("/in.mp3"))));
+    }
+    TTestWindow w;
+    UseSource(w);
+
+    // The tree: the sub-folders in that order.
+    QStringList folders;
+    for (const TSelectableNode *node = Node(w, QString())->GetFirstChild(); node;
+         node = node->GetNextSibling())
+        folders << node->Text();
+    QCOMPARE(folders, order);
+
+    // The full list: depth first, a folder's sub-folders and then its files, each in order.
+    Scan(w);
+    QStringList expected;
+    for (const QString &name : order)
+        expected << name + QStringLiteral("/in.mp3");
+    for (const QString &name : order)
+        expected << name + QStringLiteral(".mp3");
+    QCOMPARE(ListedNames(*w.form), expected);
+}
+
+void TestFolderScan::threadGivesTheSameList() {
+    // Enough files for the list to come in several batches, with marks that leave some out.
+    for (int folder = 1; folder <= 30; ++folder) {
+        for (int file = 1; file <= 200; ++file)
+            QVERIFY(MakeFile(Source(QStringLiteral("F%1/sub/s%2.mp3").arg(folder).arg(file)),
+                             file % 7));
+        QVERIFY(MakeFile(Source(QStringLiteral("F%1/own.mp3").arg(folder)), folder));
+        QVERIFY(MakeFile(Source(QStringLiteral("F%1/skip.txt").arg(folder))));
+    }
+    TTestWindow w;
+    UseSource(w);
+    STExpanding(*Tree(w), Node(w, QStringLiteral("F2")));
+    Node(w, QStringLiteral("F2"))->SetSelectionState(TSelectionState::Unmarked);
+    Node(w, QStringLiteral("F2*sub"))->SetSelectionState(TSelectionState::Marked);
+    Node(w, QStringLiteral("F3"))->SetSelectionState(TSelectionState::Unmarked);
+    Scan(w);
+
+    // The same scan on this thread, straight into a table, with the tree's own marks.
+    TStringGrid direct(3, 1);
+    TWorkingState state;
+    ClearFullList(direct, state);
+    TExtensionRules rules;
+    for (int row = 0; row < w->ListExtModel().RowCount(); ++row)
+        rules.ListRows << w->ListExtModel().Cell(0, row);
+    ScanSourceFolder(Source(), TTreeFolderMarks(*Tree(w)), rules, direct, state);
+
+    const TStringGrid &listed = w->FileGridModel();
+    QCOMPARE(w->State().FileCount, 30 * 201 - 201); // all but F3 (F2 is partly marked)
+    QCOMPARE(state.FileCount, w->State().FileCount);
+    QCOMPARE(w->State().FullListMB, state.FullListMB);
+    QCOMPARE(listed.RowCount(), direct.RowCount());
+    for (int row = 1; row < direct.RowCount(); ++row) {
+        for (int column = 0; column < 3; ++column)
+            QCOMPARE(listed.Cell(column, row), direct.Cell(column, row));
+        QCOMPARE(listed.RowBytes(row), direct.RowBytes(row));
+    }
+}
+
+void TestFolderScan::scanCancelled() {
+    for (int folder = 1; folder <= 60; ++folder) {
+        for (int file = 1; file <= 100; ++file)
+            QVERIFY(MakeFile(Source(QStringLiteral("F%1/s%2.mp3").arg(folder).arg(file))));
+    }
+    TTestWindow w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    UseSource(w);
+    auto *draw = w.Find<QPushButton>(QStringLiteral("ButTrelik"));
+    draw->setEnabled(true);
+
+    // The cancel comes at the scan's first step (its bar shows only that work goes on),
+    // before the walk has gone far.
+    TCancelDuringProgress cancel(w, [](TFShowMyProgress &progress) { return progress.IsBusy(); });
+    Scan(w);
+
+    QVERIFY(cancel.Clicked());
+    QCOMPARE(w->FileGridModel().RowCount(), 2);
+    QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("Файлов не найдено"));
+    QCOMPARE(w->State().FullListMB, 0.0);
+    QVERIFY(!draw->isEnabled());
+    QVERIFY(w.dialogs->Messages().isEmpty());
+    QVERIFY(w->ProgressWindow().isHidden());
+    QVERIFY(w->isEnabled());
+}
+
 #include "tst_folderscan.moc"

@@ -567,17 +567,15 @@ void TestRandomList::drawCancelledThroughTheWindow() {
     draw->setEnabled(true);
     const QString totalBefore = w.Find<QLabel>(QStringLiteral("LTotalSize"))->text();
 
-    // The cancel comes while the fourth row is looked at (the bar then stands at the 20 MB
-    // that the first two rows came to), so that step still takes its row, and the next one
-    // stops the draw.
-    TCancelDuringProgress cancel(
-        w, [](TFShowMyProgress &progress) { return progress.GaugePosition() >= 20; });
+    // The window hears of the draw's first row, and then only now and then; the cancel comes
+    // during that first step, which still takes its row, and the next row stops the draw.
+    TCancelDuringProgress cancel(w, [](TFShowMyProgress &) { return true; });
     draw->click();
 
     QVERIFY(cancel.Clicked());
-    QCOMPARE(w->CopyGridModel().RowCount(), 5);
-    QCOMPARE(w->CopyGridModel().rowCount(), 4);
-    QCOMPARE(w->State().CopyListMB, 40.0);
+    QCOMPARE(w->CopyGridModel().RowCount(), 2);
+    QCOMPARE(w->CopyGridModel().rowCount(), 1);
+    QCOMPARE(w->State().CopyListMB, 10.0);
     QVERIFY(!w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
     QCOMPARE(w.Find<QTabWidget>(QStringLiteral("PC"))->currentIndex(), 0);
     QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), totalBefore);

@@ -6,15 +6,18 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "writing/showmyprogress.h"
 #include "writing/writer.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -78,6 +81,9 @@ private Q_SLOTS:
     void cancelOrder();
     void cancelThroughTheWindow_data();
     void cancelThroughTheWindow();
+    void largeFileCancelledWithinHalfASecond();
+    void largeFileMovesTheBar();
+    void flushShownBeforeDone();
 
     void playlistBytes_data();
     void playlistBytes();
@@ -315,22 +321,25 @@ void TestWriter::cancelOrder() {
     TStringGrid grid(3, 1);
     SetCopyList(grid, sources);
     QList<TProgressCall> calls;
+    // The second "start" comes before row 2 in both modes: before copying it, or after
+    // writing its line.
     const auto cancelAtRow2 = [&calls](const QString &action, const QString &text, qint32 min,
                                        qint32 max, qint32 position) {
         Q_UNUSED(min);
         calls.append({action, text, max, position});
-        return !(action == QStringLiteral("start") && position == 2);
+        return !(action == QStringLiteral("start") && calls.size() == 2);
     };
 
     // Copying asks before each row: the cancel at row 2 leaves rows 2 and 3 alone, and no
-    // "stop" follows.
+    // "stop" follows. The bar stands for the bytes: one file of three equal ones is done.
     const TCopyRunResult result = CopyListedFiles(grid, Target(), true, cancelAtRow2);
     QVERIFY(result.Cancelled);
     QCOMPARE(EntriesOf(Target()), QStringList{QStringLiteral("1 f1.mp3")});
     QCOMPARE(calls.size(), 2);
     QCOMPARE(calls[1].action, QStringLiteral("start"));
     QCOMPARE(calls[1].text, QStringLiteral("запись выбранных файлов в конечную папку."));
-    QCOMPARE(calls[1].max, 4);
+    QCOMPARE(calls[1].max, CopyGaugeMax);
+    QCOMPARE(calls[1].position, CopyGaugeMax / 3);
 
     // The playlist writes a row before asking: the cancel at row 2 keeps lines 1 and 2.
     calls.clear();
@@ -389,6 +398,101 @@ void TestWriter::cancelThroughTheWindow() {
     QVERIFY(Dialogs().Messages().isEmpty());
     QVERIFY(w->ProgressWindow().isHidden());
     QVERIFY(w->isEnabled());
+}
+
+// A large source file, made sparse so that it is quick to make; its copy is not.
+QString MakeLargeSource(const QString &path, qint64 size) {
+    if (!MakeDir(QFileInfo(path).absolutePath()))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size) ? path : QString();
+}
+
+constexpr qint64 LargeFileSize = 512LL * 1000 * 1000;
+
+void TestWriter::largeFileCancelledWithinHalfASecond() {
+    TTestWindow &w = *m_window;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    const QString source = MakeLargeSource(Source(QStringLiteral("film.mkv")), LargeFileSize);
+    QVERIFY(!source.isEmpty());
+    Prepare({source}, false);
+    w->CopyGridModel().SetRowBytes(1, LargeFileSize);
+
+    // The cancel comes once part of the file is copied.
+    QElapsedTimer sinceCancel;
+    TCancelDuringProgress cancel(w, [&sinceCancel](TFShowMyProgress &progress) {
+        if (progress.GaugePosition() == 0)
+            return false;
+        sinceCancel.start();
+        return true;
+    });
+    ClickWrite();
+
+    QVERIFY(cancel.Clicked());
+    QVERIFY2(sinceCancel.elapsed() <= 500, qPrintable(QString::number(sinceCancel.elapsed())));
+    // Neither the copy nor its temporary file is left, and a cancel says nothing.
+    QCOMPARE(QDir(Target()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QVERIFY(Dialogs().Messages().isEmpty());
+    QVERIFY(w->isEnabled());
+}
+
+void TestWriter::largeFileMovesTheBar() {
+    const QString source = MakeLargeSource(Source(QStringLiteral("film.mkv")), LargeFileSize);
+    QVERIFY(!source.isEmpty());
+    TStringGrid grid(3, 1);
+    SetCopyList(grid, {source});
+    grid.SetRowBytes(1, LargeFileSize);
+    QList<qint32> positions;
+    QStringList words;
+    const TCopyRunResult result = CopyListedFiles(
+        grid, Target(), false,
+        [&positions](const QString &action, const QString &, qint32, qint32 max, qint32 position) {
+            if (action == QStringLiteral("start") && max == CopyGaugeMax &&
+                !positions.contains(position))
+                positions.append(position);
+            return true;
+        },
+        {}, [&words](const QString &text, bool) { words.append(text); });
+    QVERIFY(!result.Cancelled);
+    QCOMPARE(result.Copied, 1);
+    QCOMPARE(QFileInfo(Target(QStringLiteral("film.mkv"))).size(), LargeFileSize);
+    // The bar stood at several places inside the one file, always moving forward.
+    QVERIFY2(positions.size() >= 3, qPrintable(QString::number(positions.size())));
+    QVERIFY(std::is_sorted(positions.cbegin(), positions.cend()));
+    QVERIFY(words.first().startsWith(
+        QStringLiteral("файл 1 из 1, %1 из %2 МБ\n").arg(FormatMB(0), FormatMB(512))));
+    QVERIFY(words.first().endsWith(QStringLiteral("film.mkv")));
+}
+
+void TestWriter::flushShownBeforeDone() {
+    Prepare(MakeSources(2), true);
+    QList<TProgressCall> calls;
+    const TCopyRunResult result = CopyListedFiles(
+        (*m_window)->CopyGridModel(), Target(), true,
+        [&calls](const QString &action, const QString &text, qint32, qint32 max, qint32 position) {
+            calls.append({action, text, max, position});
+            return true;
+        });
+    QCOMPARE(result.Copied, 2);
+    // The last steps write the data to the device; only then the run stops.
+    QVERIFY(calls.size() >= 4);
+    QCOMPARE(calls.constLast().action, QStringLiteral("stop"));
+    const TProgressCall &flush = calls[calls.size() - 2];
+    QCOMPARE(flush.action, QStringLiteral("start"));
+    QCOMPARE(flush.text, QStringLiteral("запись данных на устройство."));
+
+    // Through the window: "Готово" comes after the progress window has gone.
+    TTestWindow &w = *m_window;
+    Prepare(MakeSources(2, QStringLiteral("g%1.mp3")), true);
+    bool progressShownWithDone = true;
+    Dialogs().WhileShown = [&](const TScriptedDialogs::Shown &) {
+        progressShownWithDone = w->ProgressWindow().isVisible();
+    };
+    ClickWrite();
+    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QVERIFY(!progressShownWithDone);
 }
 
 void TestWriter::playlistBytes_data() {

@@ -1,9 +1,13 @@
 #include "tree/sourcetree.h"
 
+#include "lists/nameorder.h"
 #include "platform/direnum.h"
 #include "tree/selectedtreeview.h"
 
 #include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -70,12 +74,23 @@ void LoadChildFolders(TSelectableTree &tree, TSelectableNode *node) {
         node->SetHasChildren(false);
         return;
     }
-    tree.BeginUpdate();
+    // The sub-folders in name order, as a file manager shows them.
+    struct TFound {
+        QString Name;
+        bool HasSubFolder;
+    };
+    std::vector<TFound> found;
     TDirEntry entry;
     while (reader.Next(entry)) {
-        if (!IsVisibleFolder(entry))
-            continue;
-        TSelectableNode *child = tree.AddChild(node, entry.Name());
+        if (IsVisibleFolder(entry))
+            found.push_back({entry.Name(), HasVisibleSubFolder(reader, entry)});
+    }
+    const TNameOrder order;
+    std::sort(found.begin(), found.end(),
+              [&order](const TFound &a, const TFound &b) { return order(a.Name, b.Name); });
+    tree.BeginUpdate();
+    for (const TFound &folder : found) {
+        TSelectableNode *child = tree.AddChild(node, folder.Name);
         child->SetImageIndex(ClosedFolderPicture);
         child->SetSelectedIndex(OpenFolderPicture);
         // The child takes the parent's mark; a new node starts unmarked, so for an unmarked
@@ -85,9 +100,7 @@ void LoadChildFolders(TSelectableTree &tree, TSelectableNode *node) {
         child->SetSelectionState(TSelectionState::Marked);
         if (!parentMarked)
             child->SetSelectionState(TSelectionState::Unmarked);
-        child->SetHasChildren(false);
-        if (HasVisibleSubFolder(reader, entry))
-            child->SetHasChildren(true);
+        child->SetHasChildren(folder.HasSubFolder);
     }
     tree.EndUpdate();
 }

@@ -3,6 +3,9 @@
 #include "tree/selectedtreeview.h"
 #include "tree/sourcetree.h"
 
+#include <utility>
+#include <vector>
+
 TTreeFolderMarks::TTreeFolderMarks(const TSelectableTree &tree)
     : m_tree(tree) {}
 
@@ -22,4 +25,25 @@ TFolderMarks::TFolder TTreeFolderMarks::Child(TFolder parent, const QString &nam
 
 bool TTreeFolderMarks::IsLeftOut(TFolder folder) const {
     return IsUnmarkedNode(static_cast<const TSelectableNode *>(folder));
+}
+
+std::unique_ptr<TFolderMarkTree> CopyTreeFolderMarks(const TSelectableTree &tree,
+                                                     const QString &rootCaption) {
+    auto copy = std::make_unique<TFolderMarkTree>();
+    const TSelectableNode *root = FindRootNode(tree, rootCaption);
+    if (!root)
+        return copy;
+    std::vector<std::pair<const TSelectableNode *, TFolderMarks::TFolder>> open{
+        {root, copy->SetRoot(rootCaption, IsUnmarkedNode(root))}};
+    while (!open.empty()) {
+        const auto [node, folder] = open.back();
+        open.pop_back();
+        for (int at = 0; at < node->Count(); ++at) {
+            const TSelectableNode *child = node->Item(at);
+            if (const TFolderMarks::TFolder added =
+                    copy->AddChild(folder, child->Text(), IsUnmarkedNode(child)))
+                open.emplace_back(child, added);
+        }
+    }
+    return copy;
 }

@@ -26,3 +26,10 @@ private:
     // The children of each node asked about, indexed by caption once.
     mutable std::unordered_map<const TSelectableNode *, std::unique_ptr<TChildLookup>> m_lookups;
 };
+
+class TFolderMarkTree;
+
+// A copy of the tree's marks in plain memory, for a scan on another thread: the nodes loaded
+// now, each with whether it leaves its folder's files out.
+std::unique_ptr<TFolderMarkTree> CopyTreeFolderMarks(const TSelectableTree &tree,
+                                                     const QString &rootCaption);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -68,13 +69,21 @@ TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
     ButCancel->setIconSize(QSize(18, 18));
     ButCancel->setMinimumSize(83, 25);
 
+    LWords = new QLabel(this);
+    LWords->setObjectName(QStringLiteral("LWords"));
+    LWords->setTextFormat(Qt::PlainText);
+    LWords->setFixedWidth(Progress->minimumWidth());
+    LWords->setMinimumHeight(LWords->fontMetrics().lineSpacing() * 3);
+    LWords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ButCancel);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 16, 8, 8);
     layout->addWidget(Progress);
-    layout->addSpacing(15);
+    layout->addSpacing(6);
+    layout->addWidget(LWords);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -140,6 +149,10 @@ bool TFShowMyProgress::ShowProgress(const QString &action, const QString &operat
         if (max != m_max)
             SetGaugeMax(max);
         SetGaugePosition(position);
+    } else if (starting) {
+        // While another application has activation the step waits for it with the update,
+        // but the program keeps repainting: an operation never starves the event loop.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
     if (stopping)
@@ -148,9 +161,28 @@ bool TFShowMyProgress::ShowProgress(const QString &action, const QString &operat
     return result;
 }
 
+void TFShowMyProgress::SetWords(const QString &words, bool busy) {
+    if (busy != m_busy) {
+        m_busy = busy;
+        // A bar with an empty range shows that work goes on.
+        Progress->setRange(0, busy ? 0 : 100);
+        if (!busy)
+            Progress->setValue(m_shownPercent);
+    }
+    if (words == m_words)
+        return;
+    m_words = words;
+    QStringList lines = words.split(u'\n');
+    const QFontMetrics metrics = LWords->fontMetrics();
+    for (QString &line : lines)
+        line = metrics.elidedText(line, Qt::ElideMiddle, LWords->width());
+    LWords->setText(lines.join(u'\n'));
+}
+
 void TFShowMyProgress::Finish(QWidget *owner) {
     const bool hadActivation = IsActive();
     hide();
+    SetWords(QString());
     GuardOwner(nullptr);
     if (!owner)
         return;

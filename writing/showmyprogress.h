@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class TDialogs;
@@ -32,6 +33,13 @@ public:
     // cancel, the window is hidden and Owner enabled again, and the caller leaves at once.
     bool ShowProgress(const QString &action, const QString &operationText, qint32 min, qint32 max,
                       qint32 position, QWidget *owner);
+
+    // The words under the bar, each line elided in the middle to the bar's width; an empty
+    // text clears them. Busy: the bar shows only that work goes on, not how far it is.
+    // Both last until the next call or the end of the operation.
+    void SetWords(const QString &words, bool busy = false);
+    QString Words() const { return m_words; }
+    bool IsBusy() const { return m_busy; }
 
     // Hides the window and enables owner again (the end of an operation, or a failed one).
     void Finish(QWidget *owner);
@@ -74,6 +82,9 @@ private:
     QPointer<QWidget> m_ownerWindow;
     QProgressBar *Progress = nullptr;
     QPushButton *ButCancel = nullptr;
+    QLabel *LWords = nullptr;
+    QString m_words;
+    bool m_busy = false;
     qint32 m_min = 0;
     qint32 m_max = 100;
     qint32 m_position = 0;

@@ -1,6 +1,7 @@
 #include "writing/writer.h"
 
 #include "lists/filetables.h"
+#include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 #include "platform/errors.h"
 #include "platform/filecopy.h"
@@ -10,9 +11,16 @@
 #include "platform/systemtext.h"
 #include "writing/devicefit.h"
 
-QString CopyOperationText() {
-    return QStringLiteral("запись выбранных файлов в конечную папку.");
-}
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 bool TargetFolderExists(const QString &path) {
     return IsExistingFolder(path);
@@ -29,6 +37,10 @@ QString CopyTargetPath(const QString &targetDir, const QString &source, int row,
     if (numbered)
         return targetDir + u'/' + NumberPart(row, rowCount) + u' ' + name;
     return targetDir + u'/' + name;
+}
+
+QString CopyOperationText() {
+    return QStringLiteral("запись выбранных файлов в конечную папку.");
 }
 
 namespace {
@@ -72,29 +84,143 @@ private:
     QSet<QString> m_taken; // folded
 };
 
+using TClock = std::chrono::steady_clock;
+
+// How often a copy reports while data moves, and how long before it guesses the time left.
+constexpr auto CopyStepEvery = std::chrono::milliseconds(40);
+constexpr double SecondsBeforeTimeLeft = 3.0;
+constexpr auto FlushStepEvery = std::chrono::milliseconds(20);
+
+// The exact size of a row's file, or what its size text tells when it has none.
+qint64 RowSizeBytes(const TStringGrid &grid, int row) {
+    const qint64 bytes = grid.RowBytes(row);
+    if (bytes >= 0)
+        return bytes;
+    try {
+        return std::max<qint64>(0, std::llround(ParseMB(grid.Cell(ColSize, row)) * 1000000.0));
+    } catch (const EConvertError &) {
+        return 0;
+    }
+}
+
+qint32 CopyGaugePosition(qint64 done, qint64 total) {
+    if (total <= 0)
+        return 0;
+    return static_cast<qint32>(std::min<qint64>(CopyGaugeMax, done * CopyGaugeMax / total));
+}
+
+// Writes the target's file system to its device on a thread of its own, with progress steps
+// meanwhile (syncfs can take many seconds). Returns false when the user cancelled: the flush
+// then goes on by itself in the background, and nothing is waited for.
+bool FlushWithProgress(const QString &targetDir, const TProgressFunction &progress,
+                       const TProgressWordsFunction &words, QString &failure) {
+    struct TFlush {
+        std::mutex Mutex;
+        std::condition_variable Done;
+        bool Finished = false;
+        QString Failure;
+    };
+    auto flush = std::make_shared<TFlush>();
+    std::thread([flush, targetDir] {
+        const QString result = SyncFileSystemOf(targetDir);
+        const std::lock_guard lock(flush->Mutex);
+        flush->Failure = result;
+        flush->Finished = true;
+        flush->Done.notify_one();
+    }).detach();
+    const QString operationText = QStringLiteral("запись данных на устройство.");
+    for (;;) {
+        if (words)
+            words(QString(), true);
+        if (!progress(ProgressStart(), operationText, 0, 0, 0))
+            return false;
+        std::unique_lock lock(flush->Mutex);
+        if (flush->Done.wait_for(lock, FlushStepEvery, [&] { return flush->Finished; })) {
+            failure = flush->Failure;
+            return true;
+        }
+    }
+}
+
 } // namespace
 
+QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalBytes,
+                          const QString &name, double secondsLeft) {
+    QString words = QStringLiteral("файл %1 из %2, %3 из %4 МБ")
+                        .arg(file)
+                        .arg(files)
+                        .arg(FormatMB(static_cast<double>(doneBytes) / 1e6),
+                             FormatMB(static_cast<double>(totalBytes) / 1e6));
+    words += u'\n' + name;
+    if (secondsLeft >= 0) {
+        const qint64 seconds = std::llround(secondsLeft);
+        words += QStringLiteral("\nосталось около %1:%2")
+                     .arg(seconds / 60)
+                     .arg(seconds % 60, 2, 10, QChar(u'0'));
+    }
+    return words;
+}
+
 TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targetDir, bool numbered,
-                               const TProgressFunction &progress, const TCopyOptions &options) {
+                               const TProgressFunction &progress, const TCopyOptions &options,
+                               const TProgressWordsFunction &words) {
     const QString operationText = CopyOperationText();
     TCopyRunResult result;
     RemoveStaleTemporaryFiles(targetDir); // left by a copy that was killed part-way
     TTargetNames names(targetDir, HasDosNames(targetDir));
     QStringList playlist; // the names of this run's files that are in the folder now
     const int rowCount = copyGrid.RowCount();
+    // The bar moves by bytes: the list's total is known before the first copy.
+    qint64 totalBytes = 0;
+    int files = 0;
     for (int row = 1; row < rowCount; ++row) {
-        if (!progress(ProgressStart(), operationText, 0, rowCount, row)) {
+        if (!copyGrid.Cell(ColName, row).isEmpty()) {
+            totalBytes += RowSizeBytes(copyGrid, row);
+            ++files;
+        }
+    }
+    const auto started = TClock::now();
+    qint64 doneBytes = 0; // of the files before the current one
+    int file = 0;
+    const auto step = [&](qint64 done, const QString &source) {
+        if (words) {
+            const double elapsed = std::chrono::duration<double>(TClock::now() - started).count();
+            const double left =
+                elapsed >= SecondsBeforeTimeLeft && done > 0 && totalBytes > done
+                    ? elapsed * static_cast<double>(totalBytes - done) / static_cast<double>(done)
+                    : -1.0;
+            words(CopyProgressWords(file, files, done, totalBytes, QDir::toNativeSeparators(source),
+                                    left),
+                  false);
+        }
+        return progress(ProgressStart(), operationText, 0, CopyGaugeMax,
+                        CopyGaugePosition(done, totalBytes));
+    };
+    for (int row = 1; row < rowCount; ++row) {
+        const QString &source = copyGrid.Cell(ColName, row);
+        if (!source.isEmpty())
+            ++file;
+        if (!step(doneBytes, source)) {
             result.Cancelled = true;
             return result;
         }
-        const QString &source = copyGrid.Cell(ColName, row);
         if (source.isEmpty())
             continue;
         const QString target = names.PathOf(source, row, rowCount, numbered);
+        auto lastStep = TClock::now();
+        const auto copyProgress = [&](qint64 copied) {
+            if (TClock::now() - lastStep < CopyStepEvery)
+                return true;
+            const bool goOn = step(doneBytes + copied, source);
+            lastStep = TClock::now();
+            return goOn;
+        };
         // A name taken in another letter case is passed over before any data moves.
-        const TFileCopyResult copy = names.IsTaken(target)
-                                         ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
-                                         : CopyFileNoReplace(source, target);
+        const TFileCopyResult copy =
+            names.IsTaken(target)
+                ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
+                : CopyFileNoReplace(source, target, TFileCopyMethods(), copyProgress);
+        doneBytes += RowSizeBytes(copyGrid, row);
         switch (copy.outcome) {
         case TFileCopyResult::Copied:
             ++result.Copied;
@@ -112,9 +238,11 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
             if (++result.Failed <= MaxFailureLines)
                 result.FailureLines << source + QStringLiteral(": ") + copy.Reason;
             break;
+        case TFileCopyResult::Cancelled:
+            result.Cancelled = true;
+            return result;
         }
     }
-    progress(ProgressStop(), QString(), 0, 0, 0);
     if (options.DevicePlaylist && !playlist.isEmpty()) {
         try {
             result.Playlist = WriteDevicePlaylist(targetDir, playlist, names.Taken());
@@ -122,12 +250,18 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
             result.PlaylistFailure = error.Message();
         }
     }
-    // "Готово" promises that the copies are on the device, which may be unplugged right after.
+    // "Готово" promises that the copies are on the device, which may be unplugged right after:
+    // the flush is shown before the window goes.
     if (result.Copied > 0 || !result.Playlist.isEmpty()) {
-        const QString failure = SyncFileSystemOf(targetDir);
+        QString failure;
+        if (!FlushWithProgress(targetDir, progress, words, failure)) {
+            result.Cancelled = true;
+            return result;
+        }
         if (!failure.isEmpty())
             result.SyncFailure = targetDir + QStringLiteral(": ") + failure;
     }
+    progress(ProgressStop(), QString(), 0, 0, 0);
     return result;
 }
 

@@ -46,13 +46,23 @@ struct TCopyRunResult {
 constexpr int MaxFailureLines = 10;
 
 // Copies the files of the copy list's rows into the target folder, never replacing a file,
-// with one "start" progress step before each row. On cancel it stops at once, without "stop".
-// Otherwise it calls "stop", writes the playlist when asked, and then writes the target's file
-// system to its device. The empty row of a cleared list stands for no file and is passed over.
-// On a file system of DOS-style names each name is made valid there first, and a name taken
-// in another letter case counts as taken.
+// with one "start" progress step before each row and more while a large file is copied; the
+// bar stands for the bytes copied of the list's total, out of CopyGaugeMax. A cancel stops at
+// once, inside a file too (its temporary file is removed), without "stop". Otherwise it
+// writes the playlist when asked, then writes the target's file system to its device with the
+// step "запись данных на устройство." and then calls "stop". The empty row of a cleared list
+// stands for no file and is passed over. On a file system of DOS-style names each name is made
+// valid there first, and a name taken in another letter case counts as taken. words, when
+// given, tells the file, the megabytes and the time left.
+constexpr qint32 CopyGaugeMax = 10000;
 TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targetDir, bool numbered,
-                               const TProgressFunction &progress, const TCopyOptions &options = {});
+                               const TProgressFunction &progress, const TCopyOptions &options = {},
+                               const TProgressWordsFunction &words = {});
+
+// The words under the bar during a copy: the file's number, the megabytes done of the total,
+// the file's name and, once known, the time left.
+QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalBytes,
+                          const QString &name, double secondsLeft);
 
 // The message that ends a copy run that was not cancelled: "Готово" alone when every copy was
 // made; otherwise the counts and the reasons of the failures below it.
