@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 QString ToQtNameFilter(const QString &filter) {
@@ -28,6 +29,15 @@ QString WithDefaultExtension(const QString &fileName, const QString &defaultExt)
 void TQtDialogs::ShowMessage(QWidget *parent, const QString &text) {
     QMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool TQtDialogs::ShowMessageWithAction(QWidget *parent, const QString &text,
+                                       const QString &actionText) {
+    QMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::Ok, parent);
+    const QAbstractButton *action = box.addButton(actionText, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == action;
 }
 
 void TQtDialogs::ShowError(QWidget *parent, const QString &text) {

@@ -1,13 +1,19 @@
 // The random draw and the writing of the copy list.
 #include "app/main.h"
 
+#include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/randomlist.h"
 #include "lists/stringgrid.h"
+#include "platform/makefolder.h"
 #include "ui_main.h"
 #include "writing/writer.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QUrl>
 
 #include <optional>
 #include <vector>
@@ -16,6 +22,22 @@ namespace {
 
 // The progress protocol with the window as its owner, for the subsystems' loops. An error
 // that escapes a loop leaves the progress window to the window's error guard, which hides it.
+const QString WrongTargetMessage =
+    QStringLiteral("Указана неверная конечная папка! Копирование не будет произведено!");
+const QString OpenFolderText = QStringLiteral("Открыть папку");
+
+QString MissingTargetQuestion(const QString &target) {
+    return QStringLiteral("Конечная папка «%1» не существует. Создать её?")
+        .arg(QDir::toNativeSeparators(target));
+}
+
+// The closing words of a playlist run.
+QString PlaylistClosingMessage(const QString &fileName, int files) {
+    return QStringLiteral("Готово\n\nПлейлист записан: %1 (файлов: %2)")
+        .arg(QDir::toNativeSeparators(fileName))
+        .arg(files);
+}
+
 TProgressFunction ProgressOf(TForm1 *form) {
     return [form](const QString &action, const QString &operationText, qint32 min, qint32 max,
                   qint32 position) {
@@ -32,8 +54,9 @@ void TForm1::ButTrelikClick() {
     if (!DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(), permutation,
                       ProgressOf(this)))
         return; // cancelled: the rows taken stay, "Записать!" stays disabled
-    ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
-    ui->ButCopy->setEnabled(true);
+    ShowTotals(TPage::CopyFiles);
+    // A draw that took no file leaves nothing to write.
+    ui->ButCopy->setEnabled(ListedFileCount(*m_copyGrid) > 0);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::CopyFiles));
 }
 
@@ -43,17 +66,13 @@ void TForm1::ButFilePlusClick() {
         Dialogs().ShowMessage(this, QStringLiteral("Количество файлов в списках одинаковое!"));
         return;
     }
-    ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
+    ShowTotals(TPage::CopyFiles);
     Dialogs().ShowMessage(this, QStringLiteral("Добавлен файл ") + *added);
 }
 
 void TForm1::ButCopyClick() {
-    if (!TargetFolderExists(m_state.TargetDir)) {
-        Dialogs().ShowMessage(
-            this,
-            QStringLiteral("Указана неверная конечная папка! Копирование не будет произведено!"));
+    if (!TargetFolderReady())
         return;
-    }
 
     if (ui->CheckWinAmp->isChecked()) {
         // The dialog is shared with the settings file; its filter is the playlist's only for
@@ -64,9 +83,23 @@ void TForm1::ButCopyClick() {
             SaveDialog.Filter = QStringLiteral("*.ini|*.ini");
             SaveDialog.DefaultExt = QStringLiteral("ini");
         });
-        if (Dialogs().ExecuteSave(this, SaveDialog))
-            WritePlaylist(*m_copyGrid, SaveDialog.FileName, ProgressOf(this));
+        bool written = false;
+        if (Dialogs().ExecuteSave(this, SaveDialog)) {
+            bool cancelled = false;
+            const TProgressFunction progress = ProgressOf(this);
+            WritePlaylist(*m_copyGrid, SaveDialog.FileName,
+                          [&](const QString &action, const QString &operationText, qint32 min,
+                              qint32 max, qint32 position) {
+                              const bool goOn = progress(action, operationText, min, max, position);
+                              cancelled = cancelled || !goOn;
+                              return goOn;
+                          });
+            written = !cancelled;
+        }
         ShowProgress(ProgressStop(), QString(), 0, 0, 0);
+        if (written)
+            Dialogs().ShowMessage(
+                this, PlaylistClosingMessage(SaveDialog.FileName, ListedFileCount(*m_copyGrid)));
         return;
     }
 
@@ -74,5 +107,25 @@ void TForm1::ButCopyClick() {
                                                   ui->CheckName->isChecked(), ProgressOf(this));
     if (result.Cancelled)
         return; // a cancelled run says nothing
-    Dialogs().ShowMessage(this, CopyClosingMessage(result));
+    if (Dialogs().ShowMessageWithAction(this, CopyClosingMessage(result), OpenFolderText))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.TargetDir));
+}
+
+bool TForm1::TargetFolderReady() {
+    const QString &target = m_state.TargetDir;
+    if (TargetFolderExists(target))
+        return true;
+    // A folder that is simply not there yet is offered; anything else in its place is refused.
+    if (target.isEmpty() || QFileInfo(target).exists() || QFileInfo(target).isSymLink() ||
+        !Dialogs().Confirm(this, MissingTargetQuestion(target))) {
+        Dialogs().ShowMessage(this, WrongTargetMessage);
+        return false;
+    }
+    const QString failure = MakeFolderWithParents(target);
+    if (!failure.isEmpty()) {
+        Dialogs().ShowMessage(this, QStringLiteral("Не удалось создать конечную папку «%1»: %2")
+                                        .arg(QDir::toNativeSeparators(target), failure));
+        return false;
+    }
+    return true;
 }

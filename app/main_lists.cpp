@@ -55,6 +55,13 @@ void TForm1::STExpanding(TSelectableNode *node) {
     ::STExpanding(*ui->ST, node);
 }
 
+void TForm1::STKeyDown(int key) {
+    if (key != Qt::Key_F5)
+        return;
+    const THourglass hourglass;
+    RefreshSourceTree(*ui->ST);
+}
+
 void TForm1::ButListClick() {
     {
         const THourglass hourglass;
@@ -64,7 +71,7 @@ void TForm1::ButListClick() {
             rules.ListRows.append(m_listExt->Cell(0, row));
         rules.AllowAll = ui->ExtAll->isChecked();
         ScanSourceFolder(m_state.SourceDir, TTreeFolderMarks(*ui->ST), rules, *m_fileGrid, m_state);
-        ui->LTotalSize->setText(FormatMB(m_state.FullListMB));
+        ShowTotals(TPage::AllFiles);
         if (m_state.FileCount == 0) {
             ShowNoFilesFound(*m_fileGrid, m_state);
             ui->ButTrelik->setEnabled(false);
