@@ -1,6 +1,7 @@
 #include "app/dialogs.h"
 
 #include "app/apptitle.h"
+#include "platform/pathcodec.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,9 +27,22 @@ QString WithDefaultExtension(const QString &fileName, const QString &defaultExt)
     return fileName + u'.' + defaultExt;
 }
 
+namespace {
+
+// A message box that shows its text as it stands: a "<" in a file name or a typed size is no
+// markup, and a byte of a name that cannot be shown appears as the replacement mark.
+int RunMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                  QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, AppTitle(), QString(), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ForDisplay(text));
+    return box.exec();
+}
+
+} // namespace
+
 void TQtDialogs::ShowMessage(QWidget *parent, const QString &text) {
-    QMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::Ok, parent);
-    box.exec();
+    RunMessageBox(parent, QMessageBox::NoIcon, text, QMessageBox::Ok);
 }
 
 bool TQtDialogs::ShowMessageWithAction(QWidget *parent, const QString &text,
@@ -41,14 +55,12 @@ bool TQtDialogs::ShowMessageWithAction(QWidget *parent, const QString &text,
 }
 
 void TQtDialogs::ShowError(QWidget *parent, const QString &text) {
-    QMessageBox box(QMessageBox::Critical, AppTitle(), text, QMessageBox::Ok, parent);
-    box.exec();
+    RunMessageBox(parent, QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
 bool TQtDialogs::Confirm(QWidget *parent, const QString &text) {
-    QMessageBox box(QMessageBox::Question, AppTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
-    return box.exec() == QMessageBox::Yes;
+    return RunMessageBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 QString TQtDialogs::BrowseForFolder(QWidget *parent, const QString &title,

@@ -2,7 +2,9 @@
 
 #include "app/apptitle.h"
 #include "app/filegriddelegate.h"
+#include "app/folderdrop.h"
 #include "app/inputs.h"
+#include "app/screenfit.h"
 #include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
@@ -59,11 +61,15 @@ QAction *StandardPasteAction(const QMenu &menu) {
 }
 
 TForm1::TForm1(QWidget *parent)
+    : TForm1(QString(), parent) {}
+
+TForm1::TForm1(const QString &settingsFile, QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
     , m_dialogs(std::make_unique<TQtDialogs>())
     , m_progress(std::make_unique<TFShowMyProgress>([this]() -> TDialogs & { return Dialogs(); }))
-    , m_homePageUrl(QStringLiteral(VEDALIR_HOME_PAGE_URL)) {
+    , m_homePageUrl(QStringLiteral(VEDALIR_HOME_PAGE_URL))
+    , m_settingsFile(settingsFile) {
     ui->setupUi(this);
     LoadDialog.Filter = QStringLiteral("*.ini|*.ini");
     LoadDialog.DefaultExt = QStringLiteral("ini");
@@ -170,6 +176,10 @@ void TForm1::ConnectHandlers() {
           static_cast<QWidget *>(ui->NeedSize), static_cast<QWidget *>(ui->LHomePage),
           static_cast<QWidget *>(ui->ST)})
         watched->installEventFilter(this);
+
+    // A folder dropped onto a folder field sets it as if typed and left.
+    new TFolderDrop(ui->LDirIn, [this] { Guarded([this] { LDirInExit(); }); });
+    new TFolderDrop(ui->LDirOut, [this] { Guarded([this] { LDirOutExit(); }); });
 }
 
 void TForm1::FormCreate() {
@@ -189,6 +199,8 @@ void TForm1::FormDestroy() {
 }
 
 QString TForm1::SettingsFilePath() const {
+    if (!m_settingsFile.isEmpty())
+        return m_settingsFile;
     return m_state.ProgramDir + u'/' + SettingsFileName();
 }
 
@@ -206,8 +218,11 @@ int TForm1::PanelLeftWidth() const {
 void TForm1::SetPanelLeftWidth(int width) {
     // The splitter shares out only the room it has, so lay the window out first.
     layout()->activate();
-    const int total = std::max(ui->Splitter1->width() - ui->Splitter1->handleWidth(), width + 1);
-    ui->Splitter1->setSizes({width, total - width});
+    // No width is wider than a widget can be, so that the sums below stay within an int.
+    width = std::clamp(width, 0, QWIDGETSIZE_MAX);
+    const qint64 room = qint64(ui->Splitter1->width()) - ui->Splitter1->handleWidth();
+    const qint64 total = std::max(room, qint64(width) + 1);
+    ui->Splitter1->setSizes({width, int(std::min<qint64>(total - width, QWIDGETSIZE_MAX))});
 }
 
 void TForm1::ClearFullList() {
@@ -314,15 +329,24 @@ void TForm1::showEvent(QShowEvent *event) {
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    // The first showing centres the window on the work area with its stored size.
+    // The first showing centres the window on the work area with its stored size, shrunk
+    // to the work area now that the window's decoration is known.
     if (!isMaximized()) {
         if (const QScreen *screen = this->screen()) {
+            // Positions and sizes from the settings file are within what a screen shows;
+            // the sums are taken in 64 bits all the same.
             const QRect area = screen->availableGeometry();
+            const QSize decoration = frameGeometry().size() - size();
+            const QSize fitted = SizeWithinArea(size(), decoration, area.size());
+            if (fitted != size())
+                resize(fitted);
             const QSize outer = frameGeometry().size();
-            const int left =
-                std::max(area.left(), area.left() + (area.width() - outer.width()) / 2);
-            const int top = std::max(area.top(), area.top() + (area.height() - outer.height()) / 2);
-            move(left, top);
+            const qint64 left = std::max<qint64>(
+                area.left(), area.left() + (qint64(area.width()) - outer.width()) / 2);
+            const qint64 top = std::max<qint64>(
+                area.top(), area.top() + (qint64(area.height()) - outer.height()) / 2);
+            move(int(std::min<qint64>(left, QWIDGETSIZE_MAX)),
+                 int(std::min<qint64>(top, QWIDGETSIZE_MAX)));
         }
     }
     Guarded([this] { PageShown(ui->PC->currentIndex()); });

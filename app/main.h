@@ -19,6 +19,7 @@ class TFShowMyProgress;
 class TSelectableNode;
 class TListExtEditing;
 class TStringGrid;
+struct TStoredSettings;
 
 class QAction;
 class QMenu;
@@ -37,6 +38,9 @@ class TForm1 : public QWidget {
 
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    // A window that reads and writes the given settings file instead of "data.ini" in the
+    // program's folder; an empty name keeps that rule.
+    explicit TForm1(const QString &settingsFile, QWidget *parent = nullptr);
     ~TForm1() override;
 
     TWorkingState &State() { return m_state; }
@@ -70,7 +74,8 @@ public:
         }
     }
 
-    // The settings file of the run: "data.ini" in the program's folder.
+    // The settings file of the run: the one the window was made with, else "data.ini" in
+    // the program's folder.
     QString SettingsFilePath() const;
     // Settings file: the one place that reads and writes it.
     void LoadSettings(const QString &fileName);
@@ -161,6 +166,8 @@ private:
     void SetupSourceTree();
     void FillAboutPage();
     void PageShown(int index);
+    // The settings page's options (check boxes, extension filter, size) as the settings say.
+    void ShowPageSettings(const TStoredSettings &settings);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ShowFillBar();
     // Widens a file table's number column to its largest number and the other columns to
@@ -182,5 +189,6 @@ private:
     TStringGrid *m_listExt = nullptr;
     TListExtEditing *m_listExtEditing = nullptr; // owned by the window
     QString m_homePageUrl;
+    QString m_settingsFile;
     bool m_shownOnce = false;
 };

@@ -31,11 +31,14 @@ QString MissingTargetQuestion(const QString &target) {
         .arg(QDir::toNativeSeparators(target));
 }
 
-// The closing words of a playlist run.
-QString PlaylistClosingMessage(const QString &fileName, int files) {
-    return QStringLiteral("Готово\n\nПлейлист записан: %1 (файлов: %2)")
-        .arg(QDir::toNativeSeparators(fileName))
-        .arg(files);
+// The closing words of a playlist run: "Готово" and what was written, or first what was left
+// out when a path could not go into the playlist.
+QString PlaylistClosingMessage(const QString &fileName, int files, const QString &notWrittenNote) {
+    const QString written = QStringLiteral("Плейлист записан: %1 (файлов: %2)")
+                                .arg(QDir::toNativeSeparators(fileName))
+                                .arg(files);
+    return (notWrittenNote.isEmpty() ? QStringLiteral("Готово") : notWrittenNote) +
+           QStringLiteral("\n\n") + written;
 }
 
 TProgressFunction ProgressOf(TForm1 *form) {
@@ -83,23 +86,30 @@ void TForm1::ButCopyClick() {
             SaveDialog.Filter = QStringLiteral("*.ini|*.ini");
             SaveDialog.DefaultExt = QStringLiteral("ini");
         });
+        TPlaylistResult result;
         bool written = false;
         if (Dialogs().ExecuteSave(this, SaveDialog)) {
             bool cancelled = false;
             const TProgressFunction progress = ProgressOf(this);
-            WritePlaylist(*m_copyGrid, SaveDialog.FileName,
-                          [&](const QString &action, const QString &operationText, qint32 min,
-                              qint32 max, qint32 position) {
-                              const bool goOn = progress(action, operationText, min, max, position);
-                              cancelled = cancelled || !goOn;
-                              return goOn;
-                          });
+            result = WritePlaylist(*m_copyGrid, SaveDialog.FileName,
+                                   [&](const QString &action, const QString &operationText,
+                                       qint32 min, qint32 max, qint32 position) {
+                                       const bool goOn =
+                                           progress(action, operationText, min, max, position);
+                                       cancelled = cancelled || !goOn;
+                                       return goOn;
+                                   });
             written = !cancelled;
         }
         ShowProgress(ProgressStop(), QString(), 0, 0, 0);
-        if (written)
-            Dialogs().ShowMessage(
-                this, PlaylistClosingMessage(SaveDialog.FileName, ListedFileCount(*m_copyGrid)));
+        const QString note = PlaylistNotWrittenNote(result);
+        if (written) {
+            const int files =
+                ListedFileCount(*m_copyGrid) - static_cast<int>(result.NotWritten.size());
+            Dialogs().ShowMessage(this, PlaylistClosingMessage(SaveDialog.FileName, files, note));
+        } else if (!note.isEmpty()) {
+            Dialogs().ShowMessage(this, note);
+        }
         return;
     }
 

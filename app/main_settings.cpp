@@ -5,18 +5,32 @@
 #include "app/main.h"
 
 #include "app/inputs.h"
+#include "app/screenfit.h"
 #include "lists/stringgrid.h"
+#include "platform/pathcodec.h"
 #include "settings/exclusionfolders.h"
 #include "settings/profile.h"
 #include "settings/storedsettings.h"
 #include "tree/selectedtreeview.h"
 #include "ui_main.h"
 
-#include <QFileInfo>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
+
+// The check boxes of the settings page and the settings they show: a new option is a member of
+// TStoredSettings, a row of the settings file's table and a row here.
+struct TCheckBoxSetting {
+    bool TStoredSettings::*setting;
+    QCheckBox *Ui::TForm1::*box;
+};
+const TCheckBoxSetting CheckBoxSettings[] = {
+    {&TStoredSettings::CheckName, &Ui::TForm1::CheckName},
+    {&TStoredSettings::CheckWinAmp, &Ui::TForm1::CheckWinAmp},
+};
 
 // Radio buttons of one group cannot be cleared while they are exclusive; the file may
 // still say that neither is selected.
@@ -36,8 +50,11 @@ void PlaceWindow(QWidget &window, const TStoredBounds &bounds, bool maximized) {
         Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
     if (window.windowState() & special)
         window.setWindowState(window.windowState() & ~special);
-    window.move(bounds.Left, bounds.Top);
-    window.resize(bounds.Width, bounds.Height);
+    // The stored size shrinks to the screen, and a position off every screen comes back.
+    const QRect placed =
+        FitWindowOnScreens(window, QRect(bounds.Left, bounds.Top, bounds.Width, bounds.Height));
+    window.move(placed.topLeft());
+    window.resize(placed.size());
     if (maximized)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
@@ -54,15 +71,21 @@ void SetColumnWidths(QTableView &grid, const TColumnWidths &widths) {
 } // namespace
 
 void TForm1::LoadSettings(const QString &fileName) {
-    const TStoredSettings s = LoadStoredSettings(fileName, m_state.ProgramDir);
+    bool refused = false;
+    const TStoredSettings s = LoadStoredSettings(fileName, m_state.ProgramDir, &refused);
+    if (refused) {
+        // Said once the window is up: while it is being created there is nothing to show it on.
+        const QString text = QStringLiteral("Файл настроек не прочитан (это не обычный файл или "
+                                            "он больше %1 МБ), взяты настройки по умолчанию: %2")
+                                 .arg(TProfile::MaxProfileBytes / (1024 * 1024))
+                                 .arg(fileName);
+        QTimer::singleShot(0, this, [this, text] {
+            Guarded([this, &text] { Dialogs().ShowMessage(this, text); });
+        });
+    }
     m_state.SourceDir = s.DirIn;
     m_state.TargetDir = s.DirOut;
-    ui->CheckName->setChecked(s.CheckName);
-    ui->CheckWinAmp->setChecked(s.CheckWinAmp);
-    SetRadioChecked(ui->ExtInList, s.ExtInList);
-    SetRadioChecked(ui->ExtAll, s.ExtAll);
-    ui->NeedSize->setText(s.NeedSize);
-
+    ShowPageSettings(s);
     m_listExt->SetRowCount(static_cast<int>(s.Extensions.size()));
     for (qsizetype row = 0; row < s.Extensions.size(); ++row)
         m_listExt->SetCell(0, static_cast<int>(row), s.Extensions[row]);
@@ -82,11 +105,11 @@ void TForm1::SaveSettings(const QString &fileName) {
     TStoredSettings s;
     s.DirIn = m_state.SourceDir;
     s.DirOut = m_state.TargetDir;
-    s.CheckName = ui->CheckName->isChecked();
+    for (const TCheckBoxSetting &c : CheckBoxSettings)
+        s.*c.setting = (ui.get()->*c.box)->isChecked();
     s.ExtInList = ui->ExtInList->isChecked();
     s.ExtAll = ui->ExtAll->isChecked();
     s.NeedSize = ui->NeedSize->text();
-    s.CheckWinAmp = ui->CheckWinAmp->isChecked();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -101,10 +124,18 @@ void TForm1::SaveSettings(const QString &fileName) {
     SaveStoredSettings(fileName, s);
 }
 
+void TForm1::ShowPageSettings(const TStoredSettings &s) {
+    for (const TCheckBoxSetting &c : CheckBoxSettings)
+        (ui.get()->*c.box)->setChecked(s.*c.setting);
+    SetRadioChecked(ui->ExtInList, s.ExtInList);
+    SetRadioChecked(ui->ExtAll, s.ExtAll);
+    ui->NeedSize->setText(s.NeedSize);
+}
+
 void TForm1::LoadExclusionFolders(const QString &fileName) {
     QStringList folders = ReadExclusionFolders(TProfile::FromFile(fileName));
     // A folder deleted since the save is passed over; the others are still restored.
-    folders.removeIf([](const QString &folder) { return !QFileInfo(folder).isDir(); });
+    folders.removeIf([](const QString &folder) { return !IsExistingFolder(folder); });
     RestoreUnmarkedFolders(*ui->ST, folders);
 }
 

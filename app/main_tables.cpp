@@ -6,6 +6,7 @@
 #include "lists/stringgrid.h"
 #include "settings/extlist.h"
 #include "settings/extlisteditor.h"
+#include "settings/storedsettings.h"
 #include "ui_main.h"
 
 #include <QTableView>
@@ -93,10 +94,6 @@ void TForm1::ListExtSetEditText(int column, int row, const QString &value) {
 }
 
 void TForm1::ButResetDefaultClick() {
-    ui->CheckName->setChecked(true);
-    ui->CheckWinAmp->setChecked(false);
-    ui->ExtInList->setChecked(true);
-    ui->ExtAll->setChecked(false);
-    ui->NeedSize->setText(QStringLiteral("1000"));
+    ShowPageSettings(TStoredSettings());
     m_listExtEditing->Change([this] { ResetExtList(*m_listExt); });
 }

@@ -1,5 +1,7 @@
 #include "lists/stringgrid.h"
 
+#include "platform/pathcodec.h"
+
 #include <algorithm>
 
 TStringGrid::TStringGrid(int columnCount, int fixedRows, QObject *parent)
@@ -155,7 +157,9 @@ int TStringGrid::columnCount(const QModelIndex &parent) const {
 QVariant TStringGrid::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    if (role == Qt::DisplayRole)
+        return ForDisplay(Cell(index.column(), ToGridRow(index.row())));
+    if (role != Qt::EditRole)
         return {};
     return Cell(index.column(), ToGridRow(index.row()));
 }

@@ -1,9 +1,12 @@
 #include "platform/direnum.h"
 
+#include "platform/pathcodec.h"
+
 #include <QByteArrayView>
-#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,6 +14,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -30,20 +35,80 @@ bool ReadFolderId(int fd, TFolderId &id) {
     return true;
 }
 
-// The text of a name, or false when the name would not come back as the same bytes: a
-// path built from such a text would name another file or none.
-bool DecodeName(const char *name, QString &text) {
-    const char *end = name;
-    bool ascii = true;
-    for (; *end != '\0'; ++end)
-        ascii = ascii && static_cast<unsigned char>(*end) < 0x80;
-    const QByteArrayView bytes(name, end - name);
-    if (ascii) {
-        text = QString::fromLatin1(bytes);
-        return true;
+// The text of a name; see FromNativeName for names that are not valid UTF-8.
+void DecodeName(const char *name, QString &text) {
+    text = FromNativeName(QByteArrayView(name, static_cast<qsizetype>(std::strlen(name))));
+}
+
+// Kernel file systems that show the system's state as folders and files: following a link into
+// one (a link to "/" in a music folder) would list a world of made-up files, some of them
+// endless. devtmpfs reports itself as tmpfs and is told apart by its mount.
+constexpr long PseudoFileSystems[] = {
+    0x9fa0,     // proc
+    0x62656572, // sysfs
+    0x27e0eb,   // cgroup
+    0x63677270, // cgroup2
+    0x64626720, // debugfs
+    0x74726163, // tracefs
+    0x73636673, // securityfs
+    0x62656570, // configfs
+};
+constexpr long TmpFileSystem = 0x01021994;
+
+// Whether the device is mounted as devtmpfs, from the mount table of the process.
+bool IsDevTmpfs(quint64 device) {
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string table;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        table.append(buffer, static_cast<size_t>(n));
     }
-    text = QFile::decodeName(bytes.toByteArray());
-    return QFile::encodeName(text) == bytes;
+    ::close(fd);
+    // Each line: id parent major:minor root mount-point options... - type source options
+    const std::string wanted =
+        ' ' + std::to_string(major(device)) + ':' + std::to_string(minor(device)) + ' ';
+    for (size_t start = 0; start < table.size();) {
+        size_t end = table.find('\n', start);
+        if (end == std::string::npos)
+            end = table.size();
+        const std::string line = table.substr(start, end - start);
+        start = end + 1;
+        const size_t at = line.find(wanted);
+        const size_t dash = line.find(" - ");
+        if (at != std::string::npos && dash != std::string::npos && at < dash &&
+            line.compare(dash + 3, 9, "devtmpfs ") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether the open folder lies on one of the kernel's pseudo file systems.
+bool IsOnPseudoFileSystem(int fd, quint64 device) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    const long type = static_cast<long>(fs.f_type);
+    for (const long pseudo : PseudoFileSystems)
+        if (type == pseudo)
+            return true;
+    return type == TmpFileSystem && IsDevTmpfs(device);
+}
+
+// A sub-folder the walk does not enter: a folder it has listed already (reached again through
+// another link), or a way from a real file system into a pseudo one. Only a change of device is
+// checked for the latter, so a walk that starts inside such a file system stays possible.
+bool PassOverFolder(const TFolderId &child, const TFolderId &parent, int childFd,
+                    const std::unordered_set<TFolderId, TFolderIdHash> &visited) {
+    if (visited.count(child) != 0)
+        return true;
+    return child.Device != parent.Device && IsOnPseudoFileSystem(childFd, child.Device);
 }
 
 // A folder stream together with its descriptor; the stream owns the descriptor.
@@ -69,8 +134,7 @@ bool TDirEnumeration::Fill(int folderFd, const char *name, unsigned char type, T
         return false;
     if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
         return false; // FIFOs, sockets, devices: reading one can block forever
-    if (!DecodeName(name, entry.m_name))
-        return false;
+    DecodeName(name, entry.m_name);
     entry.m_folderFd = folderFd;
     entry.m_nativeName = name;
     entry.m_sizeKnown = false;
@@ -112,7 +176,7 @@ qint64 TDirEntry::Size() const {
 }
 
 TDirReader::TDirReader(const QString &path) {
-    Adopt(::open(QFile::encodeName(path).constData(), FolderOpenFlags));
+    Adopt(::open(ToNativeName(path).constData(), FolderOpenFlags));
 }
 
 TDirReader::TDirReader(const TDirReader &parent, const TDirEntry &folder) {
@@ -221,7 +285,7 @@ struct TWalkFrame {
 // ".." of a child leads elsewhere (the child was reached through a link).
 int ReopenFromStart(const QString &startPath, const std::vector<TWalkFrame> &frames,
                     std::size_t index) {
-    int fd = ::open(QFile::encodeName(startPath).constData(), FolderOpenFlags);
+    int fd = ::open(ToNativeName(startPath).constData(), FolderOpenFlags);
     TFolderId id;
     if (fd < 0 || !ReadFolderId(fd, id) || !(id == frames[0].Id)) {
         if (fd >= 0)
@@ -248,10 +312,11 @@ bool TDirEnumeration::Walk(const QString &path, TFolderVisitor &visitor, int max
     const std::size_t maxOpen = static_cast<std::size_t>(std::max(2, maxOpenFolders));
 
     std::vector<TWalkFrame> frames;
-    std::unordered_set<TFolderId, TFolderIdHash> onPath;
+    // Every folder entered so far: each real folder is listed once, however many links lead to it.
+    std::unordered_set<TFolderId, TFolderIdHash> visited;
     {
         TWalkFrame start;
-        start.Fd = ::open(QFile::encodeName(path).constData(), FolderOpenFlags);
+        start.Fd = ::open(ToNativeName(path).constData(), FolderOpenFlags);
         if (start.Fd < 0)
             return false;
         if (!ReadFolderId(start.Fd, start.Id)) {
@@ -261,7 +326,7 @@ bool TDirEnumeration::Walk(const QString &path, TFolderVisitor &visitor, int max
         start.Stream = OpenStream(start.Fd);
         if (!start.Stream)
             return false;
-        onPath.insert(start.Id);
+        visited.insert(start.Id);
         frames.push_back(std::move(start));
     }
     // The open frames are always the deepest ones: frames[firstOpen] to the end.
@@ -290,7 +355,6 @@ bool TDirEnumeration::Walk(const QString &path, TFolderVisitor &visitor, int max
                 firstOpen = top - 1;
             }
             frames[top].Close();
-            onPath.erase(frames[top].Id);
             frames.pop_back();
             firstOpen = std::min(firstOpen, frames.size());
             if (top > 0)
@@ -311,16 +375,17 @@ bool TDirEnumeration::Walk(const QString &path, TFolderVisitor &visitor, int max
         child.Fd = ::openat(folderFd, name, FolderOpenFlags);
         if (child.Fd < 0)
             continue; // cannot be read: contributes nothing
-        if (!ReadFolderId(child.Fd, child.Id) || onPath.count(child.Id) != 0) {
+        if (!ReadFolderId(child.Fd, child.Id) ||
+            PassOverFolder(child.Id, frames[top].Id, child.Fd, visited)) {
             ::close(child.Fd);
-            continue; // already on the way down: entering it again would never end
+            continue;
         }
         child.Stream = OpenStream(child.Fd);
         if (!child.Stream)
             continue;
         child.NativeName = name;
         visitor.EnterFolder(entry);
-        onPath.insert(child.Id);
+        visited.insert(child.Id);
         frames.push_back(std::move(child));
         if (frames.size() - firstOpen > maxOpen)
             frames[firstOpen++].Detach();

@@ -9,9 +9,8 @@
 // Directory enumeration: the entries of a folder with their names, attribute words and sizes,
 // read relative to the open folder so that the depth of a tree is not limited by the length
 // of a path. Symbolic links are followed. Only folders and regular files are reported: FIFOs,
-// sockets, devices and dangling links are passed over, and so is every name that does not
-// turn back into the same bytes through the system encoding (such a name could never be
-// opened again by its text).
+// sockets, devices and dangling links are passed over. Names are decoded by FromNativeName, so
+// that one that is not valid UTF-8 is still reported and opens again by its text.
 
 // The made-up attribute word of an entry.
 namespace FileAttribute {
@@ -94,9 +93,11 @@ public:
 
 // Walks the folder at the path depth first, each folder's entries in the order the disk
 // gives them: a sub-folder's whole tree is reported before the next entry of its folder.
-// A folder that is already on the way down from the start (the same device and inode, as
-// through a link to an ancestor) is not entered again, and a folder that cannot be opened
-// is passed over. The walk keeps at most maxOpenFolders folders open at once, however deep
+// Each real folder is listed once: a folder entered before (the same device and inode, as
+// through a link to an ancestor or a second link to one folder) is not entered again. A link
+// from a real file system into one of the kernel's (proc, sysfs, devtmpfs, cgroup, debugfs,
+// tracefs, securityfs, configfs) is not followed, and a folder that cannot be opened is passed
+// over. The walk keeps at most maxOpenFolders folders open at once, however deep
 // the tree, and needs no deeper native stack for deeper trees. Returns false when the
 // start folder itself cannot be opened.
 bool WalkFolderTree(const QString &path, TFolderVisitor &visitor, int maxOpenFolders = 48);

@@ -1,13 +1,16 @@
 #include "platform/filecopy.h"
 
+#include "platform/pathcodec.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,21 +158,87 @@ void CopyAttributes(int fd, const struct stat &source) {
     (void)::futimens(fd, times);
 }
 
-// Creates a new, empty file with a name of its own in the folder and opens it for writing.
-// The name begins with a dot and carries a random part, so it is neither shown in the usual
-// listings nor likely to be any listed file's name; O_EXCL makes sure it is a file of ours.
-int CreateTemporaryFile(int dirFd, QByteArray &name) {
+// The names of the program's temporary files: ".vedalir-", a random part of letters and digits,
+// ".part".
+const QByteArray TemporaryPrefix = QByteArrayLiteral(".vedalir-");
+const QByteArray TemporarySuffix = QByteArrayLiteral(".part");
+
+bool IsTemporaryName(const char *name) {
+    const QByteArrayView text(name);
+    if (!text.startsWith(TemporaryPrefix) || !text.endsWith(TemporarySuffix))
+        return false;
+    const QByteArrayView middle = text.sliced(
+        TemporaryPrefix.size(), text.size() - TemporaryPrefix.size() - TemporarySuffix.size());
+    if (middle.isEmpty())
+        return false;
+    for (const char c : middle)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+// Whether the name in the folder is still the file open at fd.
+bool NameIsFile(int dirFd, const QByteArray &name, int fd) {
+    struct stat byName {};
+    struct stat byFd {};
+    return ::fstatat(dirFd, name.constData(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+} // namespace
+
+int CreateLockedTemporaryFile(int dirFd, QByteArray &name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = ".vedalir-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-               ".part";
+        name = TemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+               TemporarySuffix;
         const int fd = ::openat(dirFd, name.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        // The lock tells a later run that the file is in use. Another run's clean-up may have
+        // taken the file between its creation and the lock: then the name is no longer ours.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameIsFile(dirFd, name, fd))
             return fd;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
 }
+
+int RemoveStaleTemporaryFiles(const QString &folder) {
+    const int dirFd =
+        ::open(ToNativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (dirFd < 0)
+        return 0;
+    DIR *stream = ::fdopendir(dirFd);
+    if (!stream) {
+        ::close(dirFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent *entry = ::readdir(stream)) {
+        if (!IsTemporaryName(entry->d_name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name,
+                                O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Only a regular file that no process holds locked, and still under this name.
+        const QByteArray name(entry->d_name);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            NameIsFile(dirFd, name, fd) && ::unlinkat(dirFd, name.constData(), 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(stream);
+    return removed;
+}
+
+namespace {
 
 // The last way to a final name on a file system that neither moves without replacing nor
 // links: create the final name exclusively and copy the source into it once more, removing
@@ -213,11 +282,11 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
     const qsizetype slash = target.lastIndexOf(u'/');
     const QString folder =
         slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : target.left(slash));
-    const QByteArray name = QFile::encodeName(slash < 0 ? target : target.mid(slash + 1));
+    const QByteArray name = ToNativeName(slash < 0 ? target : target.mid(slash + 1));
     if (name.isEmpty() || name == "." || name == "..")
         return Failure(EINVAL);
 
-    TFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TFd dir(::open(ToNativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.IsOpen())
         return Failure(errno);
 
@@ -230,7 +299,7 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
         return Failure(errno);
 
     // O_NONBLOCK keeps a FIFO that took the place of a listed file from holding the program.
-    TFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    TFd in(::open(ToNativeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.IsOpen())
         return Failure(errno);
     struct stat sourceStat {};
@@ -241,9 +310,12 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
     ::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
 
     QByteArray temporaryName;
-    TFd out(CreateTemporaryFile(dir.Get(), temporaryName));
+    TFd out(CreateLockedTemporaryFile(dir.Get(), temporaryName));
     if (!out.IsOpen())
         return Failure(errno);
+    // Holds the lock until the copy has its final name: closing `out` below reports late write
+    // errors but must not let a clean-up take the finished file.
+    const TFd lock(::dup(out.Get()));
     const auto removeTemporary = [&] { ::unlinkat(dir.Get(), temporaryName.constData(), 0); };
 
     int error = CopyData(in.Get(), out.Get(), sourceStat.st_size, methods);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The outcome of copying one file without ever replacing an existing one.
@@ -26,7 +27,20 @@ struct TFileCopyMethods {
 // that another program creates while the copy runs. The data goes into a temporary file in the
 // target's folder first and gets the final name only when it is complete, so a copy that fails
 // part-way (a full disk, a vanished source, a name the file system refuses) leaves no file under
-// the final name; the temporary file is removed on any failure. The source's modification time
-// is kept where the file system allows it.
+// the final name; the temporary file is removed on any failure. While it is written, the
+// temporary file is locked (flock), so that RemoveStaleTemporaryFiles of another run leaves it. The
+// source's modification time is kept where the file system allows it.
 TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
                                   const TFileCopyMethods &methods = {});
+
+// Creates a new temporary file of the program's own in the open folder (a hidden name,
+// ".vedalir-<random>.part", chosen so that it clashes with no listed file) and opens it for
+// writing, locked for as long as it is open. Returns the descriptor and the name, or -1 with
+// errno set.
+int CreateLockedTemporaryFile(int dirFd, QByteArray &name);
+
+// Removes from the folder the temporary files that a copy killed part-way left behind (a power
+// cut, a killed process): files named as CreateLockedTemporaryFile names them that no process
+// holds locked. Nothing else is touched, not even a file of such a name that is not a regular
+// file. Returns how many were removed.
+int RemoveStaleTemporaryFiles(const QString &folder);

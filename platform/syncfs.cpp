@@ -1,13 +1,13 @@
 #include "platform/syncfs.h"
 
-#include <QFile>
+#include "platform/pathcodec.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 QString SyncFileSystemOf(const QString &path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(ToNativeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return qt_error_string(errno);
     QString failure;

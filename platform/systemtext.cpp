@@ -1,5 +1,7 @@
 #include "platform/systemtext.h"
 
+#include "platform/pathcodec.h"
+
 TSystemTextFile::TSystemTextFile(const QString &fileName)
     : m_file(fileName)
     , m_encoder(QStringConverter::System) {}
@@ -9,7 +11,14 @@ TSystemTextFile::~TSystemTextFile() {
 }
 
 QByteArray EncodeSystemLine(QStringEncoder &encoder, const QString &line) {
+#ifdef Q_OS_UNIX
+    // The system's encoding is UTF-8 here, the encoding of names: a line holds a path's own
+    // bytes, also where the name holds bytes that are not UTF-8.
+    Q_UNUSED(encoder);
+    QByteArray bytes = ToNativeName(line);
+#else
     QByteArray bytes = encoder.encode(line);
+#endif
     bytes.append("\r\n");
     return bytes;
 }

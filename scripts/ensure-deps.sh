@@ -4,7 +4,11 @@
 set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libsimpleini-dev fonts-dejavu-core
-          xvfb xauth)
+          xvfb xauth qt6-translations-l10n
+          # the install and package checks: validators, dpkg-shlibdeps and file for cpack
+          desktop-file-utils appstream lintian dpkg-dev file man-db
+          # the fuzz run of the settings reader and the size parser
+          clang)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,15 +1,16 @@
 #include "settings/profile.h"
 
 #include "platform/errors.h"
+#include "platform/pathcodec.h"
+#include "platform/regularfile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <string>
 
 // The library's template bodies are compiled here, byte-based and without any
-// conversion: the file's bytes are UTF-8 and QString does the decoding.
+// conversion: the file's bytes are UTF-8 (or a name's own bytes) and the texts are decoded
+// like names on the disk.
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
@@ -30,14 +31,185 @@ bool IsBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
+// What the library would not keep is handed to it in a form that it keeps, and turned back
+// when the file is written:
+// - NUL ends the library's texts: every NUL becomes C0 80 and every C0 becomes C0 C1. A C0
+//   byte is never part of UTF-8, so the two forms cannot be confused with the file's own bytes.
+// - A line that is neither a section, a key with its value, a comment nor blank (a line
+//   without "=", a key of no name) becomes a comment marked by C0 C2 after its ";".
+// - Comments after the last key would be dropped: a marker section named C0 C3 at the end
+//   takes them, and its header line is left out when writing.
+const char EscapeLead = '\xC0';
+const char EscapedNul = '\x80';
+const char EscapedLead = '\xC1';
+const QByteArray KeptLineMark = QByteArrayLiteral(";\xC0\xC2");
+const QByteArray TailSection = QByteArrayLiteral("\xC0\xC3");
+const QByteArray TailSectionLine = QByteArrayLiteral("[\xC0\xC3]");
+
+QByteArray Escape(QByteArrayView bytes) {
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        if (c == '\0') {
+            out.append(EscapeLead).append(EscapedNul);
+        } else if (c == EscapeLead) {
+            out.append(EscapeLead).append(EscapedLead);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QByteArray Unescape(QByteArrayView bytes) {
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == EscapeLead && i + 1 < bytes.size()) {
+            if (bytes[i + 1] == EscapedNul) {
+                out.append('\0');
+                ++i;
+                continue;
+            }
+            if (bytes[i + 1] == EscapedLead) {
+                out.append(EscapeLead);
+                ++i;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+bool IsSpaceByte(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool IsCommentByte(char c) {
+    return c == ';' || c == '#';
+}
+
+enum class TLineKind { Blank, Comment, Section, Value, Other };
+
+// How the library reads one line (without its line end). For a section line with more text
+// after its "]", tail is that text.
+TLineKind KindOfLine(QByteArrayView line, QByteArrayView &tail) {
+    qsizetype start = 0;
+    while (start < line.size() && IsSpaceByte(line[start]))
+        ++start;
+    const QByteArrayView text = line.sliced(start);
+    if (text.isEmpty())
+        return TLineKind::Blank;
+    if (IsCommentByte(text.front()))
+        return TLineKind::Comment;
+    if (text.front() == '[') {
+        const qsizetype close = text.indexOf(']');
+        if (close < 0)
+            return TLineKind::Other;
+        tail = text.sliced(close + 1);
+        while (!tail.isEmpty() && IsSpaceByte(tail.front()))
+            tail = tail.sliced(1);
+        return TLineKind::Section;
+    }
+    const qsizetype equals = text.indexOf('=');
+    return equals > 0 ? TLineKind::Value : TLineKind::Other;
+}
+
+// The file's text (escaped) as the library is to read it.
+QByteArray Protect(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 8 + 16);
+    bool commentAfterLastEntry = false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        // A line ends at LF, CR or CR LF, as the library reads it.
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        const QByteArrayView line = text.sliced(start, end - start);
+        start = end;
+        if (start < text.size()) {
+            start +=
+                (text[start] == '\r' && start + 1 < text.size() && text[start + 1] == '\n') ? 2 : 1;
+        }
+        QByteArrayView tail;
+        switch (KindOfLine(line, tail)) {
+        case TLineKind::Blank:
+            out.append(line);
+            break;
+        case TLineKind::Comment:
+            out.append(line);
+            commentAfterLastEntry = true;
+            break;
+        case TLineKind::Value:
+            out.append(line);
+            commentAfterLastEntry = false;
+            break;
+        case TLineKind::Section:
+            out.append(line.first(line.size() - tail.size()));
+            commentAfterLastEntry = false;
+            if (!tail.isEmpty()) {
+                // Text after "]" goes on a line of its own below.
+                out.append('\n');
+                if (!IsCommentByte(tail.front()))
+                    out.append(KeptLineMark);
+                out.append(tail);
+                commentAfterLastEntry = true;
+            }
+            break;
+        case TLineKind::Other:
+            out.append(KeptLineMark).append(line);
+            commentAfterLastEntry = true;
+            break;
+        }
+        out.append('\n');
+    }
+    if (commentAfterLastEntry)
+        out.append(TailSectionLine).append('\n');
+    return out;
+}
+
+// The library's output with what Protect added taken out again.
+QByteArray Unprotect(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        const bool lineEnd = end >= 0;
+        if (!lineEnd)
+            end = text.size();
+        QByteArrayView line = text.sliced(start, end - start);
+        start = lineEnd ? end + 1 : end;
+        if (line == TailSectionLine)
+            continue;
+        if (line.startsWith(KeptLineMark))
+            line = line.sliced(KeptLineMark.size());
+        out.append(line);
+        if (lineEnd)
+            out.append('\n');
+    }
+    return Unescape(out);
+}
+
+// A section's or key's name as the library holds it.
+QByteArray NameBytes(const QString &name) {
+    return Escape(ToNativeName(name));
+}
+
+QString DecodeText(const char *raw) {
+    return FromNativeName(Unescape(QByteArrayView(raw)));
+}
+
 QString DecodeValue(const char *raw) {
-    QString value = QString::fromUtf8(raw);
+    QString value = DecodeText(raw);
     if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
         value = value.mid(1, value.size() - 2);
     return value;
 }
 
-// The form in which a value is written so that reading gives it back unchanged.
 QString EncodeValue(const QString &value) {
     if (value.isEmpty())
         return value;
@@ -94,35 +266,50 @@ TProfile &TProfile::operator=(TProfile &&) noexcept = default;
 
 TProfile TProfile::FromBytes(const QByteArray &content) {
     TProfile profile;
-    if (profile.d->ini->LoadData(content.constData(), static_cast<size_t>(content.size())) < 0)
+    QByteArrayView text(content);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3); // a byte-order mark is skipped
+    const QByteArray data = Protect(Escape(text));
+    if (profile.d->ini->LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
         profile.d->ini->Reset();
     return profile;
 }
 
-TProfile TProfile::FromFile(const QString &fileName) {
-    if (fileName.isEmpty())
+TProfile TProfile::FromFile(const QString &fileName, bool *refused) {
+    if (refused)
+        *refused = false;
+    QByteArray content;
+    switch (ReadRegularFile(fileName, MaxProfileBytes, content)) {
+    case TReadFileOutcome::Read:
+        return FromBytes(content);
+    case TReadFileOutcome::Refused:
+        if (refused)
+            *refused = true;
         return TProfile();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return TProfile();
-    return FromBytes(file.readAll());
+    case TReadFileOutcome::Missing:
+    case TReadFileOutcome::Unreadable:
+        break;
+    }
+    return TProfile();
 }
 
 TProfile TProfile::ForUpdate(const QString &fileName) {
-    QFile file(fileName);
-    if (!QFileInfo::exists(fileName))
+    QByteArray content;
+    switch (ReadRegularFile(fileName, MaxProfileBytes, content)) {
+    case TReadFileOutcome::Read:
+        return FromBytes(content);
+    case TReadFileOutcome::Missing:
         return TProfile();
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowWriteError(fileName);
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        ThrowWriteError(fileName);
-    return FromBytes(content);
+    case TReadFileOutcome::Unreadable:
+    case TReadFileOutcome::Refused:
+        break;
+    }
+    ThrowWriteError(fileName);
 }
 
 QString TProfile::ReadString(const QString &section, const QString &key,
                              const QString &defaultValue) const {
-    const char *raw = d->ini->GetValue(section.toUtf8().constData(), key.toUtf8().constData());
+    const char *raw = d->ini->GetValue(NameBytes(section).constData(), NameBytes(key).constData());
     return raw ? DecodeValue(raw) : defaultValue;
 }
 
@@ -139,29 +326,29 @@ bool TProfile::ReadBool(const QString &section, const QString &key, bool default
 }
 
 bool TProfile::HasKey(const QString &section, const QString &key) const {
-    return d->ini->KeyExists(section.toUtf8().constData(), key.toUtf8().constData());
+    return d->ini->KeyExists(NameBytes(section).constData(), NameBytes(key).constData());
 }
 
 QStringList TProfile::Keys(const QString &section) const {
     CSimpleIniA::TNamesDepend names;
-    d->ini->GetAllKeys(section.toUtf8().constData(), names);
+    d->ini->GetAllKeys(NameBytes(section).constData(), names);
     names.sort(CSimpleIniA::Entry::LoadOrder());
     QStringList keys;
     keys.reserve(static_cast<qsizetype>(names.size()));
     for (const CSimpleIniA::Entry &entry : names)
-        keys << QString::fromUtf8(entry.pItem);
+        keys << DecodeText(entry.pItem);
     return keys;
 }
 
 void TProfile::WriteString(const QString &section, const QString &key, const QString &value) {
-    const QByteArray sectionName = section.toUtf8();
-    const QByteArray keyName = key.toUtf8();
+    const QByteArray sectionName = NameBytes(section);
+    const QByteArray keyName = NameBytes(key);
     if (HasLineBreak(value)) {
         d->ini->Delete(sectionName.constData(), keyName.constData());
         return;
     }
     const SI_Error rc = d->ini->SetValue(sectionName.constData(), keyName.constData(),
-                                         EncodeValue(value).toUtf8().constData());
+                                         Escape(ToNativeName(EncodeValue(value))).constData());
     if (rc < 0)
         throw std::bad_alloc();
 }
@@ -175,7 +362,33 @@ void TProfile::WriteBool(const QString &section, const QString &key, bool value)
 }
 
 void TProfile::EraseSection(const QString &section) {
-    d->ini->Delete(section.toUtf8().constData(), nullptr);
+    const QByteArray name = NameBytes(section);
+    // The section's keys go, but not the comments among them (nor the lines kept as comments):
+    // they stay with the section, which is written anew.
+    QByteArray comments;
+    const auto addComment = [&comments](const char *comment) {
+        if (!comment || !*comment)
+            return;
+        if (!comments.isEmpty())
+            comments.append('\n');
+        comments.append(comment);
+    };
+    const CSimpleIniA::Entry wanted(name.constData());
+    const CSimpleIniA::Entry::KeyOrder less;
+    CSimpleIniA::TNamesDepend sections;
+    d->ini->GetAllSections(sections);
+    for (const CSimpleIniA::Entry &entry : sections)
+        if (!less(entry, wanted) && !less(wanted, entry))
+            addComment(entry.pComment);
+    CSimpleIniA::TNamesDepend keys;
+    d->ini->GetAllKeys(name.constData(), keys);
+    keys.sort(CSimpleIniA::Entry::LoadOrder());
+    for (const CSimpleIniA::Entry &entry : keys)
+        addComment(entry.pComment);
+    d->ini->Delete(name.constData(), nullptr);
+    if (!comments.isEmpty() &&
+        d->ini->SetValue(name.constData(), nullptr, nullptr, comments.constData()) < 0)
+        throw std::bad_alloc();
 }
 
 QByteArray TProfile::ToBytes() const {
@@ -183,16 +396,20 @@ QByteArray TProfile::ToBytes() const {
     TByteWriter writer(out);
     if (d->ini->Save(writer, /*addSignature=*/false) < 0)
         throw std::bad_alloc();
-    return out;
+    return Unprotect(out);
 }
 
 void TProfile::SaveToFile(const QString &fileName) const {
     const QByteArray content = ToBytes();
     QSaveFile file(fileName);
-    // Never write in place: a failure part-way would leave a cut-off file.
+    // Qt's own fallback would truncate first; ours writes in place only when no temporary file
+    // can be made, and checks every step.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowWriteError(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (!OverwriteFileInPlace(fileName, content))
+            ThrowWriteError(fileName);
+        return;
+    }
     const bool written = file.write(content) == content.size() && file.flush() &&
                          file.error() == QFileDevice::NoError;
     if (!written) {

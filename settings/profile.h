@@ -22,7 +22,10 @@
 //   mark, is therefore written inside one more pair, so that it reads back unchanged.
 // - A value cannot hold a line break; writing one removes the key instead, so that the
 //   key reads as its default rather than as a wrong text.
-// - Keys and sections that this program does not know are kept as they stand.
+// - Keys and sections that this program does not know are kept as they stand, and so are
+//   comments (wherever they stand), lines that are neither keys nor sections, and bytes after
+//   a NUL. Texts are decoded like names on the disk (FromNativeName), so that a folder whose
+//   name is not valid UTF-8 is stored with its own bytes.
 class TProfile {
 public:
     TProfile();
@@ -30,8 +33,13 @@ public:
     TProfile(TProfile &&) noexcept;
     TProfile &operator=(TProfile &&) noexcept;
 
-    // The content of a file; a missing or unreadable file gives an empty profile.
-    static TProfile FromFile(const QString &fileName);
+    // The largest settings file that is read; a larger one is taken for unreadable.
+    static constexpr qint64 MaxProfileBytes = 4 * 1024 * 1024;
+
+    // The content of a file; a missing or unreadable file gives an empty profile. Only a
+    // regular file of at most MaxProfileBytes is read (a FIFO or a device is not even
+    // opened for long); refused, when given, tells whether a file was there and not taken.
+    static TProfile FromFile(const QString &fileName, bool *refused = nullptr);
     // The content of a text, as a file would hold it.
     static TProfile FromBytes(const QByteArray &content);
 
@@ -57,10 +65,13 @@ public:
     QByteArray ToBytes() const;
 
     // Reads a file for an update: like FromFile, but a file that exists and cannot be read
-    // throws EWriteError, since saving over it would lose what it holds.
+    // (or is refused) throws EWriteError, since saving over it would lose what it holds.
     static TProfile ForUpdate(const QString &fileName);
     // Replaces the file with this content in one step: on any failure the file stays as it
-    // was and EWriteError "Unable to write to <file>" is thrown.
+    // was and EWriteError "Unable to write to <file>" is thrown. Where no temporary file can
+    // be made beside it (a folder the user cannot write, holding a file the user can), the
+    // content is written over the file in place, every step checked; a failure then throws
+    // EWriteError as well.
     void SaveToFile(const QString &fileName) const;
 
 private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -33,6 +34,57 @@ const QString CopyGridSize = QStringLiteral("CopyGridSize");
 const QString Normal = QStringLiteral("wsNormal");
 const QString Maximized = QStringLiteral("wsMaximized");
 } // namespace Ini
+
+// The plain values of the settings file: where each lives and which member holds it. The
+// member initialisers of TStoredSettings (and DefaultStoredSettings) are their defaults. A new
+// setting is a member and a row; the rows are written in this order.
+struct TValueKey {
+    QString section;
+    QString key;
+    std::variant<QString TStoredSettings::*, bool TStoredSettings::*, int TStoredSettings::*> field;
+};
+const TValueKey ValueKeys[] = {
+    {Ini::Path, Ini::DirIn, &TStoredSettings::DirIn},
+    {Ini::Path, Ini::DirOut, &TStoredSettings::DirOut},
+    {Ini::Name, Ini::CheckName, &TStoredSettings::CheckName},
+    {Ini::FiltrList, Ini::ExtInList, &TStoredSettings::ExtInList},
+    {Ini::FiltrList, Ini::ExtAll, &TStoredSettings::ExtAll},
+    {Ini::Size, Ini::NeedSize, &TStoredSettings::NeedSize},
+    {Ini::WinAmp, Ini::CheckWinAmp, &TStoredSettings::CheckWinAmp},
+};
+
+template <typename... Ts>
+struct TOverloaded : Ts... {
+    using Ts::operator()...;
+};
+template <typename... Ts>
+TOverloaded(Ts...) -> TOverloaded<Ts...>;
+
+void ReadValue(const TProfile &profile, const TValueKey &k, const TStoredSettings &defaults,
+               TStoredSettings &s) {
+    std::visit(TOverloaded{
+                   [&](QString TStoredSettings::*f) {
+                       s.*f = profile.ReadString(k.section, k.key, defaults.*f);
+                   },
+                   [&](bool TStoredSettings::*f) {
+                       s.*f = profile.ReadBool(k.section, k.key, defaults.*f);
+                   },
+                   [&](int TStoredSettings::*f) {
+                       s.*f = profile.ReadInteger(k.section, k.key, defaults.*f);
+                   },
+               },
+               k.field);
+}
+
+void WriteValue(TProfile &profile, const TValueKey &k, const TStoredSettings &s) {
+    std::visit(
+        TOverloaded{
+            [&](QString TStoredSettings::*f) { profile.WriteString(k.section, k.key, s.*f); },
+            [&](bool TStoredSettings::*f) { profile.WriteBool(k.section, k.key, s.*f); },
+            [&](int TStoredSettings::*f) { profile.WriteInteger(k.section, k.key, s.*f); },
+        },
+        k.field);
+}
 
 // The four keys of a stored position and size, in the order they are read and written.
 struct TBoundsKey {
@@ -74,12 +126,24 @@ void WriteWidths(TProfile &profile, const QString &section, const TColumnWidths 
         profile.WriteInteger(section, WidthKey(column), widths[column]);
 }
 
+// How many keys of a section are row numbers: "RowCount" counts no more rows than these.
+int NumberedKeyCount(const TProfile &profile, const QString &section) {
+    int count = 0;
+    for (const QString &key : profile.Keys(section)) {
+        bool ok = false;
+        if (key.toInt(&ok, 10) >= 0 && ok)
+            ++count;
+    }
+    return count;
+}
+
 QStringList ReadExtensions(const TProfile &profile) {
     const int rows = std::max(1, profile.ReadInteger(Ini::Extension, Ini::RowCount, 2));
     // A list whose last row is empty is replaced by the defaults anyway, so its other rows
-    // are not read: a damaged "RowCount" then costs nothing.
+    // are not read. Nor are they when the count claims more rows than the section has keys:
+    // the list is damaged, and a huge count must not mean a huge list.
     const QString last = profile.ReadString(Ini::Extension, QString::number(rows - 1), QString());
-    if (last.isEmpty())
+    if (last.isEmpty() || rows > NumberedKeyCount(profile, Ini::Extension))
         return {QString()};
     QStringList extensions;
     extensions.reserve(rows);
@@ -87,6 +151,37 @@ QStringList ReadExtensions(const TProfile &profile) {
         extensions << profile.ReadString(Ini::Extension, QString::number(row), QString());
     extensions << last;
     return extensions;
+}
+
+// What a screen can show: window systems keep positions and sizes in 16 bits.
+constexpr int MaxScreenCoordinate = 32767;
+// The widest a table's column is taken to be.
+constexpr int MaxColumnWidth = 8000;
+
+void KeepInRange(int &value, int min, int max, int defaultValue) {
+    if (value < min || value > max)
+        value = defaultValue;
+}
+
+void KeepInRange(TStoredBounds &bounds, const TStoredBounds &defaults) {
+    KeepInRange(bounds.Left, -MaxScreenCoordinate, MaxScreenCoordinate, defaults.Left);
+    KeepInRange(bounds.Top, -MaxScreenCoordinate, MaxScreenCoordinate, defaults.Top);
+    KeepInRange(bounds.Height, 0, MaxScreenCoordinate, defaults.Height);
+    KeepInRange(bounds.Width, 0, MaxScreenCoordinate, defaults.Width);
+}
+
+void KeepInRange(TColumnWidths &widths, const TColumnWidths &defaults) {
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        KeepInRange(widths[column], 0, MaxColumnWidth, defaults[column]);
+}
+
+// Every number read is brought into a range the window can use; one outside reads as its
+// default, so that no file, however damaged, makes the window's arithmetic overflow.
+void KeepInSaneRanges(TStoredSettings &s, const TStoredSettings &defaults) {
+    KeepInRange(s.Form, defaults.Form);
+    KeepInRange(s.Panel, defaults.Panel);
+    KeepInRange(s.FileGridWidths, defaults.FileGridWidths);
+    KeepInRange(s.CopyGridWidths, defaults.CopyGridWidths);
 }
 
 } // namespace
@@ -101,13 +196,8 @@ TStoredSettings DefaultStoredSettings(const QString &programDir) {
 TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &programDir) {
     const TStoredSettings defaults = DefaultStoredSettings(programDir);
     TStoredSettings s;
-    s.DirIn = profile.ReadString(Ini::Path, Ini::DirIn, defaults.DirIn);
-    s.DirOut = profile.ReadString(Ini::Path, Ini::DirOut, defaults.DirOut);
-    s.CheckName = profile.ReadBool(Ini::Name, Ini::CheckName, defaults.CheckName);
-    s.CheckWinAmp = profile.ReadBool(Ini::WinAmp, Ini::CheckWinAmp, defaults.CheckWinAmp);
-    s.ExtInList = profile.ReadBool(Ini::FiltrList, Ini::ExtInList, defaults.ExtInList);
-    s.ExtAll = profile.ReadBool(Ini::FiltrList, Ini::ExtAll, defaults.ExtAll);
-    s.NeedSize = profile.ReadString(Ini::Size, Ini::NeedSize, defaults.NeedSize);
+    for (const TValueKey &k : ValueKeys)
+        ReadValue(profile, k, defaults, s);
     s.Extensions = ReadExtensions(profile);
     s.Form = ReadBounds(profile, Ini::FormSize, defaults.Form);
     // Only the exact text maximizes; anything else is the normal state.
@@ -116,17 +206,13 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Panel = ReadBounds(profile, Ini::PanelSize, defaults.Panel);
     s.FileGridWidths = ReadWidths(profile, Ini::FileGridSize, defaults.FileGridWidths);
     s.CopyGridWidths = ReadWidths(profile, Ini::CopyGridSize, defaults.CopyGridWidths);
+    KeepInSaneRanges(s, defaults);
     return s;
 }
 
 void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
-    profile.WriteString(Ini::Path, Ini::DirIn, s.DirIn);
-    profile.WriteString(Ini::Path, Ini::DirOut, s.DirOut);
-    profile.WriteBool(Ini::Name, Ini::CheckName, s.CheckName);
-    profile.WriteBool(Ini::FiltrList, Ini::ExtInList, s.ExtInList);
-    profile.WriteBool(Ini::FiltrList, Ini::ExtAll, s.ExtAll);
-    profile.WriteString(Ini::Size, Ini::NeedSize, s.NeedSize);
-    profile.WriteBool(Ini::WinAmp, Ini::CheckWinAmp, s.CheckWinAmp);
+    for (const TValueKey &k : ValueKeys)
+        WriteValue(profile, k, s);
 
     profile.EraseSection(Ini::Extension);
     profile.WriteInteger(Ini::Extension, Ini::RowCount, static_cast<qint32>(s.Extensions.size()));
@@ -171,8 +257,9 @@ QStringList ReadExclusionFolders(const TProfile &profile) {
     return folders;
 }
 
-TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir) {
-    return ReadStoredSettings(TProfile::FromFile(fileName), programDir);
+TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir,
+                                   bool *refused) {
+    return ReadStoredSettings(TProfile::FromFile(fileName, refused), programDir);
 }
 
 void SaveStoredSettings(const QString &fileName, const TStoredSettings &settings) {

@@ -55,7 +55,11 @@ struct TStoredSettings {
 // The defaults for a program started in programDir.
 TStoredSettings DefaultStoredSettings(const QString &programDir);
 
-// Reads every value but the unmarked folders; a missing or malformed key gives its default.
+// Reads every value but the unmarked folders; a missing or malformed key gives its default,
+// and so does a number outside what the window can use (positions and sizes beyond what a
+// screen shows, column widths outside 0 to a few thousand). An extension list whose
+// "RowCount" claims more rows than the section has numbered keys reads as unusable, like one
+// whose last row is empty.
 TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &programDir);
 
 // Writes every value in the file's order. "Extension" and "ExclusionFolders" are written
@@ -67,8 +71,10 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &settings);
 // are left out. Nothing when "RowCount" is absent, malformed or not above 0.
 QStringList ReadExclusionFolders(const TProfile &profile);
 
-// The settings of a file; a missing or unreadable file gives the defaults.
-TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir);
+// The settings of a file; a missing or unreadable file gives the defaults. refused, when
+// given, tells whether the file was there but not read: not a regular file, or too large.
+TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir,
+                                   bool *refused = nullptr);
 
 // Writes the settings into a file, keeping what else it holds. The file is replaced in one
 // step: on failure it stays as it was and EWriteError "Unable to write to <file>" is thrown.

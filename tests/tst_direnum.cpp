@@ -1,4 +1,5 @@
 #include "platform/direnum.h"
+#include "platform/pathcodec.h"
 #include "tests/diskfixtures.h"
 #include "tests/support/testenv.h"
 
@@ -68,7 +69,7 @@ private Q_SLOTS:
 
     void readerReportsFoldersAndRegularFilesOnly();
     void walkListsEachFolderBeforeTheNextEntry();
-    void walkNeverReentersAFolderOnItsWayDown();
+    void walkListsEachRealFolderOnce();
     void walkStaysWithinTheOpenFolderLimit_data();
     void walkStaysWithinTheOpenFolderLimit();
     void walkEndsOnAVeryDeepTree();
@@ -116,6 +117,8 @@ void TestDirEnum::readerReportsFoldersAndRegularFilesOnly() {
         {QStringLiteral(".hid"), {18, 0}},
         {QStringLiteral("link.mp3"), {32, 1234}},
         {QStringLiteral("linkdir"), {16, 0}},
+        // A name that is not UTF-8 is reported too, by a text that gives its bytes back.
+        {FromNativeName(badName), {32, 0}},
     };
     QCOMPARE(Sorted(seen.keys()), Sorted(expected.keys()));
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
@@ -150,7 +153,7 @@ void TestDirEnum::walkListsEachFolderBeforeTheNextEntry() {
     QVERIFY(!WalkFolderTree(Path(QStringLiteral("missing")), visitor));
 }
 
-void TestDirEnum::walkNeverReentersAFolderOnItsWayDown() {
+void TestDirEnum::walkListsEachRealFolderOnce() {
     QVERIFY(MakeFile(Path(QStringLiteral("a.mp3"))));
     QVERIFY(MakeFile(Path(QStringLiteral("s/f.mp3"))));
     QVERIFY(MakeFile(Path(QStringLiteral("x/g.mp3"))));
@@ -161,9 +164,11 @@ void TestDirEnum::walkNeverReentersAFolderOnItsWayDown() {
     TRecordingVisitor visitor;
     QVERIFY(WalkFolderTree(m_dir->path(), visitor));
     QVERIFY(visitor.Done());
-    QCOMPARE(Sorted(visitor.Files),
-             Sorted({QStringLiteral("a.mp3"), QStringLiteral("s/f.mp3"), QStringLiteral("x/g.mp3"),
-                     QStringLiteral("s/side/g.mp3")}));
+    // "x" is listed once, under whichever of its two names the disk gives first.
+    QStringList files = visitor.Files;
+    files.replaceInStrings(QStringLiteral("s/side/"), QStringLiteral("x/"));
+    QCOMPARE(Sorted(files), Sorted({QStringLiteral("a.mp3"), QStringLiteral("s/f.mp3"),
+                                    QStringLiteral("x/g.mp3")}));
 }
 
 void TestDirEnum::walkStaysWithinTheOpenFolderLimit_data() {
@@ -176,24 +181,26 @@ void TestDirEnum::walkStaysWithinTheOpenFolderLimit_data() {
 void TestDirEnum::walkStaysWithinTheOpenFolderLimit() {
     QFETCH(int, limit);
     // Twelve levels, each with files and a sub-folder on both sides of the way down; the
-    // levels from 6 on are reached through a link to the folder "real", whose ".." leads
-    // elsewhere, and are walked a second time as "real" itself.
+    // levels from 6 on are reached through a link to the folder "real" outside the walked
+    // tree, whose ".." leads elsewhere.
     QStringList expected;
     QString level;
+    const QString top = QStringLiteral("top/");
     const QString linkLevel = QStringLiteral("d0/d1/d2/d3/d4/link/");
     QVERIFY(MakeDir(Path(QStringLiteral("real"))));
     for (int depth = 0; depth < 12; ++depth) {
         for (const QString &name : {QStringLiteral("a%1.mp3"), QStringLiteral("z%1.mp3"),
                                     QStringLiteral("side%1/s.mp3")}) {
             const QString relative = level + name.arg(depth);
-            QVERIFY(MakeFile(Path(relative)));
+            const QString onDisk = relative.startsWith(linkLevel)
+                                       ? QStringLiteral("real/") + relative.mid(linkLevel.size())
+                                       : top + relative;
+            QVERIFY(MakeFile(Path(onDisk)));
             expected.append(relative);
-            if (relative.startsWith(linkLevel))
-                expected.append(QStringLiteral("real/") + relative.mid(linkLevel.size()));
         }
         if (depth == 4) {
-            QVERIFY(MakeDir(Path(level + QStringLiteral("d4"))));
-            QVERIFY(Link(Path(QStringLiteral("real")), Path(linkLevel.chopped(1))));
+            QVERIFY(MakeDir(Path(top + level + QStringLiteral("d4"))));
+            QVERIFY(Link(Path(QStringLiteral("real")), Path(top + linkLevel.chopped(1))));
             level = linkLevel;
         } else {
             level += QStringLiteral("d%1/").arg(depth);
@@ -203,7 +210,7 @@ void TestDirEnum::walkStaysWithinTheOpenFolderLimit() {
     TRecordingVisitor visitor;
     visitor.CountDescriptors = true;
     const int before = TRecordingVisitor::OpenDescriptors();
-    QVERIFY(WalkFolderTree(m_dir->path(), visitor, limit));
+    QVERIFY(WalkFolderTree(Path(top), visitor, limit));
     QVERIFY(visitor.Done());
     QCOMPARE(Sorted(visitor.Files), Sorted(expected));
     QVERIFY2(visitor.MaxOpenDescriptors <= before + limit,

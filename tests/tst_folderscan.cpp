@@ -1,6 +1,7 @@
 #include "lists/folderscan.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "platform/pathcodec.h"
 #include "tests/diskfixtures.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
@@ -18,6 +19,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,7 +69,7 @@ private Q_SLOTS:
     void marksDecideWhichFoldersGiveFiles();
     void folderWithoutNodeFollowsNearestAncestor();
     void linkToAnAncestorIsNotWalkedAgain();
-    void onlyRegularFilesAndSpellableNamesAreListed();
+    void onlyRegularFilesAreListed();
     void veryDeepTreeEnds();
     void batchTellsTheViewOnce();
 
@@ -284,7 +287,7 @@ void TestFolderScan::linkToAnAncestorIsNotWalkedAgain() {
              Sorted({QStringLiteral("a.mp3"), QStringLiteral("s/f.mp3")}));
 }
 
-void TestFolderScan::onlyRegularFilesAndSpellableNamesAreListed() {
+void TestFolderScan::onlyRegularFilesAreListed() {
     QVERIFY(MakeFile(Source(QStringLiteral("a.mp3")), 10));
     QVERIFY(MakeFile(Source(QStringLiteral("песня.mp3")), 10));
     QVERIFY(DiskFixtures::MakeFifo(Source(QStringLiteral("pipe.mp3"))));
@@ -299,11 +302,14 @@ void TestFolderScan::onlyRegularFilesAndSpellableNamesAreListed() {
     TTestWindow w;
     UseSource(w);
     Scan(w); // a FIFO that was opened would block here for ever
-    QCOMPARE(
-        Sorted(ListedNames(*w.form)),
-        Sorted({QStringLiteral("a.mp3"), QStringLiteral("песня.mp3"), QStringLiteral("link.mp3")}));
-    for (int row = 1; row < w->FileGridModel().RowCount(); ++row)
-        QVERIFY(QFileInfo(w->FileGridModel().Cell(1, row)).isFile());
+    QCOMPARE(Sorted(ListedNames(*w.form)),
+             Sorted({QStringLiteral("a.mp3"), QStringLiteral("песня.mp3"),
+                     QStringLiteral("link.mp3"), FromNativeName(badName)}));
+    for (int row = 1; row < w->FileGridModel().RowCount(); ++row) {
+        struct stat st {};
+        QCOMPARE(::stat(ToNativeName(w->FileGridModel().Cell(1, row)).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+    }
 }
 
 void TestFolderScan::veryDeepTreeEnds() {

@@ -657,7 +657,7 @@ void TestSettingsFile::restartBringsBackEverything() {
         w.Find<QCheckBox>(QStringLiteral("CheckWinAmp"))->setChecked(true);
         w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("4000"));
         w->ListExtModel().SetCell(0, 0, QStringLiteral(".flac"));
-        w->resize(900, 700);
+        w->resize(760, 700); // within the test screen of 800 × 800
         w->SetPanelLeftWidth(260);
     }
     QVERIFY(QFile::exists(QStringLiteral("data.ini")));
@@ -668,7 +668,7 @@ void TestSettingsFile::restartBringsBackEverything() {
     QVERIFY(w.Find<QCheckBox>(QStringLiteral("CheckWinAmp"))->isChecked());
     QCOMPARE(w.Find<QLineEdit>(QStringLiteral("NeedSize"))->text(), QStringLiteral("4000"));
     QCOMPARE(w->ListExtModel().Cell(0, 0), QStringLiteral(".flac"));
-    QCOMPARE(w->size(), QSize(900, 700));
+    QCOMPARE(w->size(), QSize(760, 700));
     QCOMPARE(w->PanelLeftWidth(), 260);
 }
 

@@ -1,5 +1,7 @@
 #include "tree/selectabletreemodel.h"
 
+#include "platform/pathcodec.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -204,7 +206,7 @@ QVariant TSelectableTreeModel::data(const QModelIndex &index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return node->FText;
+        return ForDisplay(node->FText);
     case Qt::DecorationRole: {
         const int picture = FTree->CurrentNode() == node ? node->FSelectedIndex : node->FImageIndex;
         const QList<QIcon> &images = FTree->ImageList();

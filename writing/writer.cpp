@@ -4,13 +4,16 @@
 #include "lists/stringgrid.h"
 #include "platform/errors.h"
 #include "platform/filecopy.h"
+#include "platform/pathcodec.h"
 #include "platform/syncfs.h"
 #include "platform/systemtext.h"
 
-#include <QFileInfo>
+QString CopyOperationText() {
+    return QStringLiteral("запись выбранных файлов в конечную папку.");
+}
 
 bool TargetFolderExists(const QString &path) {
-    return QFileInfo(path).isDir();
+    return IsExistingFolder(path);
 }
 
 QString NumberPart(int row, int rowCount) {
@@ -28,8 +31,9 @@ QString CopyTargetPath(const QString &targetDir, const QString &source, int row,
 
 TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targetDir, bool numbered,
                                const TProgressFunction &progress) {
-    const QString operationText = QStringLiteral("запись выбранных файлов в конечную папку.");
+    const QString operationText = CopyOperationText();
     TCopyRunResult result;
+    RemoveStaleTemporaryFiles(targetDir); // left by a copy that was killed part-way
     const int rowCount = copyGrid.RowCount();
     for (int row = 1; row < rowCount; ++row) {
         if (!progress(ProgressStart(), operationText, 0, rowCount, row)) {
@@ -83,15 +87,23 @@ QString CopyClosingMessage(const TCopyRunResult &result) {
     return lines.join(u'\n');
 }
 
-void WritePlaylist(const TStringGrid &copyGrid, const QString &fileName,
-                   const TProgressFunction &progress) {
+bool FitsPlaylistLine(const QString &path) {
+    return !path.contains(u'\n') && !path.contains(u'\r');
+}
+
+TPlaylistResult WritePlaylist(const TStringGrid &copyGrid, const QString &fileName,
+                              const TProgressFunction &progress) {
     const QString operationText = QStringLiteral("создание плейлиста Winamp.");
+    TPlaylistResult result;
     TSystemTextFile file(fileName);
     if (!file.Open())
         ThrowWriteError(fileName);
     const int rowCount = copyGrid.RowCount();
     for (int row = 1; row < rowCount; ++row) {
-        if (!file.WriteLine(copyGrid.Cell(ColName, row)))
+        const QString &path = copyGrid.Cell(ColName, row);
+        if (!FitsPlaylistLine(path))
+            result.NotWritten << path;
+        else if (!file.WriteLine(path))
             ThrowWriteError(fileName);
         // A cancel keeps the lines written so far, this row's included.
         if (!progress(ProgressStart(), operationText, 0, rowCount, row))
@@ -99,4 +111,17 @@ void WritePlaylist(const TStringGrid &copyGrid, const QString &fileName,
     }
     if (!file.Commit())
         ThrowWriteError(fileName);
+    return result;
+}
+
+QString PlaylistNotWrittenNote(const TPlaylistResult &result) {
+    if (result.NotWritten.isEmpty())
+        return {};
+    QStringList lines{
+        QStringLiteral("Не записано в плейлист: %1").arg(result.NotWritten.size()),
+        QStringLiteral("(в имени есть перевод строки, которого плейлист не вмещает)")};
+    lines << result.NotWritten.mid(0, MaxFailureLines);
+    if (result.NotWritten.size() > MaxFailureLines)
+        lines << QStringLiteral("…");
+    return lines.join(u'\n');
 }

@@ -7,6 +7,9 @@
 
 class TStringGrid;
 
+// The operation text of a copy run in the progress protocol.
+QString CopyOperationText();
+
 // True when path names an existing folder.
 bool TargetFolderExists(const QString &path);
 
@@ -43,9 +46,24 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
 // made; otherwise the counts and the reasons of the failures below it.
 QString CopyClosingMessage(const TCopyRunResult &result);
 
+// What a playlist run left out.
+struct TPlaylistResult {
+    // The paths that a playlist line cannot hold (a line break in the name), in list order.
+    QStringList NotWritten;
+};
+
+// Whether a path fits on a playlist line: it holds no line break, which would split it into two
+// entries, the second a name that the player looks for somewhere else.
+bool FitsPlaylistLine(const QString &path);
+
 // Writes the copy list's paths as a playlist, one line per row in the system's encoding, each
-// ended by CR LF, with a "start" progress step after each line. A cancel keeps the lines
-// written so far. The file takes its name only when it is whole: a failure leaves an earlier
-// file of that name as it was and throws EWriteError.
-void WritePlaylist(const TStringGrid &copyGrid, const QString &fileName,
-                   const TProgressFunction &progress);
+// ended by CR LF, with a "start" progress step after each row. A path that does not fit on a
+// line is not written but returned. A cancel keeps the lines written so far. The file takes its
+// name only when it is whole: a failure leaves an earlier file of that name as it was and
+// throws EWriteError.
+TPlaylistResult WritePlaylist(const TStringGrid &copyGrid, const QString &fileName,
+                              const TProgressFunction &progress);
+
+// The lines that report the paths a playlist run left out: "Не записано в плейлист: N" and the
+// first of them by name; empty when every path was written.
+QString PlaylistNotWrittenNote(const TPlaylistResult &result);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QIcon>
+
+// The application's icon: the icon theme's one of the application id when installed, else
+// the pictures built into the program (the same drawing, 16 to 256 pixels).
+QIcon ApplicationIcon();

@@ -1,0 +1,36 @@
+// The command-line front end: the window's scan, draw and copy or playlist, from options and
+// the settings file.
+#include "app/clioptions.h"
+#include "app/clirun.h"
+#include "platform/console.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vedalir-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VEDALIR_VERSION));
+    CatchStopSignals();
+
+    const TCliCommand command = ParseCliArguments(QCoreApplication::arguments());
+    switch (command.Kind) {
+    case TCliCommand::Help:
+        std::fputs(command.Text.toLocal8Bit().constData(), stdout);
+        return ExitDone;
+    case TCliCommand::Version:
+        std::printf("vedalir-cli %s\n", VEDALIR_VERSION);
+        return ExitDone;
+    case TCliCommand::Invalid:
+        std::fprintf(stderr, "vedalir-cli: %s\n%s\n", command.Text.toLocal8Bit().constData(),
+                     QStringLiteral("Подробнее: vedalir-cli --help").toLocal8Bit().constData());
+        return ExitBadInput;
+    case TCliCommand::Run:
+        break;
+    }
+    TCliStreams streams;
+    streams.ErrIsTerminal = IsTerminal(stderr);
+    return RunCli(command.Options, QDir::currentPath(), streams);
+}

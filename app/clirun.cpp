@@ -1,0 +1,329 @@
+#include "app/clirun.h"
+
+#include "lists/filetables.h"
+#include "lists/foldermarks.h"
+#include "lists/folderscan.h"
+#include "lists/formatmb.h"
+#include "lists/randomlist.h"
+#include "lists/stringgrid.h"
+#include "lists/workingstate.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "settings/extlist.h"
+#include "settings/profile.h"
+#include "settings/storedsettings.h"
+#include "writing/writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+void Print(std::FILE *stream, const QString &text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void PrintLine(std::FILE *stream, const QString &text) {
+    Print(stream, text + u'\n');
+}
+
+// Input that the run cannot go on with: the reason, for one line of its own.
+struct TBadInput {
+    QString Reason;
+};
+
+// A path as the user gave it, made full against the folder the program was started in.
+QString FullPath(const QString &path, const QString &base) {
+    return QDir::cleanPath(QDir(base).absoluteFilePath(path));
+}
+
+// Everything a run needs, from the options and, where they are silent, the settings file.
+struct TRunPlan {
+    QString Source;
+    QString Target;
+    QString SizeText; // in the form of the user's locale
+    TExtensionRules Rules;
+    QStringList Excluded;
+    bool Numbered = true;
+    QString Playlist; // empty: copy
+};
+
+TRunPlan PlanRun(const TCliOptions &options, const QString &programDir) {
+    QString settingsFile = programDir + u'/' + SettingsFileName();
+    if (options.SettingsFile) {
+        settingsFile = FullPath(*options.SettingsFile, programDir);
+        QFile probe(settingsFile);
+        if (!QFileInfo(settingsFile).isFile() || !probe.open(QIODevice::ReadOnly))
+            throw TBadInput{
+                QStringLiteral("не удаётся прочитать файл настроек %1").arg(settingsFile)};
+    }
+    TStoredSettings s = LoadStoredSettings(settingsFile, programDir);
+    // A settings page whose extension list is unusable goes back to its defaults, as in the
+    // window.
+    if (s.Extensions.isEmpty() || s.Extensions.constLast().isEmpty()) {
+        const TStoredSettings defaults;
+        s.CheckName = defaults.CheckName;
+        s.ExtInList = defaults.ExtInList;
+        s.ExtAll = defaults.ExtAll;
+        s.NeedSize = defaults.NeedSize;
+        TStringGrid list(1, 0);
+        ResetExtList(list);
+        s.Extensions.clear();
+        for (int row = 0; row < list.RowCount(); ++row)
+            s.Extensions << list.Cell(0, row);
+    }
+
+    TRunPlan plan;
+    plan.Source = FullPath(options.Source.value_or(s.DirIn), programDir);
+    if (!QFileInfo(plan.Source).isDir())
+        throw TBadInput{QStringLiteral("исходная папка не существует: %1").arg(plan.Source)};
+    plan.Target = FullPath(options.Target.value_or(s.DirOut), programDir);
+    plan.Numbered = options.Numbered.value_or(s.CheckName);
+
+    plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
+    try {
+        ParseMB(plan.SizeText);
+    } catch (const EAppError &error) {
+        throw TBadInput{QStringLiteral("неверный размер: %1").arg(error.Message())};
+    }
+
+    if (options.Extensions) {
+        const std::optional<TExtensionRules> rules = ParseExtensionList(*options.Extensions);
+        if (!rules)
+            throw TBadInput{QStringLiteral("неверный список расширений: \"%1\" (нужно \"*\" или "
+                                           "расширения через запятую, каждое с точкой)")
+                                .arg(*options.Extensions)};
+        plan.Rules = *rules;
+    } else {
+        plan.Rules.ListRows = s.Extensions;
+        plan.Rules.AllowAll = s.ExtAll;
+    }
+
+    // The settings file's left-out folders count where they still exist, as in the window.
+    for (const QString &folder : ReadExclusionFolders(TProfile::FromFile(settingsFile))) {
+        if (QFileInfo(folder).isDir())
+            plan.Excluded << folder;
+    }
+    const QString inside = RootCaption(plan.Source) + u'/';
+    for (const QString &given : options.Exclude) {
+        const QString folder = FullPath(QDir(plan.Source).absoluteFilePath(given), programDir);
+        if (!folder.startsWith(inside) || !QFileInfo(folder).isDir())
+            throw TBadInput{
+                QStringLiteral("исключаемая папка не существует или лежит вне исходной: %1")
+                    .arg(given)};
+        plan.Excluded << folder;
+    }
+
+    if (options.Playlist) {
+        plan.Playlist = FullPath(*options.Playlist, programDir);
+        const QFileInfo file(plan.Playlist);
+        if (file.exists() || file.isSymLink())
+            throw TBadInput{QStringLiteral("файл плейлиста уже существует: %1").arg(plan.Playlist)};
+        if (!file.dir().exists())
+            throw TBadInput{
+                QStringLiteral("папка плейлиста не существует: %1").arg(file.absolutePath())};
+    } else if (!options.DryRun && !QFileInfo(plan.Target).isDir()) {
+        throw TBadInput{QStringLiteral("конечная папка не существует: %1").arg(plan.Target)};
+    }
+    return plan;
+}
+
+// The progress of a run on a terminal: one line rewritten in place, at most ten times a
+// second; it also tells the run to stop once a stop signal came.
+class TProgressLine {
+public:
+    TProgressLine(const TCliStreams &streams, bool shown, const TStringGrid &copyGrid)
+        : m_stream(streams.Err)
+        , m_shown(shown && streams.ErrIsTerminal)
+        , m_copyGrid(copyGrid) {}
+
+    ~TProgressLine() { Clear(); }
+
+    bool operator()(const QString &action, const QString &operationText, qint32 min, qint32 max,
+                    qint32 position) {
+        if (action == ProgressStop()) {
+            Clear();
+        } else if (m_shown) {
+            if (operationText != m_operation) {
+                m_operation = operationText;
+                m_doneRows = 1;
+                m_doneBytes = 0;
+                m_totalBytes = -1;
+            }
+            Update(min, max, position);
+        }
+        return StopSignal() == 0;
+    }
+
+private:
+    using TClock = std::chrono::steady_clock;
+
+    void Update(qint32 min, qint32 max, qint32 position) {
+        const TClock::time_point now = TClock::now();
+        if (m_onScreen && now - m_lastShown < std::chrono::milliseconds(100))
+            return;
+        QString line;
+        if (m_operation == CopyOperationText())
+            line = CopyLine(position);
+        else
+            line = m_operation + QStringLiteral(" %1 из %2").arg(position - min).arg(max - min);
+        Show(line);
+        m_lastShown = now;
+    }
+
+    // "файл N из M · X из Y Мб · name", the name elided in the middle to fit the terminal.
+    QString CopyLine(qint32 row) {
+        const int files = m_copyGrid.RowCount() - 1;
+        if (m_totalBytes < 0) {
+            m_totalBytes = 0;
+            for (int r = 1; r <= files; ++r)
+                m_totalBytes += std::max<qint64>(0, m_copyGrid.RowBytes(r));
+        }
+        for (; m_doneRows < row && m_doneRows <= files; ++m_doneRows)
+            m_doneBytes += std::max<qint64>(0, m_copyGrid.RowBytes(m_doneRows));
+        const QString counts = QStringLiteral("файл %1 из %2 · %3 из %4 Мб · ")
+                                   .arg(row)
+                                   .arg(files)
+                                   .arg(FormatMB(static_cast<double>(m_doneBytes) / 1e6),
+                                        FormatMB(static_cast<double>(m_totalBytes) / 1e6));
+        const QString &path = m_copyGrid.Cell(ColName, row);
+        QString name = path.mid(path.lastIndexOf(u'/') + 1);
+        const int columns = TerminalColumns(m_stream);
+        const qsizetype room = (columns > 0 ? columns : 80) - 1 - counts.size();
+        if (name.size() > room) {
+            const qsizetype keep = std::max<qsizetype>(room - 1, 2);
+            name = name.left(keep / 2) + u'…' + name.right(keep - keep / 2);
+        }
+        return counts + name;
+    }
+
+    void Show(const QString &line) {
+        Print(m_stream, u'\r' + line + QStringLiteral("\x1b[K"));
+        m_onScreen = true;
+    }
+
+    void Clear() {
+        if (!m_onScreen)
+            return;
+        Print(m_stream, QStringLiteral("\r\x1b[K"));
+        m_onScreen = false;
+    }
+
+    std::FILE *m_stream;
+    bool m_shown;
+    const TStringGrid &m_copyGrid;
+    QString m_operation;
+    bool m_onScreen = false;
+    TClock::time_point m_lastShown;
+    int m_doneRows = 1;
+    qint64 m_doneBytes = 0;
+    qint64 m_totalBytes = -1;
+};
+
+// What a run that was stopped by a signal had done.
+QString InterruptedReport(const TCopyRunResult *copy) {
+    QStringList lines{QStringLiteral("Прервано.")};
+    if (copy) {
+        lines << QStringLiteral("Скопировано файлов: %1").arg(copy->Copied);
+        if (copy->Skipped != 0)
+            lines << QStringLiteral("Пропущено (файл с таким именем уже есть): %1")
+                         .arg(copy->Skipped);
+        if (copy->Failed != 0)
+            lines << QStringLiteral("Не скопировано из-за ошибок: %1").arg(copy->Failed)
+                  << copy->FailureLines;
+    } else {
+        lines << QStringLiteral("Ничего не записано.");
+    }
+    return lines.join(u'\n');
+}
+
+int Interrupted(const TCliStreams &streams, const TCopyRunResult *copy) {
+    PrintLine(streams.Err, InterruptedReport(copy));
+    return ExitInterrupted + StopSignal();
+}
+
+int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &streams) {
+    TWorkingState state;
+    TStringGrid fileGrid(3, 1);
+    TStringGrid copyGrid(3, 1);
+    ClearFullList(fileGrid, state);
+    ClearCopyList(copyGrid, state);
+    TProgressLine progressLine(streams, !options.Quiet, copyGrid);
+    const TProgressFunction progress = [&progressLine](const QString &action,
+                                                       const QString &operationText, qint32 min,
+                                                       qint32 max, qint32 position) {
+        return progressLine(action, operationText, min, max, position);
+    };
+
+    ScanSourceFolder(plan.Source, TExclusionListMarks(RootCaption(plan.Source), plan.Excluded),
+                     plan.Rules, fileGrid, state);
+    if (StopSignal() != 0)
+        return Interrupted(streams, nullptr);
+    if (state.FileCount == 0) {
+        PrintLine(streams.Err, QStringLiteral("Файлов не найдено"));
+        return ExitDone;
+    }
+
+    if (options.Seed)
+        SetRandomSeed(*options.Seed);
+    else
+        Randomize();
+    PrintLine(streams.Err, QStringLiteral("seed: %1").arg(RandomSeed()));
+    std::vector<qint32> permutation;
+    ShuffleIndexesFromCurrentSeed(permutation, state.FileCount - 1);
+    if (!DrawCopyList(fileGrid, copyGrid, state, plan.SizeText, permutation, progress))
+        return Interrupted(streams, nullptr);
+
+    if (options.DryRun) {
+        int drawn = 0;
+        for (int row = 1; row < copyGrid.RowCount(); ++row) {
+            const QString &path = copyGrid.Cell(ColName, row);
+            if (!path.isEmpty()) {
+                PrintLine(streams.Out, path);
+                ++drawn;
+            }
+        }
+        PrintLine(streams.Err, QStringLiteral("Выбрано файлов: %1 (%2 Мб)")
+                                   .arg(drawn)
+                                   .arg(FormatMB(state.CopyListMB)));
+        return ExitDone;
+    }
+
+    if (!plan.Playlist.isEmpty()) {
+        WritePlaylist(copyGrid, plan.Playlist, progress);
+        if (StopSignal() != 0)
+            return Interrupted(streams, nullptr);
+        PrintLine(streams.Err, QStringLiteral("Готово"));
+        return ExitDone;
+    }
+
+    const TCopyRunResult result = CopyListedFiles(copyGrid, plan.Target, plan.Numbered, progress);
+    if (result.Cancelled)
+        return Interrupted(streams, &result);
+    PrintLine(streams.Err, CopyClosingMessage(result));
+    return result.Failed == 0 && result.SyncFailure.isEmpty() ? ExitDone : ExitFailed;
+}
+
+} // namespace
+
+int RunCli(const TCliOptions &options, const QString &programDir, const TCliStreams &streams) {
+    TRunPlan plan;
+    try {
+        plan = PlanRun(options, programDir);
+    } catch (const TBadInput &bad) {
+        PrintLine(streams.Err, QStringLiteral("vedalir-cli: ") + bad.Reason);
+        return ExitBadInput;
+    }
+    try {
+        return Run(plan, options, streams);
+    } catch (const EAppError &error) {
+        PrintLine(streams.Err, ErrorTextForDisplay(error.Message()));
+        return ExitFailed;
+    }
+}

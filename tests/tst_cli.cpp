@@ -1,0 +1,309 @@
+// The command-line front end, driven as a process on small folder trees.
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    QStringList Out; // lines of standard output
+    QString Err;
+};
+
+// A file of the given size whose bytes depend on its name, so that copies can be compared.
+bool MakeFile(const QString &path, qint64 size) {
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    QByteArray block(1 << 20, '\0');
+    const QByteArray name = path.toUtf8();
+    for (qsizetype i = 0; i < block.size(); ++i)
+        block[i] = name[i % name.size()];
+    for (qint64 left = size; left > 0; left -= block.size()) {
+        const qint64 part = std::min<qint64>(left, block.size());
+        if (file.write(block.constData(), part) != part)
+            return false;
+    }
+    return true;
+}
+
+QStringList FilesBelow(const QString &folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QByteArray Content(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup() { m_dir.reset(); }
+
+    void seededDryRunRepeats();
+    void copyThenSkip();
+    void playlist();
+    void badInput_data();
+    void badInput();
+    void exclusions();
+    void stopSignal_data();
+    void stopSignal();
+    void linksNoWidgets();
+
+private:
+    QString Path(const QString &name) const { return m_dir->filePath(name); }
+    QProcess *Start(const QStringList &arguments);
+    TRun Run(const QStringList &arguments);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_process;
+};
+
+void TestCli::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // Thirty small files in three folders, and a file of another extension.
+    for (int i = 1; i <= 30; ++i)
+        QVERIFY(MakeFile(Path(QStringLiteral("src/%1/%2.mp3").arg(QChar(u'A' + i % 3)).arg(i)),
+                         1000 * i));
+    QVERIFY(MakeFile(Path(QStringLiteral("src/A/cover.jpg")), 500));
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("out"))));
+}
+
+QProcess *TestCli::Start(const QStringList &arguments) {
+    m_process = std::make_unique<QProcess>();
+    // No settings file of the user's: the run happens in the temporary folder.
+    m_process->setWorkingDirectory(m_dir->path());
+    m_process->start(QStringLiteral(VEDALIR_CLI_PATH), arguments);
+    return m_process.get();
+}
+
+TRun TestCli::Run(const QStringList &arguments) {
+    QProcess *process = Start(arguments);
+    TRun run;
+    if (!process->waitForFinished(60000) || process->exitStatus() != QProcess::NormalExit)
+        return run;
+    run.Status = process->exitCode();
+    run.Out = QString::fromUtf8(process->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    run.Err = QString::fromUtf8(process->readAllStandardError());
+    return run;
+}
+
+void TestCli::seededDryRunRepeats() {
+    const QStringList common{QStringLiteral("--source"), Path(QStringLiteral("src")),
+                             QStringLiteral("--size"),   QStringLiteral("0.1"),
+                             QStringLiteral("--ext"),    QStringLiteral(".mp3"),
+                             QStringLiteral("--dry-run")};
+    const TRun first = Run(common + QStringList{QStringLiteral("--seed"), QStringLiteral("17")});
+    const TRun again = Run(common + QStringList{QStringLiteral("--seed"), QStringLiteral("17")});
+    const TRun other = Run(common + QStringList{QStringLiteral("--seed"), QStringLiteral("18")});
+    QCOMPARE(first.Status, 0);
+    QVERIFY(first.Err.contains(QStringLiteral("seed: 17\n")));
+    QVERIFY(!first.Out.isEmpty());
+    QCOMPARE(again.Out, first.Out);
+    QVERIFY(other.Out != first.Out);
+    // Full paths of listed files, and nothing copied.
+    for (const QString &path : first.Out) {
+        QVERIFY2(QFileInfo(path).isAbsolute() && path.endsWith(QStringLiteral(".mp3")),
+                 qPrintable(path));
+    }
+    QVERIFY(first.Out.size() < 30);
+    QVERIFY(FilesBelow(Path(QStringLiteral("out"))).isEmpty());
+
+    // Without a seed, the seed printed repeats the draw.
+    const TRun unseeded = Run(common);
+    const qsizetype at = unseeded.Err.indexOf(QStringLiteral("seed: "));
+    QVERIFY(at >= 0);
+    const QString seed = unseeded.Err.mid(at + 6).section(u'\n', 0, 0);
+    QCOMPARE(Run(common + QStringList{QStringLiteral("--seed"), seed}).Out, unseeded.Out);
+}
+
+void TestCli::copyThenSkip() {
+    const QStringList arguments{QStringLiteral("--source"),    Path(QStringLiteral("src")),
+                                QStringLiteral("--target"),    Path(QStringLiteral("out")),
+                                QStringLiteral("--size"),      QStringLiteral("0,2"),
+                                QStringLiteral("--seed"),      QStringLiteral("5"),
+                                QStringLiteral("--no-number"), QStringLiteral("--quiet")};
+    const TRun first = Run(arguments);
+    QCOMPARE(first.Status, 0);
+    QVERIFY2(first.Err.contains(QStringLiteral("Готово")), qPrintable(first.Err));
+    const QStringList copied = FilesBelow(Path(QStringLiteral("out")));
+    QVERIFY(!copied.isEmpty());
+    for (const QString &name : copied) {
+        const QString folder = QStringLiteral("ABC")[name.section(u'.', 0, 0).toInt() % 3];
+        QCOMPARE(Content(Path(QStringLiteral("out/") + name)),
+                 Content(Path(QStringLiteral("src/%1/%2").arg(folder, name))));
+    }
+
+    const TRun second = Run(arguments);
+    QCOMPARE(second.Status, 0);
+    QVERIFY2(second.Err.contains(
+                 QStringLiteral("Пропущено (файл с таким именем уже есть): %1").arg(copied.size())),
+             qPrintable(second.Err));
+    QCOMPARE(FilesBelow(Path(QStringLiteral("out"))), copied);
+}
+
+void TestCli::playlist() {
+    const QString playlist = Path(QStringLiteral("list.m3u"));
+    const QStringList arguments{QStringLiteral("--source"),   Path(QStringLiteral("src")),
+                                QStringLiteral("--size"),     QStringLiteral("0.1"),
+                                QStringLiteral("--seed"),     QStringLiteral("9"),
+                                QStringLiteral("--playlist"), playlist};
+    const TRun dry = Run(arguments.mid(0, 6) + QStringList{QStringLiteral("--dry-run")});
+    const TRun run = Run(arguments);
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(QString::fromUtf8(Content(playlist)),
+             dry.Out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QVERIFY(FilesBelow(Path(QStringLiteral("out"))).isEmpty());
+
+    // A playlist that exists is never replaced.
+    const QByteArray before = Content(playlist);
+    QCOMPARE(Run(arguments).Status, 2);
+    QCOMPARE(Content(playlist), before);
+}
+
+void TestCli::badInput_data() {
+    QTest::addColumn<QStringList>("arguments");
+    const QString src = QStringLiteral("src");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour")};
+    QTest::newRow("missing value")
+        << QStringList{QStringLiteral("--source"), src, QStringLiteral("--size")};
+    QTest::newRow("size not a number") << QStringList{
+        QStringLiteral("--source"), src, QStringLiteral("--size"), QStringLiteral("12MB")};
+    QTest::newRow("source missing")
+        << QStringList{QStringLiteral("--source"), QStringLiteral("nowhere")};
+    QTest::newRow("target missing") << QStringList{
+        QStringLiteral("--source"), src, QStringLiteral("--target"), QStringLiteral("nowhere")};
+    QTest::newRow("settings unreadable") << QStringList{
+        QStringLiteral("--settings"), QStringLiteral("none.ini"), QStringLiteral("--source"), src};
+    QTest::newRow("settings is a folder")
+        << QStringList{QStringLiteral("--settings"), src, QStringLiteral("--source"), src};
+    QTest::newRow("seed too large") << QStringList{
+        QStringLiteral("--source"), src, QStringLiteral("--seed"), QStringLiteral("4294967296")};
+    QTest::newRow("seed negative") << QStringList{QStringLiteral("--source"), src,
+                                                  QStringLiteral("--seed"), QStringLiteral("-1")};
+    QTest::newRow("number twice over")
+        << QStringList{QStringLiteral("--number"), QStringLiteral("--no-number")};
+    QTest::newRow("stray argument") << QStringList{src};
+    QTest::newRow("extension without dot") << QStringList{
+        QStringLiteral("--source"), src, QStringLiteral("--ext"), QStringLiteral("mp3")};
+    QTest::newRow("exclusion outside the source")
+        << QStringList{QStringLiteral("--source"), src + QStringLiteral("/A"),
+                       QStringLiteral("--exclude"), QStringLiteral("../B")};
+    QTest::newRow("exclusion missing") << QStringList{
+        QStringLiteral("--source"), src, QStringLiteral("--exclude"), QStringLiteral("D")};
+}
+
+void TestCli::badInput() {
+    QFETCH(QStringList, arguments);
+    // Everything else in order, so that only the bad part can be the reason.
+    QStringList full = arguments;
+    if (!full.contains(QStringLiteral("--target")))
+        full << QStringLiteral("--target") << QStringLiteral("out");
+    const TRun run = Run(full);
+    QCOMPARE(run.Status, 2);
+    QVERIFY(run.Out.isEmpty());
+    const QStringList reason = run.Err.trimmed().split(u'\n');
+    QVERIFY2(!reason.isEmpty() && reason.size() <= 2, qPrintable(run.Err));
+    QVERIFY(!run.Err.startsWith(QStringLiteral("seed:")));
+    QVERIFY(FilesBelow(Path(QStringLiteral("out"))).isEmpty());
+}
+
+void TestCli::exclusions() {
+    // The settings file leaves B out; the option leaves out C as well.
+    QFile settings(Path(QStringLiteral("data.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Path]\nDirIn=%1\n[ExclusionFolders]\n1=%1/B\nRowCount=1\n")
+                       .arg(Path(QStringLiteral("src")))
+                       .toUtf8());
+    settings.close();
+    const QStringList dry{QStringLiteral("--size"), QStringLiteral("1000"),
+                          QStringLiteral("--dry-run")};
+    const TRun fromFile = Run(dry);
+    QCOMPARE(fromFile.Status, 0);
+    QCOMPARE(fromFile.Out.size(), 20);
+    for (const QString &path : fromFile.Out)
+        QVERIFY2(!path.contains(QStringLiteral("/B/")), qPrintable(path));
+
+    const TRun both = Run(dry + QStringList{QStringLiteral("--exclude"), QStringLiteral("C")});
+    QCOMPARE(both.Out.size(), 10);
+    for (const QString &path : both.Out)
+        QVERIFY2(path.contains(QStringLiteral("/src/A/")), qPrintable(path));
+}
+
+void TestCli::stopSignal_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("status");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+}
+
+void TestCli::stopSignal() {
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    // Large files, so that the signal comes while one of them is being copied.
+    const QString source = Path(QStringLiteral("big"));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(MakeFile(source + QStringLiteral("/%1.bin").arg(i), 48 << 20));
+    QProcess *process =
+        Start({QStringLiteral("--source"), source, QStringLiteral("--target"),
+               Path(QStringLiteral("out")), QStringLiteral("--ext"), QStringLiteral("*"),
+               QStringLiteral("--size"), QStringLiteral("100000"), QStringLiteral("--no-number")});
+    QVERIFY(process->waitForStarted());
+    // Wait for the first temporary file in the destination, then stop the run.
+    QElapsedTimer waited;
+    waited.start();
+    while (FilesBelow(Path(QStringLiteral("out"))).isEmpty() && waited.elapsed() < 30000 &&
+           process->state() == QProcess::Running)
+        QThread::msleep(2);
+    QVERIFY(process->state() == QProcess::Running);
+    ::kill(static_cast<pid_t>(process->processId()), signal);
+    QVERIFY(process->waitForFinished(60000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), status);
+    QVERIFY(
+        QString::fromUtf8(process->readAllStandardError()).contains(QStringLiteral("Прервано")));
+    // No temporary file is left, and every file under a final name is a whole copy.
+    const QStringList left = FilesBelow(Path(QStringLiteral("out")));
+    QVERIFY(left.size() < 3);
+    for (const QString &name : left) {
+        QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
+        QCOMPARE(Content(Path(QStringLiteral("out/") + name)), Content(source + u'/' + name));
+    }
+}
+
+void TestCli::linksNoWidgets() {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(VEDALIR_CLI_PATH)});
+    if (!ldd.waitForFinished() || ldd.exitCode() != 0)
+        QSKIP("ldd cannot read the front end here");
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    QVERIFY(libraries.contains(QStringLiteral("libQt6Core")));
+    QVERIFY2(!libraries.contains(QStringLiteral("libQt6Gui")) &&
+                 !libraries.contains(QStringLiteral("libQt6Widgets")),
+             qPrintable(libraries));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
