@@ -2,6 +2,7 @@
 // the settings file.
 #include "app/clioptions.h"
 #include "app/clirun.h"
+#include "app/startup.h"
 #include "platform/console.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vedalir-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VEDALIR_VERSION));
+    InstallQtTranslations(app);
     CatchStopSignals();
 
     const TCliCommand command = ParseCliArguments(QCoreApplication::arguments());

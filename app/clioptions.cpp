@@ -1,5 +1,6 @@
 #include "app/clioptions.h"
 
+#include "app/startup.h"
 #include "lists/folderscan.h"
 
 #include <QCommandLineParser>
@@ -44,11 +45,6 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                                   QStringLiteral("Показать эту справку."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Показать версию программы."));
-    const QCommandLineOption settings(
-        QStringLiteral("settings"),
-        QStringLiteral("Файл настроек (по умолчанию data.ini в текущей папке, если он есть). "
-                       "Не изменяется."),
-        QStringLiteral("FILE"));
     const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("Исходная папка."),
                                     QStringLiteral("DIR"));
     const QCommandLineOption target(QStringLiteral("target"), QStringLiteral("Конечная папка."),
@@ -84,8 +80,9 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         QStringLiteral("Только вывести выбранные файлы, ничего не копируя."));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Не показывать ход работы."));
-    parser.addOptions({help, version, settings, source, target, size, ext, exclude, number,
-                       noNumber, playlist, seed, dryRun, quiet});
+    AddSettingsOptions(parser);
+    parser.addOptions({help, version, source, target, size, ext, exclude, number, noNumber,
+                       playlist, seed, dryRun, quiet});
 
     TCliCommand command;
     if (!parser.parse(arguments)) {
@@ -108,7 +105,16 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         error =
             QStringLiteral("лишний аргумент: %1").arg(parser.positionalArguments().constFirst());
     TCliOptions &o = command.Options;
-    o.SettingsFile = SingleValue(parser, settings.names().constFirst(), error);
+    if (parser.values(QStringLiteral("settings")).size() > 1)
+        error = QStringLiteral("параметр --settings указан больше одного раза");
+    QString settingsError;
+    const QString settingsFile = SettingsFileFromOptions(parser, settingsError);
+    if (!settingsError.isEmpty() && error.isEmpty())
+        error = settingsError;
+    if (!settingsFile.isEmpty()) {
+        o.SettingsFile = settingsFile;
+        o.SettingsMustExist = parser.isSet(QStringLiteral("settings"));
+    }
     o.Source = SingleValue(parser, source.names().constFirst(), error);
     o.Target = SingleValue(parser, target.names().constFirst(), error);
     o.Size = SingleValue(parser, size.names().constFirst(), error);

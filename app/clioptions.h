@@ -9,7 +9,8 @@
 // The options of the command-line front end, as given: a value that was not given stays
 // empty and is taken from the settings file.
 struct TCliOptions {
-    std::optional<QString> SettingsFile; // --settings
+    std::optional<QString> SettingsFile; // --settings or --user-settings, as a full path
+    bool SettingsMustExist = false;      // --settings: a file that cannot be read is an error
     std::optional<QString> Source;       // --source
     std::optional<QString> Target;       // --target
     std::optional<QString> Size;         // --size, as typed

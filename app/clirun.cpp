@@ -54,16 +54,27 @@ struct TRunPlan {
     QString Playlist; // empty: copy
 };
 
-TRunPlan PlanRun(const TCliOptions &options, const QString &programDir) {
+TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringList &warnings) {
     QString settingsFile = programDir + u'/' + SettingsFileName();
     if (options.SettingsFile) {
         settingsFile = FullPath(*options.SettingsFile, programDir);
         QFile probe(settingsFile);
-        if (!QFileInfo(settingsFile).isFile() || !probe.open(QIODevice::ReadOnly))
+        if (options.SettingsMustExist &&
+            (!QFileInfo(settingsFile).isFile() || !probe.open(QIODevice::ReadOnly)))
             throw TBadInput{
                 QStringLiteral("не удаётся прочитать файл настроек %1").arg(settingsFile)};
     }
-    TStoredSettings s = LoadStoredSettings(settingsFile, programDir);
+    bool refused = false;
+    TStoredSettings s = LoadStoredSettings(settingsFile, programDir, &refused);
+    if (refused) {
+        if (options.SettingsMustExist)
+            throw TBadInput{QStringLiteral("файл настроек не прочитан (это не обычный файл или он "
+                                           "слишком велик): %1")
+                                .arg(settingsFile)};
+        warnings << QStringLiteral("Файл настроек не прочитан (это не обычный файл или он "
+                                   "слишком велик), взяты настройки по умолчанию: %1")
+                        .arg(settingsFile);
+    }
     // A settings page whose extension list is unusable goes back to its defaults, as in the
     // window.
     if (s.Extensions.isEmpty() || s.Extensions.constLast().isEmpty()) {
@@ -296,11 +307,14 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     }
 
     if (!plan.Playlist.isEmpty()) {
-        WritePlaylist(copyGrid, plan.Playlist, progress);
+        const TPlaylistResult written = WritePlaylist(copyGrid, plan.Playlist, progress);
         if (StopSignal() != 0)
             return Interrupted(streams, nullptr);
         PrintLine(streams.Err, QStringLiteral("Готово"));
-        return ExitDone;
+        if (written.NotWritten.isEmpty())
+            return ExitDone;
+        PrintLine(streams.Err, PlaylistNotWrittenNote(written));
+        return ExitFailed;
     }
 
     const TCopyRunResult result = CopyListedFiles(copyGrid, plan.Target, plan.Numbered, progress);
@@ -315,7 +329,10 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
 int RunCli(const TCliOptions &options, const QString &programDir, const TCliStreams &streams) {
     TRunPlan plan;
     try {
-        plan = PlanRun(options, programDir);
+        QStringList warnings;
+        plan = PlanRun(options, programDir, warnings);
+        for (const QString &warning : warnings)
+            PrintLine(streams.Err, warning);
     } catch (const TBadInput &bad) {
         PrintLine(streams.Err, QStringLiteral("vedalir-cli: ") + bad.Reason);
         return ExitBadInput;
