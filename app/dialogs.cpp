@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 QString ToQtNameFilter(const QString &filter) {
@@ -42,6 +43,15 @@ int RunMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
 
 void TQtDialogs::ShowMessage(QWidget *parent, const QString &text) {
     RunMessageBox(parent, QMessageBox::NoIcon, text, QMessageBox::Ok);
+}
+
+bool TQtDialogs::ShowMessageWithAction(QWidget *parent, const QString &text,
+                                       const QString &actionText) {
+    QMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::Ok, parent);
+    const QAbstractButton *action = box.addButton(actionText, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == action;
 }
 
 void TQtDialogs::ShowError(QWidget *parent, const QString &text) {

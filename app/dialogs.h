@@ -21,6 +21,10 @@ public:
 
     // A plain message of the program's own: the text, an OK button, no icon.
     virtual void ShowMessage(QWidget *parent, const QString &text) = 0;
+    // A plain message with a second button beside OK that offers a way on (as "Открыть
+    // папку"); true when the user took that button.
+    virtual bool ShowMessageWithAction(QWidget *parent, const QString &text,
+                                       const QString &actionText) = 0;
     // An error that escaped a handler: a critical message box.
     virtual void ShowError(QWidget *parent, const QString &text) = 0;
     // A Yes/No question; true for Yes.
@@ -40,6 +44,8 @@ public:
 class TQtDialogs final : public TDialogs {
 public:
     void ShowMessage(QWidget *parent, const QString &text) override;
+    bool ShowMessageWithAction(QWidget *parent, const QString &text,
+                               const QString &actionText) override;
     void ShowError(QWidget *parent, const QString &text) override;
     bool Confirm(QWidget *parent, const QString &text) override;
     QString BrowseForFolder(QWidget *parent, const QString &title,

@@ -1,5 +1,6 @@
 #include "app/inputs.h"
 
+#include <QDir>
 #include <QLocale>
 
 namespace {
@@ -30,6 +31,10 @@ QString FolderFromEdit(const QString &editText, const QString &current) {
     return RemoveTrailingSeparator(folder);
 }
 
+bool SameFolder(const QString &a, const QString &b) {
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
 QChar FilterSizeKey(QChar key) {
     const QString separator = QLocale().decimalPoint();
     const QChar decimalMark = separator.size() == 1 ? separator.front() : QChar(u'.');
@@ -38,4 +43,14 @@ QChar FilterSizeKey(QChar key) {
     if ((key >= u'0' && key <= u'9') || key == u'\b')
         return key;
     return QChar();
+}
+
+QString FilterSizeText(const QString &text) {
+    QString result;
+    for (const QChar ch : text) {
+        const QChar accepted = FilterSizeKey(ch);
+        if (!accepted.isNull() && accepted != u'\b')
+            result += accepted;
+    }
+    return result;
 }

@@ -16,7 +16,15 @@ QString RemoveTrailingSeparator(const QString &path);
 // removed, but the root "/" stays whole.
 QString FolderFromEdit(const QString &editText, const QString &current);
 
+// Whether two texts name the same folder as full paths: a doubled or trailing "/" and "."
+// components make no difference.
+bool SameFolder(const QString &a, const QString &b);
+
 // The key filter of the size field: the digits and Backspace pass, "." and "," (and the
 // locale's own decimal separator) become the decimal separator of QLocale(), and every
 // other character gives a null character, which drops it.
 QChar FilterSizeKey(QChar key);
+
+// A text put into the size field at once (a paste, a drop): only what the key filter lets
+// in, each character as the filter turns it; Backspace puts nothing in.
+QString FilterSizeText(const QString &text);

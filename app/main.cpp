@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include "app/apptitle.h"
+#include "app/filegriddelegate.h"
 #include "app/folderdrop.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
@@ -14,12 +15,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
@@ -46,6 +50,17 @@ const QString AboutText3 =
 
 } // namespace
 
+QAction *StandardPasteAction(const QMenu &menu) {
+    // Newer toolkits name the action; older ones know it by its text alone.
+    const QString text = QLineEdit::tr("&Paste");
+    for (QAction *action : menu.actions()) {
+        if (action->objectName() == QStringLiteral("edit-paste") ||
+            (!action->isSeparator() && action->text().startsWith(text)))
+            return action;
+    }
+    return nullptr;
+}
+
 TForm1::TForm1(QWidget *parent)
     : TForm1(QString(), parent) {}
 
@@ -68,6 +83,7 @@ TForm1::TForm1(const QString &settingsFile, QWidget *parent)
     SetupTables();
     SetupListExt();
     SetupSourceTree();
+    SetupNeedSize();
     ConnectHandlers();
     Guarded([this] { FormCreate(); });
 }
@@ -91,19 +107,31 @@ void TForm1::SetupTables() {
     m_listExt->SetEditable(true);
 
     for (QTableView *grid : {ui->FileGrid, ui->CopyGrid}) {
-        grid->setModel(grid == ui->FileGrid ? m_fileGrid : m_copyGrid);
+        TStringGrid *model = grid == ui->FileGrid ? m_fileGrid : m_copyGrid;
+        grid->setModel(model);
+        grid->setItemDelegate(new TFileGridDelegate(grid));
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Arrow keys move between cells; Tab and Shift+Tab go on to the next control.
+        grid->setTabKeyNavigation(false);
         grid->setShowGrid(true);
         grid->setWordWrap(false);
+        grid->setTextElideMode(Qt::ElideMiddle);
         grid->verticalHeader()->hide();
         grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+        // The name column takes the room that the number and the size leave.
         grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        grid->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
         grid->horizontalHeader()->setStretchLastSection(false);
         grid->horizontalHeader()->setHighlightSections(false);
         grid->installEventFilter(this);
+        // The number column grows with the numbers it shows.
+        const auto fit = [this, grid] { FitTableColumns(grid); };
+        connect(model, &QAbstractItemModel::rowsInserted, grid, fit);
+        connect(model, &QAbstractItemModel::modelReset, grid, fit);
+        connect(model, &QAbstractItemModel::headerDataChanged, grid, fit);
     }
 
     ui->ListExt->setModel(m_listExt);
@@ -112,6 +140,17 @@ void TForm1::SetupTables() {
     ui->ListExt->setColumnWidth(0, 68);
     ui->ListExt->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->ListExt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void TForm1::FitTableColumns(QTableView *grid) {
+    // Only ever wider: a width the user gave stays as long as the texts fit.
+    const auto atLeast = [grid](int column, int width) {
+        if (grid->columnWidth(column) < width)
+            grid->setColumnWidth(column, width);
+    };
+    const auto *model = static_cast<const TStringGrid *>(grid->model());
+    atLeast(ColNumber, NumberColumnWidth(*grid, model->rowCount()));
+    atLeast(ColSize, HeaderTextWidth(*grid, ColSize));
 }
 
 void TForm1::ConnectHandlers() {
@@ -137,7 +176,8 @@ void TForm1::ConnectHandlers() {
 
     for (QWidget *watched :
          {static_cast<QWidget *>(ui->LDirIn), static_cast<QWidget *>(ui->LDirOut),
-          static_cast<QWidget *>(ui->NeedSize), static_cast<QWidget *>(ui->LHomePage)})
+          static_cast<QWidget *>(ui->NeedSize), static_cast<QWidget *>(ui->LHomePage),
+          static_cast<QWidget *>(ui->ST)})
         watched->installEventFilter(this);
 
     // A folder dropped onto a folder field sets it as if typed and left.
@@ -220,18 +260,53 @@ void TForm1::PageShown(int index) {
 void TForm1::ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible) {
     ui->Label1->setVisible(totalsVisible);
     ui->LTotalSize->setVisible(totalsVisible);
+    ui->LFileCount->setVisible(totalsVisible);
+    // The fill bar belongs to the copy list, the one list that has a size limit.
+    ui->FillBar->setVisible(plusVisible);
     ui->ButDel->setVisible(deleteVisible);
     ui->ButFilePlus->setVisible(plusVisible);
 }
 
+void TForm1::ShowTotals() {
+    ShowTotals(static_cast<TPage>(ui->PC->currentIndex()));
+}
+
+void TForm1::ShowTotals(TPage page) {
+    const bool copyList = page == TPage::CopyFiles;
+    ui->LTotalSize->setText(FormatMB(copyList ? m_state.CopyListMB : m_state.FullListMB));
+    const int files =
+        copyList ? ListedFileCount(*m_copyGrid) : FullListFileCount(*m_fileGrid, m_state);
+    ui->LFileCount->setText(QStringLiteral("Файлов: %1").arg(files));
+    ShowFillBar();
+}
+
+void TForm1::ShowFillBar() {
+    double limit = 0.0;
+    try {
+        limit = ParseMB(ui->NeedSize->text());
+    } catch (const EConvertError &) {
+        // No limit to measure against while the field holds no number.
+    }
+    if (!(limit > 0.0)) {
+        ui->FillBar->setValue(0);
+        ui->FillBar->setToolTip(QString());
+        return;
+    }
+    const double share = std::clamp(m_state.CopyListMB / limit, 0.0, 1.0);
+    ui->FillBar->setValue(static_cast<int>(share * ui->FillBar->maximum()));
+    ui->FillBar->setToolTip(QStringLiteral("Список занимает %1 из %2 Мб (%3%)")
+                                .arg(FormatMB(m_state.CopyListMB), FormatMB(limit))
+                                .arg(static_cast<int>(share * 100)));
+}
+
 void TForm1::AllFilesShow() {
     ShowTotalsRow(true, true, false);
-    ui->LTotalSize->setText(FormatMB(m_state.FullListMB));
+    ShowTotals(TPage::AllFiles);
 }
 
 void TForm1::CopyFilesShow() {
     ShowTotalsRow(true, true, true);
-    ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
+    ShowTotals(TPage::CopyFiles);
 }
 
 void TForm1::ToolsShow() {
@@ -308,33 +383,80 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
             Guarded([this, grid, key] { FileGridKeyDown(grid, key->key()); });
             break;
         }
-        if (watched == ui->NeedSize) {
-            const QString text = key->text();
-            // Navigation and editing keys are no typed characters, even where the
-            // platform gives them one (Tab, Delete).
-            if (text.size() != 1 || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-                key->key() == Qt::Key_Delete)
-                break;
-            QChar accepted;
-            Guarded([this, &accepted, &text] { accepted = NeedSizeKeyPress(text.front()); });
-            if (accepted.isNull())
-                return true;
-            if (accepted != text.front()) {
-                ui->NeedSize->insert(QString(accepted));
-                return true;
-            }
+        if (watched == ui->NeedSize && NeedSizeKeyEvent(key))
+            return true;
+        if (watched == ui->ST) {
+            Guarded([this, key] { STKeyDown(key->key()); });
+            break;
+        }
+        if (watched == ui->LHomePage && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+             key->key() == Qt::Key_Space)) {
+            Guarded([this] { LHomePageClick(); });
+            return true;
         }
         break;
     }
-    case QEvent::MouseButtonRelease:
-        if (watched == ui->LHomePage &&
-            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+    case QEvent::MouseButtonRelease: {
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        if (watched == ui->LHomePage && button == Qt::LeftButton)
             Guarded([this] { LHomePageClick(); });
+        // The middle button pastes the selection, through the filter like every paste.
+        if (watched == ui->NeedSize && button == Qt::MiddleButton &&
+            QApplication::clipboard()->supportsSelection()) {
+            Guarded(
+                [this] { NeedSizePaste(QApplication::clipboard()->text(QClipboard::Selection)); });
+            return true;
+        }
         break;
+    }
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::NeedSizeKeyEvent(QKeyEvent *key) {
+    if (key->matches(QKeySequence::Paste)) {
+        Guarded([this] { NeedSizePaste(QApplication::clipboard()->text()); });
+        return true;
+    }
+    // Shortcuts (select all, copy, cut, undo) and the navigation and editing keys are no
+    // typed characters, even where the platform gives them one (Tab, Delete, Ctrl+A).
+    const QString text = key->text();
+    if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier) || text.isEmpty() ||
+        std::any_of(text.begin(), text.end(), [](QChar ch) { return !ch.isPrint(); }))
+        return false;
+    QString accepted;
+    Guarded([this, &accepted, &text] {
+        for (const QChar ch : text) {
+            if (const QChar let = NeedSizeKeyPress(ch); !let.isNull())
+                accepted += let;
+        }
+    });
+    if (accepted == text)
+        return false; // the field takes the key itself
+    if (!accepted.isEmpty())
+        ui->NeedSize->insert(accepted);
+    return true;
+}
+
+void TForm1::SetupNeedSize() {
+    QLineEdit *size = ui->NeedSize;
+    // What is dropped or pasted goes through the key filter too; a drop cannot, so none.
+    size->setAcceptDrops(false);
+    size->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(size, &QWidget::customContextMenuRequested, this, [this, size](const QPoint &pos) {
+        std::unique_ptr<QMenu> menu(size->createStandardContextMenu());
+        if (QAction *paste = StandardPasteAction(*menu)) {
+            disconnect(paste, &QAction::triggered, size, nullptr);
+            connect(paste, &QAction::triggered, this, [this] {
+                Guarded([this] { NeedSizePaste(QApplication::clipboard()->text()); });
+            });
+        }
+        menu->exec(size->mapToGlobal(pos));
+    });
+    connect(size, &QLineEdit::textChanged, this, [this] { Guarded([this] { ShowFillBar(); }); });
 }
 
 void TForm1::ReportEscapedError(std::exception_ptr error) {

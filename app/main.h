@@ -22,6 +22,12 @@ class TListExtEditing;
 class TStringGrid;
 struct TStoredSettings;
 
+class QAction;
+class QMenu;
+
+// The Paste item of a line edit's standard context menu, or null.
+QAction *StandardPasteAction(const QMenu &menu);
+
 // The pages of the main window, in the order of their tabs.
 enum class TPage { AllFiles = 0, CopyFiles = 1, Tools = 2, Info = 3 };
 
@@ -102,6 +108,8 @@ public:
     void LDirOutExit();
     // Returns the character to let into the field, or a null character to drop the key.
     QChar NeedSizeKeyPress(QChar key);
+    // Pastes text into the size field: only what the key filter lets in goes in.
+    void NeedSizePaste(const QString &text);
     void NeedSizeExit();
     void ApplySourceDir();
 
@@ -110,6 +118,8 @@ public:
     // Runs before a node of ST expands: loads its sub-folders the first time.
     void STExpanding(TSelectableNode *node);
     void LoadExclusionFolders(const QString &fileName);
+    // A key pressed in the tree: F5 reads the folders below the loaded nodes again.
+    void STKeyDown(int key);
 
     // Lists.
     void ButDelClick();
@@ -122,6 +132,14 @@ public:
 
     // Writing.
     void ButCopyClick();
+    // True when the destination folder is there, after offering to make a missing one;
+    // otherwise the user has been told why not.
+    bool TargetFolderReady();
+
+    // Writes the totals row for a page's list: the total, the number of files and, for the
+    // copy list, how much of the size limit it fills; ShowTotals() for the page shown.
+    void ShowTotals();
+    void ShowTotals(TPage page);
 
     // Filling a device: the size field shows the destination's free space while
     // CheckFreeSpace is ticked, and the size typed otherwise.
@@ -168,6 +186,13 @@ private:
     // Adds the files of a completed "Записать!" to the history.
     void RecordWrittenFiles(const QStringList &written);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
+    void ShowFillBar();
+    // Widens a file table's number column to its largest number and the other columns to
+    // their header texts; the name column has the rest.
+    void FitTableColumns(QTableView *grid);
+    void SetupNeedSize();
+    // The size field's key handling; true when the key was dealt with here.
+    bool NeedSizeKeyEvent(QKeyEvent *key);
     void ReportEscapedError(std::exception_ptr error);
     // Puts the window back into a usable state after a handler failed midway.
     void RecoverAfterError();

@@ -2,18 +2,24 @@
 #include "app/main.h"
 
 #include "lists/draworder.h"
+#include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/randomlist.h"
 #include "lists/stringgrid.h"
 #include "platform/errors.h"
+#include "platform/makefolder.h"
 #include "settings/runhistory.h"
 #include "ui_main.h"
 #include "writing/devicefit.h"
 #include "writing/showmyprogress.h"
 #include "writing/writer.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QUrl>
 
 #include <cmath>
 
@@ -23,6 +29,25 @@
 #include <vector>
 
 namespace {
+
+const QString WrongTargetCopyMessage =
+    QStringLiteral("Указана неверная конечная папка! Копирование не будет произведено!");
+const QString OpenFolderText = QStringLiteral("Открыть папку");
+
+QString MissingTargetQuestion(const QString &target) {
+    return QStringLiteral("Конечная папка «%1» не существует. Создать её?")
+        .arg(QDir::toNativeSeparators(target));
+}
+
+// The closing words of a playlist run: "Готово" and what was written, or first what was left
+// out when a path could not go into the playlist.
+QString PlaylistClosingMessage(const QString &fileName, int files, const QString &notWrittenNote) {
+    const QString written = QStringLiteral("Плейлист записан: %1 (файлов: %2)")
+                                .arg(QDir::toNativeSeparators(fileName))
+                                .arg(files);
+    return (notWrittenNote.isEmpty() ? QStringLiteral("Готово") : notWrittenNote) +
+           QStringLiteral("\n\n") + written;
+}
 
 // The progress protocol with the window as its owner, for the subsystems' loops. An error
 // that escapes a loop leaves the progress window to the window's error guard, which hides it.
@@ -158,11 +183,12 @@ void TForm1::ButTrelikClick() {
     if (!DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(), permutation,
                       ThrottledDrawProgressOf(this), options))
         return; // cancelled: the rows taken stay, "Записать!" stays disabled
-    ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
+    ShowTotals(TPage::CopyFiles);
     const int recentDrawn = CountRecentFiles(*m_copyGrid, recent);
     ui->LRecentFiles->setText(QStringLiteral("Файлов из недавних списков: %1").arg(recentDrawn));
     ui->LRecentFiles->setVisible(recentDrawn > 0);
-    ui->ButCopy->setEnabled(true);
+    // A draw that took no file leaves nothing to write.
+    ui->ButCopy->setEnabled(ListedFileCount(*m_copyGrid) > 0);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::CopyFiles));
 }
 
@@ -172,17 +198,13 @@ void TForm1::ButFilePlusClick() {
         Dialogs().ShowMessage(this, QStringLiteral("Количество файлов в списках одинаковое!"));
         return;
     }
-    ui->LTotalSize->setText(FormatMB(m_state.CopyListMB));
+    ShowTotals(TPage::CopyFiles);
     Dialogs().ShowMessage(this, QStringLiteral("Добавлен файл ") + *added);
 }
 
 void TForm1::ButCopyClick() {
-    if (!TargetFolderExists(m_state.TargetDir)) {
-        Dialogs().ShowMessage(
-            this,
-            QStringLiteral("Указана неверная конечная папка! Копирование не будет произведено!"));
+    if (!TargetFolderReady())
         return;
-    }
 
     if (ui->CheckWinAmp->isChecked()) {
         // The dialog is shared with the settings file; its filter is the playlist's only for
@@ -193,17 +215,23 @@ void TForm1::ButCopyClick() {
             SaveDialog.Filter = QStringLiteral("*.ini|*.ini");
             SaveDialog.DefaultExt = QStringLiteral("ini");
         });
-        TPlaylistResult written;
+        TPlaylistResult result;
         bool completed = false;
         if (Dialogs().ExecuteSave(this, SaveDialog)) {
             bool cancelled = false;
-            written = WritePlaylist(*m_copyGrid, SaveDialog.FileName,
-                                    NotingCancel(ProgressOf(this), cancelled));
+            result = WritePlaylist(*m_copyGrid, SaveDialog.FileName,
+                                   NotingCancel(ProgressOf(this), cancelled));
             completed = !cancelled;
         }
         ShowProgress(ProgressStop(), QString(), 0, 0, 0);
-        if (const QString note = PlaylistNotWrittenNote(written); !note.isEmpty())
+        const QString note = PlaylistNotWrittenNote(result);
+        if (completed) {
+            const int files =
+                ListedFileCount(*m_copyGrid) - static_cast<int>(result.NotWritten.size());
+            Dialogs().ShowMessage(this, PlaylistClosingMessage(SaveDialog.FileName, files, note));
+        } else if (!note.isEmpty()) {
             Dialogs().ShowMessage(this, note);
+        }
         // A cancelled playlist is no completed run, though it keeps the lines written.
         if (completed)
             RecordWrittenFiles(ListedFiles(*m_copyGrid));
@@ -217,6 +245,26 @@ void TForm1::ButCopyClick() {
         [this](const QString &words, bool busy) { ShowProgressWords(words, busy); });
     if (result.Cancelled)
         return; // a cancelled run says nothing
-    Dialogs().ShowMessage(this, CopyClosingMessage(result));
+    if (Dialogs().ShowMessageWithAction(this, CopyClosingMessage(result), OpenFolderText))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.TargetDir));
     RecordWrittenFiles(result.Written);
+}
+
+bool TForm1::TargetFolderReady() {
+    const QString &target = m_state.TargetDir;
+    if (TargetFolderExists(target))
+        return true;
+    // A folder that is simply not there yet is offered; anything else in its place is refused.
+    if (target.isEmpty() || QFileInfo(target).exists() || QFileInfo(target).isSymLink() ||
+        !Dialogs().Confirm(this, MissingTargetQuestion(target))) {
+        Dialogs().ShowMessage(this, WrongTargetCopyMessage);
+        return false;
+    }
+    const QString failure = MakeFolderWithParents(target);
+    if (!failure.isEmpty()) {
+        Dialogs().ShowMessage(this, QStringLiteral("Не удалось создать конечную папку «%1»: %2")
+                                        .arg(QDir::toNativeSeparators(target), failure));
+        return false;
+    }
+    return true;
 }

@@ -13,9 +13,10 @@ const QString WrongSizeMessage = QStringLiteral("Укажите правильн
 
 void TForm1::ButDirInClick() {
     const QString chosen = Dialogs().BrowseForFolder(this, FolderPickerTitle, m_state.SourceDir);
-    if (!chosen.isEmpty())
-        m_state.SourceDir = chosen;
-    // Even a cancelled choice puts the folder into effect anew.
+    // A cancelled picker, or the same folder chosen again, keeps the marks and the full list.
+    if (chosen.isEmpty() || SameFolder(chosen, m_state.SourceDir))
+        return;
+    m_state.SourceDir = chosen;
     ApplySourceDir();
 }
 
@@ -28,18 +29,32 @@ void TForm1::ButDirOutClick() {
 }
 
 void TForm1::LDirInExit() {
-    m_state.SourceDir = FolderFromEdit(ui->LDirIn->text(), m_state.SourceDir);
+    const QString folder = FolderFromEdit(ui->LDirIn->text(), m_state.SourceDir);
+    if (SameFolder(folder, m_state.SourceDir)) {
+        // Unchanged: the user's marks and the full list stay; only the display is tidied.
+        ui->LDirIn->setText(ShortenPath(RemoveTrailingSeparator(m_state.SourceDir)));
+        return;
+    }
+    m_state.SourceDir = folder;
     ApplySourceDir();
 }
 
 void TForm1::LDirOutExit() {
-    m_state.TargetDir = FolderFromEdit(ui->LDirOut->text(), m_state.TargetDir);
+    const QString folder = FolderFromEdit(ui->LDirOut->text(), m_state.TargetDir);
+    if (!SameFolder(folder, m_state.TargetDir))
+        m_state.TargetDir = folder;
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
     ShowFreeSpace();
 }
 
 QChar TForm1::NeedSizeKeyPress(QChar key) {
     return FilterSizeKey(key);
+}
+
+void TForm1::NeedSizePaste(const QString &text) {
+    const QString accepted = FilterSizeText(text);
+    if (!accepted.isEmpty())
+        ui->NeedSize->insert(accepted);
 }
 
 void TForm1::NeedSizeExit() {
@@ -53,6 +68,9 @@ void TForm1::NeedSizeExit() {
 
 void TForm1::ApplySourceDir() {
     ClearFullList();
+    // Nothing is left to draw from until the new folder is listed.
+    ui->ButTrelik->setEnabled(false);
+    ShowTotals();
     ui->LDirIn->setText(ShortenPath(RemoveTrailingSeparator(m_state.SourceDir)));
     BuildSourceTree();
 }

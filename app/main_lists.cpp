@@ -57,6 +57,13 @@ void TForm1::STExpanding(TSelectableNode *node) {
     ::STExpanding(*ui->ST, node);
 }
 
+void TForm1::STKeyDown(int key) {
+    if (key != Qt::Key_F5)
+        return;
+    const THourglass hourglass;
+    RefreshSourceTree(*ui->ST);
+}
+
 void TForm1::ButListClick() {
     {
         const THourglass hourglass;
@@ -78,7 +85,7 @@ void TForm1::ButListClick() {
             [this](const QString &words, bool busy) { ShowProgressWords(words, busy); });
         if (!finished)
             ClearFullList(); // a cancelled scan leaves no part of a list
-        ui->LTotalSize->setText(FormatMB(m_state.FullListMB));
+        ShowTotals(TPage::AllFiles);
         if (m_state.FileCount == 0) {
             ShowNoFilesFound(*m_fileGrid, m_state);
             ui->ButTrelik->setEnabled(false);

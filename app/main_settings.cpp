@@ -103,6 +103,8 @@ void TForm1::LoadSettings(const QString &fileName) {
     SetPanelLeftWidth(s.Panel.Width);
     SetColumnWidths(*ui->FileGrid, s.FileGridWidths);
     SetColumnWidths(*ui->CopyGrid, s.CopyGridWidths);
+    FitTableColumns(ui->FileGrid);
+    FitTableColumns(ui->CopyGrid);
 }
 
 void TForm1::SaveSettings(const QString &fileName) {
@@ -158,6 +160,8 @@ void TForm1::ButLoadOptionsClick() {
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
     ClearFullList();
     ClearCopyList();
+    ui->ButTrelik->setEnabled(false); // both lists are empty now
+    ShowTotals();
     BuildSourceTree();
     LoadExclusionFolders(LoadDialog.FileName);
 }

@@ -50,8 +50,8 @@ void TForm1::DeleteCurrentRow(QTableView *grid) {
     }
     if (!removed || table == TRowTable::Other)
         return;
-    const double total = TakeRemovedRowOff(*model, table, *removed, m_state);
-    ui->LTotalSize->setText(FormatMB(total));
+    TakeRemovedRowOff(*model, table, *removed, m_state);
+    ShowTotals(table == TRowTable::FullList ? TPage::AllFiles : TPage::CopyFiles);
 }
 
 void TForm1::ButDelClick() {

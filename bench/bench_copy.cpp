@@ -33,6 +33,10 @@ class TBenchDialogs final : public TDialogs {
 public:
     QStringList Messages;
     void ShowMessage(QWidget *, const QString &text) override { Messages << text; }
+    bool ShowMessageWithAction(QWidget *, const QString &text, const QString &) override {
+        Messages << text;
+        return false;
+    }
     void ShowError(QWidget *, const QString &text) override { Messages << text; }
     bool Confirm(QWidget *, const QString &) override { return false; }
     QString BrowseForFolder(QWidget *, const QString &, const QString &) override { return {}; }

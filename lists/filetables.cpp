@@ -47,6 +47,21 @@ bool IsPlaceholderRow(const TStringGrid &fileGrid, int row) {
            fileGrid.Cell(ColName, row) == NoFilesFoundText;
 }
 
+int ListedFileCount(const TStringGrid &grid) {
+    int count = 0;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        if (!grid.Cell(ColName, row).isEmpty() && !IsPlaceholderRow(grid, row))
+            ++count;
+    }
+    return count;
+}
+
+int FullListFileCount(const TStringGrid &fileGrid, const TWorkingState &state) {
+    if (state.FileCount == 1 && IsPlaceholderRow(fileGrid, 1))
+        return 0;
+    return state.FileCount;
+}
+
 void RenumberRows(TStringGrid &grid) {
     for (int row = 1; row < grid.RowCount(); ++row)
         grid.SetCell(ColNumber, row, QString::number(row));

@@ -22,6 +22,12 @@ void ClearCopyList(TStringGrid &copyGrid, TWorkingState &state);
 void ShowNoFilesFound(TStringGrid &fileGrid, TWorkingState &state);
 bool IsPlaceholderRow(const TStringGrid &fileGrid, int row);
 
+// The files a file table lists: its data rows that hold a path, the placeholder row and the
+// empty row of a cleared table not counted.
+int ListedFileCount(const TStringGrid &grid);
+// The same for the full list from its count: FileCount, less the placeholder row.
+int FullListFileCount(const TStringGrid &fileGrid, const TWorkingState &state);
+
 // Writes each data row's number into column 0.
 void RenumberRows(TStringGrid &grid);
 

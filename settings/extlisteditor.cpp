@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -52,6 +53,10 @@ public:
                           const QModelIndex &index) const override {
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
+        // In the tab chain the editor stands for the list (the viewport's parent), which Tab
+        // itself passes over.
+        if (QWidget *view = parent->parentWidget())
+            QWidget::setTabOrder(view, editor);
         // textEdited comes from the user only, never from setText.
         const QPersistentModelIndex cell(index);
         QObject::connect(editor, &QLineEdit::textEdited, editor,
@@ -71,6 +76,16 @@ public:
         const QString text = index.data(Qt::EditRole).toString();
         if (line->text() != text)
             line->setText(text);
+    }
+
+    // Tab and Shift+Tab leave the list for the next control instead of moving the editor.
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model,
@@ -97,6 +112,8 @@ TListExtEditing::TListExtEditing(QObject *owner, QTableView &view, TStringGrid &
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.setSelectionMode(QAbstractItemView::NoSelection);
     view.setTabKeyNavigation(false);
+    // Tab goes straight to the current cell's editor, and Shift+Tab from there out of the list.
+    view.setFocusPolicy(Qt::ClickFocus);
     view.setItemDelegate(
         new TCellEditDelegate(this, [this](const QPersistentModelIndex &cell, const QString &text) {
             TextEdited(cell, text);

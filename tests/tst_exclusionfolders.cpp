@@ -154,7 +154,7 @@ void TestExclusionFolders::unmarkedFoldersAreWrittenInPreOrder() {
                                   Source(QStringLiteral("A/A2")), Source(QStringLiteral("C"))}));
 
     // Nothing unmarked: the count alone, 0.
-    w->ButDirInClick();
+    w->BuildSourceTree();
     QVERIFY(written().isEmpty());
     const TProfile profile = TProfile::FromFile(file);
     QCOMPARE(profile.Keys(QStringLiteral("ExclusionFolders")),

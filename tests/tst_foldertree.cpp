@@ -2,6 +2,7 @@
 #include "tree/selectedtreeview.h"
 #include "tree/sourcetree.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTest>
@@ -14,6 +15,10 @@ QStringList ChildCaptions(const TSelectableNode *node) {
         captions.append(node->Item(at)->Text());
     captions.sort();
     return captions;
+}
+
+QStringList Names(const char *text) {
+    return QString::fromLatin1(text).split(u' ');
 }
 
 const TSelectableNode *Child(const TSelectableNode *node, const QString &caption) {
@@ -45,6 +50,8 @@ private Q_SLOTS:
     void separatorPositions();
     void sourceAtTheTopOfTheDisk();
     void treeControlSetUp();
+    void refreshKeepsMarks();
+    void refreshLeavesAFolderWithoutSubFolders();
 
 private:
     QString Source(const QString &relative = QString()) const {
@@ -311,6 +318,107 @@ void TestFolderTree::treeControlSetUp() {
                         QPoint(rect.right() - 2, rect.center().y()));
     QCOMPARE(tree->CurrentNode(), b);
     QCOMPARE(b->SelectionState(), TSelectionState::Marked); // no press on the state picture
+}
+
+// F5 in the tree: folders made since their parent was loaded appear with the parent's mark,
+// folders gone disappear, and every mark the user set stays.
+void TestFolderTree::refreshKeepsMarks() {
+    for (const char *folder : {"A/A1/deep", "A/A3", "B", "C/C1", "D"})
+        QVERIFY(MakeDir(Source(QString::fromLatin1(folder))));
+    TTestWindow w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    TSelectableTree *tree = Tree(w);
+    TSelectableNode *root = BuildFor(w, Source());
+    auto *a = const_cast<TSelectableNode *>(Child(root, QStringLiteral("A")));
+    a->SetExpanded(true);
+    auto *a1 = const_cast<TSelectableNode *>(Child(a, QStringLiteral("A1")));
+    a1->SetSelectionState(TSelectionState::Unmarked);
+    const_cast<TSelectableNode *>(Child(root, QStringLiteral("B")))
+        ->SetSelectionState(TSelectionState::Unmarked);
+    QCOMPARE(a->SelectionState(), TSelectionState::PartlyMarked);
+    tree->SetCurrentNode(a1);
+
+    QVERIFY(MakeDir(Source(QStringLiteral("A/A2"))));               // under a partly marked folder
+    QVERIFY(MakeDir(Source(QStringLiteral("B/B1"))));               // in a folder not loaded yet
+    QVERIFY(MakeDir(Source(QStringLiteral("E"))));                  // beside the others
+    QVERIFY(QDir(Source(QStringLiteral("C"))).removeRecursively()); // with its sub-folder
+    QVERIFY(QDir(Source(QStringLiteral("A/A1/deep"))).removeRecursively());
+    QVERIFY(MakeDir(Source(QStringLiteral(".hidden"))));
+
+    QTest::keyClick(tree, Qt::Key_F5);
+
+    QCOMPARE(ChildCaptions(root), (Names("A B D E")));
+    QCOMPARE(ChildCaptions(a), (Names("A1 A2 A3")));
+    QCOMPARE(Child(a, QStringLiteral("A1")), a1); // the same node, with its mark
+    QCOMPARE(a1->SelectionState(), TSelectionState::Unmarked);
+    QVERIFY(!a1->HasChildren()); // its only sub-folder went
+    QCOMPARE(Child(a, QStringLiteral("A2"))->SelectionState(), TSelectionState::Marked);
+    QCOMPARE(a->SelectionState(), TSelectionState::PartlyMarked);
+    QVERIFY(a->Expanded());
+    const TSelectableNode *b = Child(root, QStringLiteral("B"));
+    QCOMPARE(b->SelectionState(), TSelectionState::Unmarked);
+    QVERIFY(b->HasChildren());
+    QCOMPARE(Child(root, QStringLiteral("E"))->SelectionState(), TSelectionState::Marked);
+    QCOMPARE(root->SelectionState(), TSelectionState::PartlyMarked);
+    QCOMPARE(tree->CurrentNode(), a1);
+    // Every node stands where the view finds it.
+    for (const TSelectableNode *parent :
+         {static_cast<const TSelectableNode *>(root), static_cast<const TSelectableNode *>(a)}) {
+        for (int at = 0; at < parent->Count(); ++at) {
+            QCOMPARE(parent->Item(at)->Index(), at);
+            QCOMPARE(tree->NodeOfIndex(tree->model()->index(at, 0, tree->IndexOfNode(parent))),
+                     parent->Item(at));
+        }
+    }
+
+    // Expanding the folder that gained a sub-folder loads it with the folder's mark.
+    const_cast<TSelectableNode *>(b)->SetExpanded(true);
+    QCOMPARE(ChildCaptions(b), Names("B1"));
+    QCOMPARE(b->Item(0)->SelectionState(), TSelectionState::Unmarked);
+
+    // A new folder under an unmarked one is unmarked too.
+    QVERIFY(MakeDir(Source(QStringLiteral("B/B2"))));
+    w->STKeyDown(Qt::Key_F5);
+    QCOMPARE(Child(b, QStringLiteral("B2"))->SelectionState(), TSelectionState::Unmarked);
+    QCOMPARE(b->SelectionState(), TSelectionState::Unmarked);
+}
+
+// A loaded folder whose sub-folders are all gone keeps its own mark, whatever its children's
+// marks were, and loses its expand button.
+void TestFolderTree::refreshLeavesAFolderWithoutSubFolders() {
+    for (const char *folder : {"A/A1", "A/A2", "A/A3", "B"})
+        QVERIFY(MakeDir(Source(QString::fromLatin1(folder))));
+    TTestWindow w;
+    TSelectableNode *root = BuildFor(w, Source());
+    auto *a = const_cast<TSelectableNode *>(Child(root, QStringLiteral("A")));
+    a->SetExpanded(true);
+    // A partial mark below it, which the folder loses with its sub-folders.
+    const_cast<TSelectableNode *>(Child(a, QStringLiteral("A2")))
+        ->SetSelectionState(TSelectionState::Unmarked);
+    QCOMPARE(a->SelectionState(), TSelectionState::PartlyMarked);
+    for (const char *folder : {"A/A1", "A/A2", "A/A3"})
+        QVERIFY(QDir(Source(QString::fromLatin1(folder))).removeRecursively());
+
+    RefreshSourceTree(*Tree(w));
+    QCOMPARE(a->Count(), 0);
+    QVERIFY(!a->HasChildren());
+    QVERIFY(!a->Expanded());
+    // Partly marked, its files were taken: it stays taken.
+    QCOMPARE(a->SelectionState(), TSelectionState::Marked);
+    QCOMPARE(root->SelectionState(), TSelectionState::Marked);
+
+    // An unmarked folder that loses its sub-folders stays unmarked.
+    QVERIFY(MakeDir(Source(QStringLiteral("B/B1"))));
+    auto *b = const_cast<TSelectableNode *>(Child(root, QStringLiteral("B")));
+    RefreshSourceTree(*Tree(w));
+    b->SetExpanded(true);
+    b->SetSelectionState(TSelectionState::Unmarked);
+    QVERIFY(QDir(Source(QStringLiteral("B/B1"))).removeRecursively());
+    RefreshSourceTree(*Tree(w));
+    QCOMPARE(b->Count(), 0);
+    QCOMPARE(b->SelectionState(), TSelectionState::Unmarked);
+    QCOMPARE(root->SelectionState(), TSelectionState::PartlyMarked);
 }
 
 QTEST_MAIN(TestFolderTree)

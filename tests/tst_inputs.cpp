@@ -1,12 +1,17 @@
 #include "app/inputs.h"
+#include "app/main.h"
 #include "lists/stringgrid.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
+#include "tree/selectedtreeview.h"
+#include "tree/sourcetree.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -57,6 +62,11 @@ private Q_SLOTS:
     void pickingTheSourceFolder();
     void pickingTheTargetFolder();
     void leavingTheFolderEdits();
+    void sameFolder_data();
+    void sameFolder();
+    void sizePasteFilter_data();
+    void sizePasteFilter();
+    void unchangedFolderKeepsTheUsersWork();
 
 private:
     std::unique_ptr<TTempCurrentDir> m_dir;
@@ -184,9 +194,28 @@ void TestInputs::typingIntoTheSizeField() {
     QTest::keyClick(size, Qt::Key_Delete);
     QCOMPARE(size->text(), shown.mid(1, 2));
 
-    QApplication::clipboard()->setText(QStringLiteral("77"));
+    // The usual editing keys: select all and type over it, copy, paste, undo. A paste keeps
+    // what the filter lets in.
+    QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(size->selectedText(), shown.mid(1, 2));
+    QTest::keyClicks(size, QStringLiteral("1200"));
+    QCOMPARE(size->text(), QStringLiteral("1200"));
+    QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(size, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1200"));
+    QApplication::clipboard()->setText(QStringLiteral(" 7.5 MB\n"));
     QTest::keyClick(size, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(size->text(), shown.mid(1, 2));
+    QCOMPARE(size->text(), u'7' + shown.mid(2, 1) + u'5');
+    QTest::keyClick(size, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(size->text(), QStringLiteral("1200"));
+    QApplication::clipboard()->setText(QStringLiteral("abc"));
+    QTest::keyClick(size, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(size->text(), QStringLiteral("1200"));
+    // The context menu's Paste goes through the same filter.
+    const std::unique_ptr<QMenu> menu(size->createStandardContextMenu());
+    QAction *paste = StandardPasteAction(*menu);
+    QVERIFY(paste);
+    QCOMPARE(paste->shortcut(), QKeySequence()); // the item, not a shortcut of the window
 
     QTest::keyClick(size, Qt::Key_Tab);
     QVERIFY(!size->hasFocus());
@@ -250,12 +279,15 @@ void TestInputs::pickingTheSourceFolder() {
     QCOMPARE(w->State().FullListMB, 0.0);
     QCOMPARE(w->CopyGridModel().Cell(1, 1), QStringLiteral("/a/file.mp3"));
 
-    // Cancelling keeps the folder but still starts the list and the tree over.
+    // Cancelling, or choosing the same folder again, changes nothing.
     fillLists();
     w->ButDirInClick();
     QCOMPARE(w.dialogs->LastFolderInitial, longFolder);
+    w.dialogs->FolderAnswers.enqueue(longFolder + u'/');
+    w->ButDirInClick();
     QCOMPARE(w->State().SourceDir, longFolder);
-    QVERIFY(w->FileGridModel().Cell(1, 1).isEmpty());
+    QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("/a/file.mp3"));
+    QCOMPARE(w->State().FileCount, 1);
 
     // The root of the file system: held with its "/", shown without it.
     w.dialogs->FolderAnswers.enqueue(QStringLiteral("/"));
@@ -307,8 +339,8 @@ void TestInputs::leavingTheFolderEdits() {
     QCOMPARE(w->State().TargetDir, longOut);
     QCOMPARE(in->text(), ShortenPath(longIn));
     QCOMPARE(out->text(), ShortenPath(longOut));
-    // Leaving the source edit, even unchanged, empties the full list.
-    QVERIFY(w->FileGridModel().Cell(1, 1).isEmpty());
+    // Leaving the source edit unchanged keeps the full list.
+    QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("/a/file.mp3"));
 
     in->setFocus(Qt::TabFocusReason);
     in->setText(QStringLiteral("/srv/music/"));
@@ -317,8 +349,106 @@ void TestInputs::leavingTheFolderEdits() {
     button->setFocus(Qt::TabFocusReason);
     QCOMPARE(w->State().SourceDir, QStringLiteral("/srv/music"));
     QCOMPARE(in->text(), QStringLiteral("/srv/music"));
+    QVERIFY(w->FileGridModel().Cell(1, 1).isEmpty()); // a new folder starts the list over
     QCOMPARE(w->State().TargetDir, QStringLiteral("/media/player"));
     QCOMPARE(out->text(), QStringLiteral("/media/player"));
+}
+
+void TestInputs::sameFolder_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("equal") << QStringLiteral("/srv/music") << QStringLiteral("/srv/music") << true;
+    QTest::newRow("trailing /") << QStringLiteral("/srv/music/") << QStringLiteral("/srv/music")
+                                << true;
+    QTest::newRow("doubled / and .")
+        << QStringLiteral("/srv//./music") << QStringLiteral("/srv/music") << true;
+    QTest::newRow("letter case counts")
+        << QStringLiteral("/srv/Music") << QStringLiteral("/srv/music") << false;
+    QTest::newRow("another folder")
+        << QStringLiteral("/srv") << QStringLiteral("/srv/music") << false;
+    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/") << true;
+}
+
+void TestInputs::sameFolder() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(SameFolder(a, b), same);
+}
+
+void TestInputs::sizePasteFilter_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("number with a full stop") << QStringLiteral("12.5") << QStringLiteral("12,5");
+    QTest::newRow("with words and blanks") << QStringLiteral(" 700 MB\n") << QStringLiteral("700");
+    QTest::newRow("backspace puts nothing in") << QStringLiteral("1\b2") << QStringLiteral("12");
+    QTest::newRow("nothing of use") << QStringLiteral("abc") << QString();
+}
+
+void TestInputs::sizePasteFilter() {
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    QCOMPARE(FilterSizeText(text), kept);
+}
+
+// Leaving the source folder's edit unchanged, or cancelling its picker, keeps the folders
+// the user unmarked and the full list; a folder that really changed starts both over, and
+// the totals and buttons follow the emptied list.
+void TestInputs::unchangedFolderKeepsTheUsersWork() {
+    const QString source = m_dir->FilePath(QStringLiteral("src"));
+    const QString other = m_dir->FilePath(QStringLiteral("other"));
+    QVERIFY(MakeFile(source + QStringLiteral("/A/a.mp3"), 1'000'000));
+    QVERIFY(MakeFile(source + QStringLiteral("/B/b.mp3"), 2'000'000));
+    QVERIFY(MakeDir(other));
+    TTestWindow w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    auto *in = w.Find<QLineEdit>(QStringLiteral("LDirIn"));
+    auto *list = w.Find<QPushButton>(QStringLiteral("ButList"));
+    auto *draw = w.Find<QPushButton>(QStringLiteral("ButTrelik"));
+    auto *total = w.Find<QLabel>(QStringLiteral("LTotalSize"));
+    auto *count = w.Find<QLabel>(QStringLiteral("LFileCount"));
+    auto *tree = w.Find<TSelectableTree>(QStringLiteral("ST"));
+
+    w.dialogs->FolderAnswers.enqueue(source);
+    w->ButDirInClick();
+    auto *b =
+        const_cast<TSelectableNode *>(TChildLookup(tree->GetFirstNode()).Find(QStringLiteral("B")));
+    b->SetSelectionState(TSelectionState::Unmarked);
+    list->click();
+    // The scan's progress window had the activation; the focus moves below need it back.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    QCOMPARE(w->State().FileCount, 1);
+    QCOMPARE(count->text(), QStringLiteral("Файлов: 1"));
+    QVERIFY(draw->isEnabled());
+
+    const auto checkKept = [&] {
+        QCOMPARE(tree->GetFirstNode()->Text(), source);
+        QCOMPARE(TChildLookup(tree->GetFirstNode()).Find(QStringLiteral("B")), b);
+        QCOMPARE(b->SelectionState(), TSelectionState::Unmarked);
+        QCOMPARE(w->FileGridModel().Cell(1, 1), source + QStringLiteral("/A/a.mp3"));
+        QCOMPARE(total->text(), QStringLiteral("1,00"));
+        QVERIFY(draw->isEnabled());
+    };
+    in->setFocus(Qt::TabFocusReason);
+    list->setFocus(Qt::TabFocusReason);
+    checkKept();
+    in->setFocus(Qt::TabFocusReason);
+    in->setText(source + u'/');
+    list->setFocus(Qt::TabFocusReason);
+    checkKept();
+    w->ButDirInClick(); // cancelled
+    checkKept();
+
+    in->setText(other);
+    w->LDirInExit();
+    QCOMPARE(tree->GetFirstNode()->Text(), other);
+    QVERIFY(w->FileGridModel().Cell(1, 1).isEmpty());
+    QCOMPARE(total->text(), QStringLiteral("0,00"));
+    QCOMPARE(count->text(), QStringLiteral("Файлов: 0"));
+    QVERIFY(!draw->isEnabled());
 }
 
 QTEST_MAIN(TestInputs)

@@ -1,3 +1,6 @@
+#include "app/filegriddelegate.h"
+#include "lists/filetables.h"
+#include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 #include "platform/errors.h"
 #include "tests/support/scripteddialogs.h"
@@ -9,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -34,6 +38,10 @@ private Q_SLOTS:
     void errorGuardShowsTextWithFullStop();
     void homePageLink();
     void eachWindowStartsClean();
+    void tablesUseTheirRoom();
+    void fillBarShowsTheShareOfTheLimit();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
 
 private:
     std::unique_ptr<TTempCurrentDir> m_dir;
@@ -62,9 +70,12 @@ void TestMainWindow::firstStartDefaults() {
     for (const QString &name : {QStringLiteral("FileGrid"), QStringLiteral("CopyGrid")}) {
         auto *grid = w.Find<QTableView>(name);
         QVERIFY(grid);
-        QCOMPARE(grid->columnWidth(0), 29);
-        QCOMPARE(grid->columnWidth(1), 381);
-        QCOMPARE(grid->columnWidth(2), 67);
+        // The stored widths, or wider where a header text needs it.
+        QVERIFY(grid->columnWidth(0) >= 29);
+        QVERIFY(grid->columnWidth(0) >= grid->horizontalHeader()->sectionSizeHint(0));
+        QVERIFY(grid->columnWidth(2) >= 67);
+        QVERIFY(grid->columnWidth(2) >= grid->horizontalHeader()->sectionSizeHint(2));
+        QVERIFY(!grid->tabKeyNavigation());
     }
 
     // Both tables cleared: header and one empty row; totals zero.
@@ -133,6 +144,8 @@ void TestMainWindow::pageRules() {
     QCOMPARE(!w.Find<QLabel>(QStringLiteral("LTotalSize"))->isHidden(), totals);
     QCOMPARE(!w.Find<QToolButton>(QStringLiteral("ButDel"))->isHidden(), del);
     QCOMPARE(!w.Find<QToolButton>(QStringLiteral("ButFilePlus"))->isHidden(), plus);
+    QCOMPARE(!w.Find<QLabel>(QStringLiteral("LFileCount"))->isHidden(), totals);
+    QCOMPARE(!w.Find<QProgressBar>(QStringLiteral("FillBar"))->isHidden(), plus);
 }
 
 void TestMainWindow::totalsFollowThePage() {
@@ -227,6 +240,9 @@ void TestMainWindow::homePageLink() {
     w->SetHomePageUrl(QStringLiteral("https://example.org/vedalir"));
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/vedalir"))});
+    // The link is a control of its own, taken with Enter as well.
+    QTest::keyClick(link, Qt::Key_Return);
+    QCOMPARE(recorder.opened.size(), 2);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
@@ -239,6 +255,147 @@ void TestMainWindow::eachWindowStartsClean() {
     TTestWindow second;
     QCOMPARE(second->State().FileCount, 0);
     QCOMPARE(second->State().CopyListMB, 0.0);
+}
+
+namespace {
+
+// Reads the option a cell is drawn with.
+class TProbeDelegate : public TFileGridDelegate {
+public:
+    using TFileGridDelegate::initStyleOption;
+};
+
+QStyleOptionViewItem CellOption(const QTableView &grid, const QModelIndex &index) {
+    QStyleOptionViewItem option;
+    option.initFrom(grid.viewport());
+    option.widget = &grid;
+    option.rect = grid.visualRect(index);
+    return option;
+}
+
+// The control that has the focus, by the name of the control it belongs to.
+QString FocusName() {
+    const QWidget *focus = QApplication::focusWidget();
+    while (focus &&
+           (focus->objectName().isEmpty() || focus->objectName().startsWith(QStringLiteral("qt_"))))
+        focus = focus->parentWidget();
+    return focus ? focus->objectName() : QString();
+}
+
+} // namespace
+
+// The name column takes the room the others leave, the number column fits the largest
+// number, sizes stand right-aligned, and a cut name shows its full path as its tooltip.
+void TestMainWindow::tablesUseTheirRoom() {
+    TTestWindow w;
+    w->resize(900, 500);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto *grid = w.Find<QTableView>(QStringLiteral("FileGrid"));
+    TStringGrid &model = w->FileGridModel();
+    const QString longPath =
+        QStringLiteral("/srv/music/") + QString(200, u'x') + QStringLiteral("/Track 01.mp3");
+    {
+        const TStringGrid::TAppendBatch batch(model);
+        model.SetRowCount(1);
+        for (int row = 1; row <= 120; ++row)
+            model.AppendRow({QString::number(row),
+                             row == 2 ? longPath : QStringLiteral("/srv/a%1.mp3").arg(row),
+                             FormatMB(1.5)});
+    }
+    w->State().FileCount = 120;
+    w->State().FullListMB = 180;
+    w->AllFilesShow();
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(), QStringLiteral("Файлов: 120"));
+    QApplication::processEvents();
+
+    const auto *header = grid->horizontalHeader();
+    QCOMPARE(header->length(), grid->viewport()->width());
+    QVERIFY(grid->columnWidth(0) >=
+            grid->fontMetrics().horizontalAdvance(QStringLiteral("120")) + 4);
+    const int nameWidth = grid->columnWidth(1);
+    w->resize(1200, 500);
+    QApplication::processEvents();
+    QCOMPARE(header->length(), grid->viewport()->width());
+    QVERIFY(grid->columnWidth(1) > nameWidth);
+
+    TProbeDelegate probe;
+    QStyleOptionViewItem size = CellOption(*grid, model.index(0, ColSize));
+    probe.initStyleOption(&size, model.index(0, ColSize));
+    QVERIFY(size.displayAlignment & Qt::AlignRight);
+    QStyleOptionViewItem name = CellOption(*grid, model.index(0, ColName));
+    probe.initStyleOption(&name, model.index(0, ColName));
+    QVERIFY(!(name.displayAlignment & Qt::AlignRight));
+    QCOMPARE(name.textElideMode, Qt::ElideMiddle);
+
+    const auto *delegate = qobject_cast<TFileGridDelegate *>(grid->itemDelegate());
+    QVERIFY(delegate);
+    const QModelIndex cut = model.index(1, ColName);
+    QCOMPARE(delegate->CellToolTip(CellOption(*grid, cut), cut), longPath);
+    const QModelIndex whole = model.index(0, ColName);
+    QVERIFY(delegate->CellToolTip(CellOption(*grid, whole), whole).isEmpty());
+}
+
+void TestMainWindow::fillBarShowsTheShareOfTheLimit() {
+    TTestWindow w;
+    w->show();
+    TStringGrid &copy = w->CopyGridModel();
+    copy.SetRowCount(3);
+    copy.SetCell(ColName, 1, QStringLiteral("/srv/a.mp3"));
+    copy.SetCell(ColName, 2, QStringLiteral("/srv/b.mp3"));
+    w->State().CopyListMB = 250;
+    auto *size = w.Find<QLineEdit>(QStringLiteral("NeedSize"));
+    auto *bar = w.Find<QProgressBar>(QStringLiteral("FillBar"));
+    w.Find<QTabWidget>(QStringLiteral("PC"))->setCurrentIndex(1);
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(), QStringLiteral("Файлов: 2"));
+    QCOMPARE(bar->value() * 4, bar->maximum());
+    QVERIFY(bar->toolTip().contains(QStringLiteral("25%")));
+    size->setText(QStringLiteral("500"));
+    QCOMPARE(bar->value() * 2, bar->maximum());
+    size->setText(QString()); // no limit to measure against
+    QCOMPARE(bar->value(), 0);
+}
+
+void TestMainWindow::tabReachesEveryControl_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("order");
+    const auto names = [](const char *text) { return QString::fromLatin1(text).split(u' '); };
+    const QStringList top = names("ST LDirIn ButDirIn LDirOut ButDirOut NeedSize ButList PC");
+    QTest::newRow("full list") << 0 << top + names("FileGrid ButDel");
+    QTest::newRow("copy list") << 1 << top + names("CopyGrid ButDel ButFilePlus");
+    QTest::newRow("settings") << 2
+                              << top + names("ExtInList ListExt CheckName CheckWinAmp "
+                                             "CheckFill CheckFreeSpace CheckDevicePlaylist "
+                                             "CheckFresh CheckBalance ButSaveOptions "
+                                             "ButLoadOptions ButResetDefault ButDel");
+    QTest::newRow("about") << 3 << top + names("Memo1 LHomePage");
+}
+
+// Tab goes through every control of the page in reading order and out of the tables;
+// Shift+Tab goes back the same way.
+void TestMainWindow::tabReachesEveryControl() {
+    QFETCH(int, page);
+    QFETCH(QStringList, order);
+    TTestWindow w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.Find<QTabWidget>(QStringLiteral("PC"))->setCurrentIndex(page);
+    w.Find<QWidget>(QStringLiteral("ST"))->setFocus(Qt::TabFocusReason);
+    QStringList forward{FocusName()};
+    for (int step = 0; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << FocusName();
+    }
+    QCOMPARE(forward, order + QStringList{order.constFirst()});
+    QStringList backward{FocusName()};
+    for (int step = 0; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward << FocusName();
+    }
+    QStringList reversed(order.crbegin(), order.crend());
+    reversed.prepend(order.constFirst());
+    QCOMPARE(backward, reversed);
+    QVERIFY(w.dialogs->History.isEmpty()); // leaving the fields unchanged asks nothing
 }
 
 QTEST_MAIN(TestMainWindow)

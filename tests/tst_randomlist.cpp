@@ -528,10 +528,10 @@ void TestRandomList::drawThroughTheWindowWithNoFile() {
     auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
     draw->setEnabled(true);
     draw->click();
-    // A completed draw of nothing: one empty row, and "Записать!" enabled all the same.
+    // A completed draw of nothing: one empty row, and nothing for "Записать!" to write.
     QCOMPARE(w->CopyGridModel().RowCount(), 2);
     QVERIFY(w->CopyGridModel().Cell(1, 1).isEmpty());
-    QVERIFY(w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
+    QVERIFY(!w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
     QCOMPARE(w.Find<QTabWidget>(QStringLiteral("PC"))->currentIndex(), 1);
     QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), FormatMB(0));
 }

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -138,7 +139,8 @@ private Q_SLOTS:
     void pressOnPartlyMarkedNode();
     void doubleClickTogglesTwice();
     void pictureIsDrawnWherePressesLand();
-    void noKeyboardToggle();
+    void spaceTogglesTheCurrentNode();
+    void menuKeyOpensThePopupMenu();
     void popupEnabling_data();
     void popupEnabling();
     void menuItemsMarkAndUnmarkAll();
@@ -474,16 +476,47 @@ void TestSelectableTree::pictureIsDrawnWherePressesLand() {
                             .arg(picture.height())));
 }
 
-void TestSelectableTree::noKeyboardToggle() {
+// Space does to the current node what a press on its state picture does; no other key
+// changes a mark, and nothing is toggled while the pictures are not shown.
+void TestSelectableTree::spaceTogglesTheCurrentNode() {
     TShownTree shown;
     QVERIFY(shown.Exposed());
-    shown.tree.SetCurrentNode(shown.N(u"A12"_s));
-    shown.tree.setFocus();
-    TChanges events(shown.tree);
-    QTest::keyClick(&shown.tree, Qt::Key_Space);
-    QTest::keyClick(&shown.tree, Qt::Key_Select);
-    QCOMPARE(events.nodes, QStringList());
-    QCOMPARE(Marks(shown.tree), u"A=U A1=U A11=U A12=U A2=U A21=U A22=U B=U"_s);
+    TSelectableTree &tree = shown.tree;
+    tree.setFocus();
+    TChanges events(tree);
+    tree.SetCurrentNode(shown.N(u"A12"_s));
+    QTest::keyClick(&tree, Qt::Key_Space);
+    QCOMPARE(Marks(tree), u"A=P A1=P A11=U A12=M A2=U A21=U A22=U B=U"_s);
+    tree.SetCurrentNode(shown.N(u"A1"_s)); // partly marked: marked, as by a press
+    QTest::keyClick(&tree, Qt::Key_Space);
+    QCOMPARE(Marks(tree), u"A=P A1=M A11=M A12=M A2=U A21=U A22=U B=U"_s);
+    QTest::keyClick(&tree, Qt::Key_Space);
+    QCOMPARE(Marks(tree), u"A=U A1=U A11=U A12=U A2=U A21=U A22=U B=U"_s);
+    QCOMPARE(events.nodes, QStringList({u"A12"_s, u"A1"_s, u"A1"_s}));
+    QVERIFY(tree.isExpanded(tree.IndexOfNode(shown.N(u"A1"_s)))); // and nothing else
+
+    QTest::keyClick(&tree, Qt::Key_Select);
+    QTest::keyClick(&tree, Qt::Key_Return);
+    tree.SetMultiSelect(false);
+    QTest::keyClick(&tree, Qt::Key_Space);
+    QCOMPARE(events.nodes.size(), 3);
+    QCOMPARE(Marks(tree), u"A=U A1=U A11=U A12=U A2=U A21=U A22=U B=U"_s);
+}
+
+// The context-menu key reaches the tree as a keyboard menu request: the popup menu opens.
+void TestSelectableTree::menuKeyOpensThePopupMenu() {
+    TShownTree shown;
+    QVERIFY(shown.Exposed());
+    TSelectableTree &tree = shown.tree;
+    tree.SetDefaultPopup(true);
+    tree.SetCurrentNode(shown.N(u"A2"_s));
+    const QPoint pos = tree.visualRect(tree.IndexOfNode(shown.N(u"A2"_s))).center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, pos, tree.mapToGlobal(pos));
+    QApplication::sendEvent(&tree, &event);
+    QMenu *menu = tree.SelectionMenu();
+    QVERIFY(menu->isVisible());
+    QVERIFY(menu->actions().at(0)->isEnabled());
+    menu->hide();
 }
 
 void TestSelectableTree::popupEnabling_data() {
@@ -880,6 +913,25 @@ void TestSelectableTree::modelPassesTester() {
     tree.EndUpdate();
     QVERIFY(tree.model()->setData(tree.IndexOfNode(a1), static_cast<int>(Qt::Unchecked),
                                   Qt::CheckStateRole));
+    // Scattered children go in runs; those left keep their nodes and stand where the model
+    // says they are.
+    TSelectableNode *kept = Node(tree, u"new 5"_s);
+    tree.AddChild(kept, u"below"_s);
+    tree.SetCurrentNode(Node(tree, u"new 3"_s));
+    const QSet<QString> gone = {u"new 0"_s, u"new 2"_s, u"new 3"_s,
+                                u"new 4"_s, u"new 9"_s, u"new 19"_s};
+    tree.RemoveChildren(
+        a1, [&gone](const TSelectableNode *child) { return gone.contains(child->Text()); });
+    QCOMPARE(a1->Count(), 14);
+    QCOMPARE(a1->Item(1), kept);
+    for (int at = 0; at < a1->Count(); ++at) {
+        QVERIFY(!gone.contains(a1->Item(at)->Text()));
+        QCOMPARE(tree.NodeOfIndex(tree.model()->index(at, 0, tree.IndexOfNode(a1))), a1->Item(at));
+        QCOMPARE(tree.IndexOfNode(a1->Item(at)).row(), at);
+    }
+    QCOMPARE(tree.NodeOfIndex(tree.model()->parent(tree.IndexOfNode(kept->Item(0)))), kept);
+    tree.RemoveChildren(a1, [](const TSelectableNode *) { return true; });
+    QCOMPARE(a1->Count(), 0);
     tree.SetMultiSelect(false);
     tree.Clear();
     BuildSample(tree);

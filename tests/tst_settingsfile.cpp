@@ -466,7 +466,7 @@ void TestSettingsFile::windowRoundTrip() {
         w->move(30, 40);
         w->resize(800, 600);
         w->SetPanelLeftWidth(250);
-        w.Find<QTableView>(QStringLiteral("FileGrid"))->setColumnWidth(1, 420);
+        w.Find<QTableView>(QStringLiteral("FileGrid"))->setColumnWidth(0, 44);
         w.Find<QTableView>(QStringLiteral("CopyGrid"))->setColumnWidth(2, 90);
         w->SaveSettings(file);
     }
@@ -486,9 +486,9 @@ void TestSettingsFile::windowRoundTrip() {
     QCOMPARE(w->pos(), QPoint(30, 40));
     QCOMPARE(w->size(), QSize(800, 600));
     QCOMPARE(w->PanelLeftWidth(), 250);
-    QCOMPARE(w.Find<QTableView>(QStringLiteral("FileGrid"))->columnWidth(1), 420);
+    QCOMPARE(w.Find<QTableView>(QStringLiteral("FileGrid"))->columnWidth(0), 44);
     QCOMPARE(w.Find<QTableView>(QStringLiteral("CopyGrid"))->columnWidth(2), 90);
-    QCOMPARE(w.Find<QTableView>(QStringLiteral("CopyGrid"))->columnWidth(1), 381);
+    // The name column takes the room that the window leaves it.
 }
 
 void TestSettingsFile::radioButtonsFromFile_data() {

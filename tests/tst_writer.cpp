@@ -11,11 +11,14 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,6 +55,17 @@ void SetCopyList(TStringGrid &grid, const QStringList &paths) {
     }
 }
 
+// Takes the addresses the desktop is asked to open.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
 struct TProgressCall {
     QString action;
     QString text;
@@ -78,6 +92,8 @@ private Q_SLOTS:
     void targetDiskRunsFull();
     void destinationMissing_data();
     void destinationMissing();
+    void destinationThatCannotBeMade();
+    void closingBoxOpensTheFolder();
     void cancelOrder();
     void cancelThroughTheWindow_data();
     void cancelThroughTheWindow();
@@ -298,22 +314,86 @@ void TestWriter::targetDiskRunsFull() {
 
 void TestWriter::destinationMissing_data() {
     QTest::addColumn<bool>("playlist");
-    QTest::newRow("copy mode") << false;
-    QTest::newRow("playlist mode") << true;
+    QTest::addColumn<bool>("make");
+    QTest::newRow("copy mode, made") << false << true;
+    QTest::newRow("copy mode, refused") << false << false;
+    QTest::newRow("playlist mode, made") << true << true;
+    QTest::newRow("playlist mode, refused") << true << false;
 }
 
+// A destination that is not there is offered: Yes makes it with its missing parents and the
+// run goes on; No refuses the run as before.
 void TestWriter::destinationMissing() {
     QFETCH(bool, playlist);
-    (*m_window)->State().TargetDir = m_dir->FilePath(QStringLiteral("nowhere"));
-    Dialogs().SaveAnswers.enqueue(m_dir->FilePath(QStringLiteral("list.m3u")));
+    QFETCH(bool, make);
+    const QString target = m_dir->FilePath(QStringLiteral("nowhere/Новая папка"));
+    const QString list = m_dir->FilePath(QStringLiteral("list.m3u"));
+    (*m_window)->State().TargetDir = target;
+    Dialogs().ConfirmAnswers.enqueue(make);
+    Dialogs().SaveAnswers.enqueue(list);
     Prepare(MakeSources(1), true, playlist);
     ClickWrite();
+
+    QCOMPARE(Dialogs().Questions(), QStringList{QStringLiteral("Конечная папка «") + target +
+                                                QStringLiteral("» не существует. Создать её?")});
+    if (!make) {
+        QCOMPARE(Dialogs().Messages(),
+                 QStringList{QStringLiteral(
+                     "Указана неверная конечная папка! Копирование не будет произведено!")});
+        QCOMPARE(Dialogs().History.size(), 2); // no save dialog either
+        QVERIFY(!QFileInfo::exists(list));
+        QVERIFY(!QFileInfo::exists(m_dir->FilePath(QStringLiteral("nowhere"))));
+        return;
+    }
+    QVERIFY(QFileInfo(target).isDir());
+    if (playlist) {
+        QCOMPARE(ReadAll(list),
+                 (Source(QStringLiteral("f1.mp3")) + QStringLiteral("\r\n")).toUtf8());
+        QVERIFY(EntriesOf(target).isEmpty());
+    } else {
+        QCOMPARE(EntriesOf(target), QStringList{QStringLiteral("1 f1.mp3")});
+        QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    }
+}
+
+// A destination that cannot be made is reported with the system's reason; a file in the
+// destination's place is not offered at all.
+void TestWriter::destinationThatCannotBeMade() {
+    const QString file = m_dir->FilePath(QStringLiteral("a file"));
+    QVERIFY(WriteAll(file, "not a folder"));
+    (*m_window)->State().TargetDir = file + QStringLiteral("/out");
+    Dialogs().ConfirmAnswers.enqueue(true);
+    Prepare(MakeSources(1), true);
+    ClickWrite();
+    QCOMPARE(Dialogs().Questions().size(), 1);
+    QCOMPARE(Dialogs().Messages(),
+             QStringList{QStringLiteral("Не удалось создать конечную папку «") + file +
+                         QStringLiteral("/out»: ") + qt_error_string(ENOTDIR)});
+    QCOMPARE(ReadAll(file), QByteArray("not a folder"));
+
+    Dialogs().History.clear();
+    (*m_window)->State().TargetDir = file;
+    ClickWrite();
+    QVERIFY(Dialogs().Questions().isEmpty());
     QCOMPARE(Dialogs().Messages(),
              QStringList{QStringLiteral(
                  "Указана неверная конечная папка! Копирование не будет произведено!")});
-    QCOMPARE(Dialogs().History.size(), 1); // no save dialog either
-    QVERIFY(!QFileInfo::exists(m_dir->FilePath(QStringLiteral("list.m3u"))));
-    QVERIFY(!QFileInfo::exists(m_dir->FilePath(QStringLiteral("nowhere"))));
+}
+
+// The copy's closing box offers to open the destination in the file manager.
+void TestWriter::closingBoxOpensTheFolder() {
+    TUrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    const auto unset =
+        qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    Prepare(MakeSources(2), true);
+    Dialogs().ActionAnswers << false << true;
+    ClickWrite();
+    QCOMPARE(Dialogs().LastActionText, QStringLiteral("Открыть папку"));
+    QVERIFY(recorder.opened.isEmpty()); // OK closes the box, nothing more
+    ClickWrite();
+    QCOMPARE(recorder.opened,
+             QList<QUrl>{QUrl::fromLocalFile(m_dir->FilePath(QStringLiteral("out")))});
 }
 
 void TestWriter::cancelOrder() {
@@ -498,18 +578,21 @@ void TestWriter::flushShownBeforeDone() {
 void TestWriter::playlistBytes_data() {
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("files");
     QTest::newRow("three files") << QStringList{QStringLiteral("/music/Кино/Группа крови.mp3"),
                                                 QStringLiteral("/music/a.mp3"),
                                                 QStringLiteral("/music/b c.ogg")}
                                  << QStringLiteral("/music/Кино/Группа крови.mp3\r\n"
                                                    "/music/a.mp3\r\n/music/b c.ogg\r\n")
-                                        .toUtf8();
-    QTest::newRow("empty copy list") << QStringList{QString()} << QByteArray("\r\n");
+                                        .toUtf8()
+                                 << 3;
+    QTest::newRow("empty copy list") << QStringList{QString()} << QByteArray("\r\n") << 0;
 }
 
 void TestWriter::playlistBytes() {
     QFETCH(QStringList, paths);
     QFETCH(QByteArray, bytes);
+    QFETCH(int, files);
     const QString earlier = m_dir->FilePath(QStringLiteral("list.m3u"));
     QVERIFY(WriteAll(earlier, "an earlier playlist that is longer than the new one\r\n"));
     // The dialog asked before replacing it; a bare name gets the playlist's extension.
@@ -521,7 +604,11 @@ void TestWriter::playlistBytes() {
     QCOMPARE(Dialogs().LastFileDialog.DefaultExt, QStringLiteral("m3u"));
     // No header, no byte-order mark, CR LF after every line, the system's encoding (UTF-8).
     QCOMPARE(ReadAll(earlier), bytes);
-    QVERIFY(Dialogs().Messages().isEmpty());
+    // The run ends with a word on what was written.
+    QCOMPARE(
+        Dialogs().Messages(),
+        QStringList{
+            QStringLiteral("Готово\n\nПлейлист записан: %1 (файлов: %2)").arg(earlier).arg(files)});
     QVERIFY(EntriesOf(Target()).isEmpty()); // nothing is copied
     QCOMPARE((*m_window)->SaveDialog.Filter, QStringLiteral("*.ini|*.ini"));
     QCOMPARE((*m_window)->SaveDialog.DefaultExt, QStringLiteral("ini"));

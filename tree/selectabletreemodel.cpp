@@ -43,6 +43,43 @@ void TSelectableTreeModel::DeleteChildren(TSelectableNode *node) {
     Release();
 }
 
+void TSelectableTreeModel::RemoveChildrenIf(
+    TSelectableNode *node, const std::function<bool(const TSelectableNode *)> &gone) {
+    auto &children = node->FChildren;
+    std::vector<std::pair<int, int>> runs; // first and last position of each run
+    for (int at = 0; at < node->Count();) {
+        if (!gone(children[static_cast<size_t>(at)].get())) {
+            ++at;
+            continue;
+        }
+        const int first = at;
+        while (at < node->Count() && gone(children[static_cast<size_t>(at)].get()))
+            ++at;
+        runs.emplace_back(first, at - 1);
+    }
+    if (runs.empty())
+        return;
+    SendChanges();
+    Hold();
+    FRemoving = true;
+    // From the last run to the first, so that the children moved up after each removal are
+    // only those after it. Views look at the children when each removal ends, so their
+    // positions are right by then.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        beginRemoveRows(IndexOf(node), run->first, run->second);
+        const auto first = children.begin() + run->first;
+        const auto last = children.begin() + run->second + 1;
+        for (auto child = first; child != last; ++child)
+            node->TallyChild((*child)->SelectionState(), -1);
+        children.erase(first, last);
+        for (int at = run->first; at < node->Count(); ++at)
+            children[static_cast<size_t>(at)]->FIndex = at;
+        endRemoveRows();
+    }
+    FRemoving = false;
+    Release();
+}
+
 void TSelectableTreeModel::Clear() {
     FRemoving = true;
     beginResetModel();

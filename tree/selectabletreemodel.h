@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
 #include <vector>
 
 class TSelectableTreeModel : public QAbstractItemModel {
@@ -23,6 +24,10 @@ public:
 
     TSelectableNode *AddChild(TSelectableNode *parent, const QString &text);
     void DeleteChildren(TSelectableNode *node);
+    // Removes the children of node for which gone is true, with their subtrees, one notice
+    // for each run of neighbouring ones; the parent's tally follows.
+    void RemoveChildrenIf(TSelectableNode *node,
+                          const std::function<bool(const TSelectableNode *)> &gone);
     void Clear();
 
     QModelIndex IndexOf(const TSelectableNode *node) const;

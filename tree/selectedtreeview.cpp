@@ -268,6 +268,30 @@ TSelectableNode *TCustomSelectableTree::AddChild(TSelectableNode *parent, const 
     return node;
 }
 
+void TCustomSelectableTree::RemoveChildren(
+    TSelectableNode *parent, const std::function<bool(const TSelectableNode *)> &gone) {
+    if (!parent)
+        return;
+    const int before = parent->Count();
+    FModel->RemoveChildrenIf(parent, gone);
+    if (parent->Count() == before)
+        return;
+    if (parent->Count() > 0) {
+        parent->RecountFromChildren();
+        return;
+    }
+    FModel->Hold();
+    if (parent->FSelectionState == TSelectionState::PartlyMarked)
+        parent->StoreSelectionState(TSelectionState::Marked);
+    parent->UpdateStateImage();
+    if (TSelectableNode *above = parent->Parent())
+        above->RecountFromChildren();
+    FModel->Release();
+    const QModelIndex index = IndexOfNode(parent);
+    if (isExpanded(index))
+        collapse(index);
+}
+
 TSelectableNode *TCustomSelectableTree::GetFirstNode() const {
     return FModel->TopNode()->GetFirstChild();
 }
@@ -403,6 +427,10 @@ void TCustomSelectableTree::ToggleAt(const QPoint &pos) {
     TSelectableNode *node = NodeAt(pos);
     if (!node || !StatePictureRect(node).contains(pos))
         return;
+    Toggle(node);
+}
+
+void TCustomSelectableTree::Toggle(TSelectableNode *node) {
     node->SetSelectionState(node->SelectionState() == TSelectionState::Marked
                                 ? TSelectionState::Unmarked
                                 : TSelectionState::Marked);
@@ -418,6 +446,15 @@ void TCustomSelectableTree::contextMenuEvent(QContextMenuEvent *event) {
 }
 
 void TCustomSelectableTree::keyPressEvent(QKeyEvent *event) {
+    // Space on the current node does what a press on its state picture does.
+    if (event->key() == Qt::Key_Space) {
+        TSelectableNode *node = CurrentNode();
+        if (node && node->StateIndex() > 0) {
+            Toggle(node);
+            event->accept();
+            return;
+        }
+    }
     // The view would expand the subtree inside its own layout pass; expand it node by node
     // instead, so that each node is loaded by its Expanding handler before it opens.
     if (event->key() == Qt::Key_Asterisk && itemsExpandable()) {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -166,6 +167,12 @@ public:
     // the parent's has-children flag on. The new node is Unmarked, and parent's mark does not
     // change until something sets the new node's mark.
     TSelectableNode *AddChild(TSelectableNode *parent, const QString &text);
+    // Removes the children of parent for which gone is true, with their subtrees. The parent
+    // is recounted from the children left, and its ancestors with it; a parent left without
+    // children keeps its own mark (a partly marked one becomes marked, as it reports with no
+    // children) and is collapsed.
+    void RemoveChildren(TSelectableNode *parent,
+                        const std::function<bool(const TSelectableNode *)> &gone);
     // The first root, or null in an empty tree.
     TSelectableNode *GetFirstNode() const;
     int RootCount() const;
@@ -238,7 +245,8 @@ protected:
     void DoChangeSelection(TSelectableNode *node);
 
     // A press on a state picture toggles the node's mark, with any button; so does the second
-    // press of a double click. A press elsewhere leaves the marks alone.
+    // press of a double click. A press elsewhere leaves the marks alone. Space toggles the
+    // current node's mark the same way.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -257,6 +265,7 @@ private:
     void ViewExpanded(const QModelIndex &index);
     void ExpandSubtree(TSelectableNode *top);
     void ToggleAt(const QPoint &pos);
+    void Toggle(TSelectableNode *node);
 
     TSelectableTreeModel *FModel = nullptr;
     TSelectableTreeDelegate *FDelegate = nullptr;

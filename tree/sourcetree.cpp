@@ -36,6 +36,59 @@ bool HasVisibleSubFolder(const TDirReader &parent, const TDirEntry &folder) {
     return false;
 }
 
+// Adds a child for a folder, with its picture, the mark given and its expand button when it
+// holds a visible sub-folder.
+void AddFolderNode(TSelectableTree &tree, TSelectableNode *node, const QString &name, bool marked,
+                   bool hasSubFolder) {
+    TSelectableNode *child = tree.AddChild(node, name);
+    child->SetImageIndex(ClosedFolderPicture);
+    child->SetSelectedIndex(OpenFolderPicture);
+    // A new node starts unmarked, so it is marked first for the unmarking to be a change.
+    child->SetSelectionState(TSelectionState::Marked);
+    if (!marked)
+        child->SetSelectionState(TSelectionState::Unmarked);
+    child->SetHasChildren(hasSubFolder);
+}
+
+// Brings the children of a loaded node in line with its folder on the disk.
+void RefreshChildFolders(TSelectableTree &tree, TSelectableNode *node) {
+    TDirReader reader(FolderPath(node));
+    if (!reader.IsOpen())
+        return;
+    // What the scan did with a folder not in the tree: taken unless its parent is unmarked.
+    const bool newMarked = node->SelectionState() != TSelectionState::Unmarked;
+    QHash<QString, TSelectableNode *> byCaption;
+    byCaption.reserve(node->Count());
+    for (int at = node->Count() - 1; at >= 0; --at)
+        byCaption.insert(node->Item(at)->Text(), node->Item(at));
+    std::vector<bool> kept(static_cast<size_t>(node->Count()), false);
+    QStringList added;
+    QList<bool> addedHasSubFolder;
+    TDirEntry entry;
+    while (reader.Next(entry)) {
+        if (!IsVisibleFolder(entry))
+            continue;
+        TSelectableNode *child = byCaption.value(entry.Name(), nullptr);
+        if (!child) {
+            added << entry.Name();
+            addedHasSubFolder << HasVisibleSubFolder(reader, entry);
+            continue;
+        }
+        kept[static_cast<size_t>(child->Index())] = true;
+        // A loaded node is brought up to date by itself; one not loaded yet only needs its
+        // expand button.
+        if (child->Count() == 0)
+            child->SetHasChildren(HasVisibleSubFolder(reader, entry));
+    }
+    tree.RemoveChildren(node, [&kept](const TSelectableNode *child) {
+        return !kept[static_cast<size_t>(child->Index())];
+    });
+    for (qsizetype at = 0; at < added.size(); ++at)
+        AddFolderNode(tree, node, added[at], newMarked, addedHasSubFolder[at]);
+    if (node->Count() == 0)
+        node->SetHasChildren(false);
+}
+
 // Children with this many or fewer are found by going through them.
 constexpr int FewChildren = 16;
 
@@ -101,6 +154,24 @@ void LoadChildFolders(TSelectableTree &tree, TSelectableNode *node) {
         if (!parentMarked)
             child->SetSelectionState(TSelectionState::Unmarked);
         child->SetHasChildren(folder.HasSubFolder);
+    }
+    tree.EndUpdate();
+}
+
+void RefreshSourceTree(TSelectableTree &tree) {
+    tree.BeginUpdate();
+    // The roots were loaded when the tree was built, even those that showed no sub-folder.
+    std::vector<TSelectableNode *> pending;
+    for (TSelectableNode *root = tree.GetFirstNode(); root; root = root->GetNextSibling())
+        pending.push_back(root);
+    while (!pending.empty()) {
+        TSelectableNode *node = pending.back();
+        pending.pop_back();
+        RefreshChildFolders(tree, node);
+        for (int at = 0; at < node->Count(); ++at) {
+            if (node->Item(at)->Count() > 0)
+                pending.push_back(node->Item(at));
+        }
     }
     tree.EndUpdate();
 }

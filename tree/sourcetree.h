@@ -27,6 +27,13 @@ void STExpanding(TSelectableTree &tree, TSelectableNode *node);
 // node's mark and an expand button exactly when it holds a visible sub-folder itself.
 void LoadChildFolders(TSelectableTree &tree, TSelectableNode *node);
 
+// Reads the folders below the loaded nodes again, keeping every mark: a folder made since its
+// parent was loaded gets a node with the parent's mark (marked under a partly marked parent,
+// as the scan takes it), a folder gone loses its node with everything below it, and every
+// node not loaded yet shows an expand button exactly when its folder now holds a visible
+// sub-folder. A folder that cannot be read now keeps its nodes.
+void RefreshSourceTree(TSelectableTree &tree);
+
 // The node of a tree path split at the separator, or null when any component has no node
 // (captions compare exactly, letter case included), the path is empty or the separator
 // is NUL.

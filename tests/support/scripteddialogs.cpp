@@ -18,6 +18,13 @@ void TScriptedDialogs::ShowMessage(QWidget *, const QString &text) {
     Record(Shown::Message, text);
 }
 
+bool TScriptedDialogs::ShowMessageWithAction(QWidget *, const QString &text,
+                                             const QString &actionText) {
+    LastActionText = actionText;
+    Record(Shown::Message, text);
+    return ActionAnswers.isEmpty() ? false : ActionAnswers.dequeue();
+}
+
 void TScriptedDialogs::ShowError(QWidget *, const QString &text) {
     Record(Shown::Error, text);
 }

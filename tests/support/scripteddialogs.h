@@ -22,6 +22,10 @@ public:
     QQueue<QString> FolderAnswers; // empty string: cancelled
     QQueue<QString> OpenAnswers;   // empty string: cancelled
     QQueue<QString> SaveAnswers;   // empty string: cancelled
+    // Whether the user takes the action button of a message that offers one (recorded as a
+    // message); none scripted: OK.
+    QQueue<bool> ActionAnswers;
+    QString LastActionText; // the action button of the last message that offered one
     // Runs while a message or a question is shown (the box is modal then), before it closes.
     std::function<void(const Shown &)> WhileShown;
 
@@ -34,6 +38,8 @@ public:
     TFileDialogState LastFileDialog;
 
     void ShowMessage(QWidget *parent, const QString &text) override;
+    bool ShowMessageWithAction(QWidget *parent, const QString &text,
+                               const QString &actionText) override;
     void ShowError(QWidget *parent, const QString &text) override;
     bool Confirm(QWidget *parent, const QString &text) override;
     QString BrowseForFolder(QWidget *parent, const QString &title,
