@@ -39,10 +39,14 @@ bool IsBlank(QChar c) {
 //   without "=", a key of no name) becomes a comment marked by C0 C2 after its ";".
 // - Comments after the last key would be dropped: a marker section named C0 C3 at the end
 //   takes them, and its header line is left out when writing.
+// - Text after the "]" of a section line becomes a comment marked by C0 C4 on the line below,
+//   and goes back behind the "]" when written (on a line of its own it could read as another
+//   section).
 const char EscapeLead = '\xC0';
 const char EscapedNul = '\x80';
 const char EscapedLead = '\xC1';
 const QByteArray KeptLineMark = QByteArrayLiteral(";\xC0\xC2");
+const QByteArray SectionTailMark = QByteArrayLiteral(";\xC0\xC4");
 const QByteArray TailSection = QByteArrayLiteral("\xC0\xC3");
 const QByteArray TailSectionLine = QByteArrayLiteral("[\xC0\xC3]");
 
@@ -151,11 +155,8 @@ QByteArray Protect(QByteArrayView text) {
             out.append(line.first(line.size() - tail.size()));
             commentAfterLastEntry = false;
             if (!tail.isEmpty()) {
-                // Text after "]" goes on a line of its own below.
-                out.append('\n');
-                if (!IsCommentByte(tail.front()))
-                    out.append(KeptLineMark);
-                out.append(tail);
+                // Text after "]" waits on a line of its own below, to go back when written.
+                out.append('\n').append(SectionTailMark).append(tail);
                 commentAfterLastEntry = true;
             }
             break;
@@ -185,8 +186,26 @@ QByteArray Unprotect(QByteArrayView text) {
         start = lineEnd ? end + 1 : end;
         if (line == TailSectionLine)
             continue;
-        if (line.startsWith(KeptLineMark))
+        if (line.startsWith(SectionTailMark)) {
+            line = line.sliced(SectionTailMark.size());
+            // The last line written before it, past the blank lines the library adds.
+            qsizetype lastEnd = out.size();
+            while (lastEnd > 0 && out[lastEnd - 1] == '\n')
+                --lastEnd;
+            const qsizetype lastStart = out.lastIndexOf('\n', lastEnd - 1) + 1;
+            QByteArrayView ignored;
+            if (lastEnd > 0 &&
+                KindOfLine(QByteArrayView(out).sliced(lastStart, lastEnd - lastStart), ignored) ==
+                    TLineKind::Section) {
+                // Behind the "]" of its section line, where it was.
+                out.truncate(lastEnd);
+            } else if (!IsCommentByte(line.front())) {
+                // Its section line is gone: kept as a comment, never as a section.
+                out.append("; ");
+            }
+        } else if (line.startsWith(KeptLineMark)) {
             line = line.sliced(KeptLineMark.size());
+        }
         out.append(line);
         if (lineEnd)
             out.append('\n');

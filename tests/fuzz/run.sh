@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs them: first over the seed corpus, then for a
-# bounded time each (FUZZ_SECONDS, 25 by default), failing on any crash, hang or sanitizer
+# fixed number of runs each (FUZZ_RUNS, at most FUZZ_SECONDS), failing on any crash, hang or sanitizer
 # report. Skips with a message where clang or its fuzzer library is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${FUZZ_BUILD_DIR:-$here/../../build-fuzz}"
-seconds="${FUZZ_SECONDS:-25}"
+seconds="${FUZZ_SECONDS:-60}"
+runs="${FUZZ_RUNS:-30000}"
 
 if ! command -v clang++ >/dev/null 2>&1; then
     echo "fuzz: skipped, clang++ is not installed (scripts/ensure-deps.sh installs it)"
@@ -29,11 +30,14 @@ for target in settings parsemb; do
     trap 'rm -rf "$work"' EXIT
     echo "fuzz: $target: replaying the seed corpus"
     "$build/fuzz_$target" -runs=0 "$corpus"
-    echo "fuzz: $target: running for $seconds s"
+    echo "fuzz: $target: $runs runs (at most $seconds s)"
     # New inputs go to a scratch folder, so the committed corpus stays as it is.
     dict=()
     [ "$target" = settings ] && dict=(-dict="$here/settings.dict")
-    "$build/fuzz_$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+    # A fixed seed and count, so that a run here and a run in CI try the same inputs; the time
+    # only bounds a slow machine.
+    "$build/fuzz_$target" -seed=1 -runs="$runs" -max_total_time="$seconds" -timeout=5 \
+        -rss_limit_mb=2048 \
         -max_len=8192 "${dict[@]}" "$work" "$corpus"
     rm -rf "$work"
     trap - EXIT
