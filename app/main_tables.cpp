@@ -1,11 +1,11 @@
 // The file tables' row deletion and the extension list of the settings page.
 #include "app/main.h"
 
+#include "app/extlisteditor.h"
 #include "lists/filetables.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 #include "settings/extlist.h"
-#include "settings/extlisteditor.h"
 #include "settings/storedsettings.h"
 #include "ui_main.h"
 

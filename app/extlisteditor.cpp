@@ -1,4 +1,4 @@
-#include "settings/extlisteditor.h"
+#include "app/extlisteditor.h"
 
 #include "lists/stringgrid.h"
 
