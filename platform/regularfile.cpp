@@ -1,5 +1,7 @@
 #include "platform/regularfile.h"
 
+#include <QSaveFile>
+
 #include "platform/pathcodec.h"
 
 #include <algorithm>
@@ -68,4 +70,14 @@ bool OverwriteFileInPlace(const QString &path, const QByteArray &content) {
     }
     ok = ok && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
+}
+
+bool CommitWholeContent(QSaveFile &file, const QByteArray &content) {
+    const bool written = file.write(content) == content.size() && file.flush() &&
+                         file.error() == QFileDevice::NoError;
+    if (!written) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }

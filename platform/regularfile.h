@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSaveFile;
+
 // What reading a small file of the program's own (a settings file) came to.
 enum class TReadFileOutcome {
     Read,       // the whole file is in the content
@@ -15,6 +17,12 @@ enum class TReadFileOutcome {
 // waits: a FIFO or a device is refused without being read, and a file that grows beyond the
 // limit while it is read is refused too.
 TReadFileOutcome ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray &content);
+
+// Writes the whole content into a save file open for writing and commits it, checking the
+// write, the flush and the file's error first: a save file can otherwise commit a cut-off file
+// on a full disk. On any failure it gives the file up (a file of that name keeps what it held)
+// and returns false.
+bool CommitWholeContent(QSaveFile &file, const QByteArray &content);
 
 // Writes the content over an existing regular file where it stands, for a file whose folder
 // takes no new file (no temporary file can be made beside it). The room for the new content

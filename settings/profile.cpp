@@ -429,12 +429,6 @@ void TProfile::SaveToFile(const QString &fileName) const {
             ThrowWriteError(fileName);
         return;
     }
-    const bool written = file.write(content) == content.size() && file.flush() &&
-                         file.error() == QFileDevice::NoError;
-    if (!written) {
-        file.cancelWriting();
-        ThrowWriteError(fileName);
-    }
-    if (!file.commit())
+    if (!CommitWholeContent(file, content))
         ThrowWriteError(fileName);
 }

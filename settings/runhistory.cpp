@@ -1,6 +1,7 @@
 #include "settings/runhistory.h"
 
 #include "platform/errors.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,13 +119,7 @@ void WriteWhole(const QString &fileName, const QByteArray &content) {
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         ThrowWriteError(fileName);
-    const bool written = file.write(content) == content.size() && file.flush() &&
-                         file.error() == QFileDevice::NoError;
-    if (!written) {
-        file.cancelWriting();
-        ThrowWriteError(fileName);
-    }
-    if (!file.commit())
+    if (!CommitWholeContent(file, content))
         ThrowWriteError(fileName);
 }
 

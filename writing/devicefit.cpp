@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/filecopy.h"
 #include "platform/filesystem.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -144,11 +145,8 @@ QString WriteDevicePlaylist(const QString &targetDir, const QStringList &names,
         ThrowWriteError(targetDir + u'/' + DevicePlaylistName(1));
     QSaveFile file(draft);
     const QByteArray bytes = DevicePlaylistBytes(names);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError || !file.commit()) {
-        file.cancelWriting();
+    if (!file.open(QIODevice::WriteOnly) || !CommitWholeContent(file, bytes))
         ThrowWriteError(targetDir + u'/' + DevicePlaylistName(1));
-    }
     constexpr int MaxAttempts = 10000;
     for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
         const QString name = DevicePlaylistName(attempt);
