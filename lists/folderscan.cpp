@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -48,7 +49,7 @@ public:
         , m_marks(marks) {}
 
     void Start(const QString &path, TFolderMarks::TFolder mark) {
-        m_folders.push_back({path, mark, TakesFiles(mark)});
+        m_folders.push_back({path, mark, TakesFiles(mark), {}, {}});
         m_output.FolderEntered(path);
     }
 
@@ -58,13 +59,19 @@ public:
         // judged by the mark of its nearest ancestor, like its parent.
         const TFolderMarks::TFolder own =
             parent.OwnMark ? m_marks.Child(parent.OwnMark, folder.Name()) : nullptr;
-        TFolder child{parent.Path + u'/' + folder.Name(), own,
-                      own ? TakesFiles(own) : parent.TakeFiles};
+        TFolder child{parent.Path + u'/' + folder.Name(),
+                      own,
+                      own ? TakesFiles(own) : parent.TakeFiles,
+                      {},
+                      {}};
         m_folders.push_back(std::move(child));
         m_output.FolderEntered(m_folders.back().Path);
     }
 
-    void LeaveFolder() override { m_folders.pop_back(); }
+    void LeaveFolder() override {
+        HandOnFiles(m_folders.back());
+        m_folders.pop_back();
+    }
 
     // Keeps the sub-folders and the files that are listed, each group in name order: only
     // what is listed costs a comparison by the locale.
@@ -93,16 +100,20 @@ public:
         std::sort(entries.begin() + folders, entries.end(), byName);
     }
 
+    // A folder's files come after the trees of its sub-folders: they are handed on in batches,
+    // sizes still unread, the last when the folder is left.
     void VisitFile(const TDirEntry &file) override {
-        const qint64 size = file.Size();
-        if (size < 0)
-            return; // gone since the folder was read
-        TScanRow row;
-        row.Path = m_folders.back().Path + u'/' + file.Name();
-        row.Megabytes = static_cast<double>(size) / 1000000.0;
-        row.SizeText = SizeText(row.Megabytes);
-        row.Bytes = size;
-        m_output.Row(std::move(row));
+        TFolder &folder = m_folders.back();
+        folder.Files.Add(file);
+        folder.Names.push_back(file.Name());
+        if (folder.Names.size() >= FilesPerBatch)
+            HandOnFiles(folder);
+    }
+
+    // The start folder's own files, after the walk.
+    void Finish() {
+        if (!m_folders.empty())
+            HandOnFiles(m_folders.front());
     }
 
     bool Stopped() const override { return m_output.Stopped(); }
@@ -120,30 +131,31 @@ private:
         return IsExtensionAllowed(file.Name(), m_rules);
     }
 
-    // Equal size texts share one text: a large list holds far fewer texts than rows.
-    QString SizeText(double megabytes) {
-        const QString text = FormatMB(megabytes);
-        const auto known = m_sizeTexts.constFind(text);
-        if (known != m_sizeTexts.cend())
-            return *known;
-        if (m_sizeTexts.size() < MaxSharedSizeTexts)
-            m_sizeTexts.insert(text);
-        return text;
-    }
-    static constexpr qsizetype MaxSharedSizeTexts = 100000;
-
     struct TFolder {
         QString Path;                  // without a trailing "/"
         TFolderMarks::TFolder OwnMark; // null when the folder has no mark of its own
         bool TakeFiles;                // decided once, before its first entry
+        std::vector<QString> Names;    // the files not handed on yet
+        TFolderFiles Files;
     };
+
+    void HandOnFiles(TFolder &folder) {
+        if (folder.Names.empty())
+            return;
+        m_output.Files(folder.Path, std::move(folder.Names), std::move(folder.Files));
+        folder.Names = {};
+        folder.Files = TFolderFiles();
+    }
+
+    // Files are handed on in batches of at most this many, so that the sizes of one large
+    // folder can be read on several threads.
+    static constexpr std::size_t FilesPerBatch = 256;
 
     TScanOutput &m_output;
     const TExtensionRules &m_rules;
     const TFolderMarks &m_marks;
     const TNameOrder m_order;
     std::vector<TFolder> m_folders;
-    QSet<QString> m_sizeTexts;
 };
 
 // Puts the rows of a scan straight into the full list.
@@ -166,9 +178,45 @@ void WalkFolder(const QString &path, TFolderMarks::TFolder folder, const TExtens
     visitor.Start(path, folder);
     // The folder path ends with "/", so that the root caption of "/" reads the top folder.
     WalkFolderTree(path + u'/', visitor);
+    visitor.Finish();
 }
 
 } // namespace
+
+void TScanRowMaker::MakeRows(const QString &folderPath, const std::vector<QString> &names,
+                             const TFolderFiles &files, std::vector<TScanRow> &rows) {
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        const qint64 size = files.Size(at);
+        if (size < 0)
+            continue; // gone since the folder was read
+        TScanRow row;
+        row.Path = folderPath + u'/' + names[at];
+        row.Megabytes = static_cast<double>(size) / 1000000.0;
+        row.SizeText = SizeText(row.Megabytes);
+        row.Bytes = size;
+        rows.push_back(std::move(row));
+    }
+}
+
+QString TScanRowMaker::SizeText(double megabytes) {
+    static constexpr qsizetype MaxSharedSizeTexts = 100000;
+    const QString text = FormatMB(megabytes);
+    const auto known = m_sizeTexts.constFind(text);
+    if (known != m_sizeTexts.cend())
+        return *known;
+    if (m_sizeTexts.size() < MaxSharedSizeTexts)
+        m_sizeTexts.insert(text);
+    return text;
+}
+
+void TScanOutput::Files(const QString &folderPath, std::vector<QString> &&names,
+                        TFolderFiles &&files) {
+    files.ReadSizes();
+    m_rows.clear();
+    m_rowMaker.MakeRows(folderPath, names, files, m_rows);
+    for (TScanRow &row : m_rows)
+        Row(std::move(row));
+}
 
 void AppendScanRow(TStringGrid &fileGrid, TWorkingState &state, const TScanRow &row) {
     const int number = ++state.FileCount;
@@ -214,23 +262,52 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// How often the walk hands its rows over, and how often the filling thread reports.
-constexpr auto HandOverEvery = std::chrono::milliseconds(20);
-constexpr std::size_t HandOverRows = 4096;
+// How often the filling thread reports, and the longest stretch of filling between two steps.
 constexpr auto StepEvery = std::chrono::milliseconds(30);
-// The longest stretch of filling between two steps.
 constexpr auto FillSlice = std::chrono::milliseconds(25);
+// Batches handed on whose sizes no thread has begun to read, at most: each keeps its folder
+// open.
+constexpr std::size_t MaxUnreadBatches = 256;
 
-// The rows and the news that the walk's thread hands to the filling thread.
+// The threads that read the sizes: most of a scan's time goes to the file system's answers
+// about each file, and several can be asked at once (on a disk that is not in the cache, the
+// disk then has several reads to serve at once too).
+int SizeReaderCount() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 2, 8);
+}
+
+// The walk's thread hands on the files folder by folder, in list order; reader threads read
+// their sizes and make their rows, several batches at once; the filling thread takes the
+// rows in list order.
 class TBackgroundOutput final : public TScanOutput {
 public:
-    void Row(TScanRow &&row) override {
-        m_pending.push_back(std::move(row));
-        // The clock is read only now and then: it costs more than a row.
-        if (m_pending.size() >= HandOverRows ||
-            ((m_pending.size() & 63) == 0 && TClock::now() - m_lastHandOver >= HandOverEvery))
-            HandOver();
+    explicit TBackgroundOutput(int readers) {
+        for (int i = 0; i < readers; ++i)
+            m_readers.emplace_back([this] { ReadBatches(); });
     }
+
+    ~TBackgroundOutput() override {
+        Stop();
+        for (std::thread &reader : m_readers)
+            reader.join();
+    }
+
+    TBackgroundOutput(const TBackgroundOutput &) = delete;
+    TBackgroundOutput &operator=(const TBackgroundOutput &) = delete;
+
+    void Files(const QString &folderPath, std::vector<QString> &&names,
+               TFolderFiles &&files) override {
+        std::unique_lock lock(m_mutex);
+        m_space.wait(lock,
+                     [this] { return m_stop || m_batches.size() - m_unread < MaxUnreadBatches; });
+        if (m_stop)
+            return;
+        m_batches.push_back({folderPath, std::move(names), std::move(files), {}, false});
+        m_work.notify_one();
+    }
+
+    void Row(TScanRow &&) override {} // files come in batches only
 
     void FolderEntered(const QString &path) override {
         const std::lock_guard lock(m_mutex);
@@ -239,59 +316,82 @@ public:
 
     bool Stopped() const override { return m_stop.load(std::memory_order_relaxed); }
 
-    // Walk's thread: hands over what is left and tells that the walk has ended.
+    // Walk's thread: no more batches will come.
     void Finish() {
-        HandOver();
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_ready.notify_one();
+        const std::lock_guard lock(m_mutex);
+        m_walkDone = true;
+        m_work.notify_all();
+        m_ready.notify_all();
     }
 
-    void Stop() { m_stop.store(true, std::memory_order_relaxed); }
+    void Stop() {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_work.notify_all();
+        m_space.notify_all();
+        m_ready.notify_all();
+    }
 
-    // Filling thread: waits a little for rows, then takes all there are. True when the walk
-    // has ended and nothing more will come.
-    bool Take(std::vector<TScanRow> &rows, QString &folder, std::chrono::milliseconds wait) {
+    // Filling thread: waits a little for rows, then takes the rows of every batch that is
+    // ready at the front, in list order. True when the walk has ended and every row is taken.
+    bool Take(std::vector<std::vector<TScanRow>> &chunks, QString &folder,
+              std::chrono::milliseconds wait) {
         std::unique_lock lock(m_mutex);
-        m_ready.wait_for(lock, wait, [this] { return m_done || !m_handedOver.empty(); });
-        if (rows.empty())
-            rows.swap(m_handedOver);
-        else {
-            std::move(m_handedOver.begin(), m_handedOver.end(), std::back_inserter(rows));
-            m_handedOver.clear();
+        m_ready.wait_for(lock, wait, [this] {
+            return m_stop || (!m_batches.empty() && m_batches.front().Ready) ||
+                   (m_walkDone && m_batches.empty());
+        });
+        while (!m_batches.empty() && m_batches.front().Ready) {
+            chunks.push_back(std::move(m_batches.front().Rows));
+            m_batches.pop_front();
+            --m_unread;
         }
         folder = m_folder;
-        return m_done;
+        return m_walkDone && m_batches.empty();
     }
 
 private:
-    void HandOver() {
-        m_lastHandOver = TClock::now();
-        if (m_pending.empty())
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_handedOver.empty())
-                m_handedOver.swap(m_pending);
-            else
-                std::move(m_pending.begin(), m_pending.end(), std::back_inserter(m_handedOver));
+    struct TBatch {
+        QString FolderPath;
+        std::vector<QString> Names;
+        TFolderFiles Files;
+        std::vector<TScanRow> Rows;
+        bool Ready = false;
+    };
+
+    // A reader thread: takes the next batch in list order that nobody reads yet.
+    void ReadBatches() {
+        TScanRowMaker maker;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock,
+                        [this] { return m_stop || m_unread < m_batches.size() || m_walkDone; });
+            if (m_stop || m_unread == m_batches.size())
+                return; // stopped, or the walk has ended and every batch is taken
+            // A batch stays in place until it is ready and taken: the reference holds.
+            TBatch &batch = m_batches[m_unread++];
+            m_space.notify_one();
+            lock.unlock();
+            batch.Files.ReadSizes();
+            maker.MakeRows(batch.FolderPath, batch.Names, batch.Files, batch.Rows);
+            batch.Names = {};
+            lock.lock();
+            batch.Ready = true;
+            if (&batch == &m_batches.front())
+                m_ready.notify_one();
         }
-        m_pending.clear();
-        m_ready.notify_one();
     }
 
-    // The walk's thread only.
-    std::vector<TScanRow> m_pending;
-    TClock::time_point m_lastHandOver = TClock::now();
-    // Shared.
     std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::vector<TScanRow> m_handedOver;
-    QString m_folder;
-    bool m_done = false;
+    std::condition_variable m_work;  // readers: a batch to read, or the end
+    std::condition_variable m_space; // the walk: room for another batch
+    std::condition_variable m_ready; // the filling thread: rows at the front, or the end
+    std::deque<TBatch> m_batches;    // handed on and not taken yet, in list order
+    std::size_t m_unread = 0;        // the first batch in m_batches that no reader has taken
+    bool m_walkDone = false;
     std::atomic<bool> m_stop{false};
+    QString m_folder;
+    std::vector<std::thread> m_readers;
 };
 
 QString ScanWords(int found, const QString &folder) {
@@ -308,7 +408,7 @@ bool ScanSourceFolderInBackground(const QString &sourceDir, const TFolderMarks &
                                   const TProgressWordsFunction &words) {
     const QString operationText = ScanOperationText();
     const QString start = ProgressStart();
-    TBackgroundOutput output;
+    TBackgroundOutput output(SizeReaderCount());
     const auto step = [&](const QString &folder) {
         if (words)
             words(ScanWords(state.FileCount, folder), true);
@@ -329,26 +429,36 @@ bool ScanSourceFolderInBackground(const QString &sourceDir, const TFolderMarks &
             walk.join();
     });
     bool cancelled = false;
-    std::vector<TScanRow> rows;
+    // The rows taken from the readers and not in the list yet: chunks[chunk][next] on.
+    std::vector<std::vector<TScanRow>> chunks;
+    std::size_t chunk = 0;
     std::size_t next = 0;
+    bool walkDone = false;
     QString folder;
     auto lastStep = TClock::now();
     for (;;) {
-        bool done = false;
-        if (next == rows.size()) {
-            rows.clear();
-            next = 0;
-            done = output.Take(rows, folder, std::chrono::milliseconds(10));
+        if (chunk == chunks.size()) {
+            chunks.clear();
+            chunk = 0;
+            if (walkDone)
+                break;
+            walkDone = output.Take(chunks, folder, std::chrono::milliseconds(10));
         }
         const auto sliceEnd = TClock::now() + FillSlice;
-        while (next < rows.size()) {
+        for (unsigned appended = 1; chunk < chunks.size(); ++appended) {
+            std::vector<TScanRow> &rows = chunks[chunk];
+            if (next == rows.size()) {
+                rows = {};
+                ++chunk;
+                next = 0;
+                continue;
+            }
             AppendScanRow(fileGrid, state, rows[next]);
             rows[next++] = TScanRow();
-            if ((next & 255) == 0 && TClock::now() >= sliceEnd)
+            // The clock is read only now and then: it costs more than a row.
+            if ((appended & 255) == 0 && TClock::now() >= sliceEnd)
                 break;
         }
-        if (done && next == rows.size())
-            break;
         if (TClock::now() - lastStep >= StepEvery) {
             if (!step(folder)) {
                 cancelled = true;

@@ -6,6 +6,9 @@
 
 #include "lists/foldermarks.h"
 #include "lists/progress.h"
+#include "platform/direnum.h"
+
+#include <QSet>
 
 #include <vector>
 
@@ -35,16 +38,38 @@ struct TScanRow {
     double Megabytes = 0.0;
 };
 
+// Makes the rows of the files of one folder once their sizes are known. Equal size texts
+// share one text: a large list holds far fewer texts than rows. One maker serves one thread.
+class TScanRowMaker {
+public:
+    // Appends to rows a row for each file whose size could be read, in the order given.
+    void MakeRows(const QString &folderPath, const std::vector<QString> &names,
+                  const TFolderFiles &files, std::vector<TScanRow> &rows);
+
+private:
+    QString SizeText(double megabytes);
+    QSet<QString> m_sizeTexts;
+};
+
 // Where a scan's walk puts what it finds. The walk may run on any thread; so does this.
 class TScanOutput {
 public:
     virtual ~TScanOutput() = default;
+    // The next files of the list, in list order: files of one folder (names without the
+    // folder), whose sizes are still to be read. By default they are read at once and each
+    // listed file goes to Row.
+    virtual void Files(const QString &folderPath, std::vector<QString> &&names,
+                       TFolderFiles &&files);
     // The next file of the list, in list order.
     virtual void Row(TScanRow &&row) = 0;
     // A folder is being read now (for the words under the progress bar).
     virtual void FolderEntered(const QString &path) { (void)path; }
     // True ends the walk early.
     virtual bool Stopped() const { return false; }
+
+private:
+    TScanRowMaker m_rowMaker;
+    std::vector<TScanRow> m_rows;
 };
 
 // Appends a found file to the full list as its next row, adding to FileCount and FullListMB.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -173,6 +174,67 @@ qint64 TDirEntry::Size() const {
         m_sizeKnown = true;
     }
     return m_size;
+}
+
+TFolderFiles::~TFolderFiles() {
+    Close();
+}
+
+TFolderFiles::TFolderFiles(TFolderFiles &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_names(std::move(other.m_names))
+    , m_offsets(std::move(other.m_offsets))
+    , m_sizes(std::move(other.m_sizes)) {}
+
+TFolderFiles &TFolderFiles::operator=(TFolderFiles &&other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_names = std::move(other.m_names);
+        m_offsets = std::move(other.m_offsets);
+        m_sizes = std::move(other.m_sizes);
+    }
+    return *this;
+}
+
+void TFolderFiles::Close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void TFolderFiles::Add(const TDirEntry &file) {
+    if (file.m_sizeKnown) {
+        m_sizes.push_back(file.m_size);
+        return;
+    }
+    if (m_fd < 0 && m_offsets.empty())
+        m_fd = ::fcntl(file.m_folderFd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0) {
+        // No descriptor to spare: the size is read now instead.
+        m_sizes.push_back(file.Size());
+        return;
+    }
+    m_offsets.push_back(m_names.size());
+    m_sizes.push_back(Unknown);
+    m_names.insert(m_names.end(), file.m_nativeName,
+                   file.m_nativeName + std::strlen(file.m_nativeName) + 1);
+}
+
+void TFolderFiles::ReadSizes() {
+    std::size_t next = 0;
+    for (qint64 &size : m_sizes) {
+        if (size != Unknown)
+            continue;
+        struct stat st {};
+        size =
+            ::fstatat(m_fd, m_names.data() + m_offsets[next++], &st, 0) == 0 && S_ISREG(st.st_mode)
+                ? static_cast<qint64>(st.st_size)
+                : -1;
+    }
+    Close();
+    m_names = {};
+    m_offsets = {};
 }
 
 TDirReader::TDirReader(const QString &path) {

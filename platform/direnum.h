@@ -46,12 +46,44 @@ public:
 private:
     friend class TDirEnumeration;
     friend class TDirReader;
+    friend class TFolderFiles;
     QString m_name;
     quint32 m_attributes = 0;
     int m_folderFd = -1;
     const char *m_nativeName = nullptr;
     mutable qint64 m_size = -1;
     mutable bool m_sizeKnown = false;
+};
+
+// Files of one folder set apart during a walk, to have their sizes read later and on any
+// thread: it keeps a descriptor of the folder of its own, so the walk may go on and close its
+// own. Sizes are read relative to that descriptor, in the order the files were added.
+class TFolderFiles {
+public:
+    TFolderFiles() = default;
+    ~TFolderFiles();
+    TFolderFiles(TFolderFiles &&other) noexcept;
+    TFolderFiles &operator=(TFolderFiles &&other) noexcept;
+    TFolderFiles(const TFolderFiles &) = delete;
+    TFolderFiles &operator=(const TFolderFiles &) = delete;
+
+    // Adds a regular file of the folder being walked; all files added must come from one folder,
+    // while it is open.
+    void Add(const TDirEntry &file);
+    std::size_t Count() const { return m_sizes.size(); }
+    // Reads the sizes of all files not known yet and gives the folder back. Size(i) is -1 for a
+    // file that has gone or is no longer a regular file.
+    void ReadSizes();
+    qint64 Size(std::size_t index) const { return m_sizes[index]; }
+
+private:
+    void Close();
+
+    static constexpr qint64 Unknown = -2;
+    int m_fd = -1;
+    std::vector<char> m_names;          // native names, each ended by NUL
+    std::vector<std::size_t> m_offsets; // where each name begins; only for sizes still unknown
+    std::vector<qint64> m_sizes;
 };
 
 // Reads the entries of one folder, in the order the disk gives them; "." and ".." are not

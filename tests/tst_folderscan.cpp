@@ -410,9 +410,10 @@ void TestFolderScan::nameOrderWithinAFolder() {
 }
 
 void TestFolderScan::threadGivesTheSameList() {
-    // Enough files for the list to come in several batches, with marks that leave some out.
+    // Enough files for the list to come in several batches, with marks that leave some out;
+    // one folder holds more files than the sizes of one batch.
     for (int folder = 1; folder <= 30; ++folder) {
-        for (int file = 1; file <= 200; ++file)
+        for (int file = 1; file <= (folder == 1 ? 600 : 200); ++file)
             QVERIFY(MakeFile(Source(QStringLiteral("F%1/sub/s%2.mp3").arg(folder).arg(file)),
                              file % 7));
         QVERIFY(MakeFile(Source(QStringLiteral("F%1/own.mp3").arg(folder)), folder));
@@ -436,7 +437,7 @@ void TestFolderScan::threadGivesTheSameList() {
     ScanSourceFolder(Source(), TTreeFolderMarks(*Tree(w)), rules, direct, state);
 
     const TStringGrid &listed = w->FileGridModel();
-    QCOMPARE(w->State().FileCount, 30 * 201 - 201); // all but F3 (F2 is partly marked)
+    QCOMPARE(w->State().FileCount, 30 * 201 - 201 + 400); // all but F3 (F2 is partly marked)
     QCOMPARE(state.FileCount, w->State().FileCount);
     QCOMPARE(w->State().FullListMB, state.FullListMB);
     QCOMPARE(listed.RowCount(), direct.RowCount());
