@@ -38,7 +38,8 @@ TShape ShapeOf(int files) {
 // Files of a few megabytes each, made sparse so that the tree is quick to build.
 bool MakeTrack(const QString &path, int number) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.resize(2'000'000 + (number * 7919) % 9'000'000);
+    return file.open(QIODevice::WriteOnly) &&
+           file.resize(2'000'000 + (qint64(number) * 7919) % 9'000'000);
 }
 
 bool BuildCollection(const QString &root, const TShape &shape, int &files) {
@@ -89,10 +90,20 @@ int RunScan() {
     const int wantedFiles = BenchFiles(100'000);
     const TShape shape = ShapeOf(wantedFiles);
     QTemporaryDir temp;
-    const QString root = temp.filePath(QStringLiteral("Music"));
+    // VEDALIR_BENCH_TREES names a folder that keeps the trees between runs: building the
+    // tree of a million files takes longer than scanning it.
+    const QString keep = qEnvironmentVariable("VEDALIR_BENCH_TREES");
+    const QString root = keep.isEmpty()
+                             ? temp.filePath(QStringLiteral("Music"))
+                             : QDir(keep).filePath(QStringLiteral("Music-%1").arg(wantedFiles));
     int files = 0;
     const auto buildStart = std::chrono::steady_clock::now();
-    if (!temp.isValid() || !BuildCollection(root, shape, files)) {
+    const bool kept = !keep.isEmpty() && QFile::exists(root + QStringLiteral("/.complete"));
+    if (kept)
+        files = shape.Folders() * shape.FilesPerFolder;
+    else if (!temp.isValid() || !BuildCollection(root, shape, files) ||
+             (!keep.isEmpty() &&
+              !QFile(root + QStringLiteral("/.complete")).open(QIODevice::WriteOnly))) {
         PrintFigure(QStringLiteral("building the tree"), QStringLiteral("FAILED"));
         return 1;
     }

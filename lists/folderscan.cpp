@@ -74,7 +74,7 @@ public:
     }
 
     // Keeps the sub-folders and the files that are listed, each group in name order: only
-    // what is listed costs a comparison by the locale.
+    // what is listed is put in order.
     void OrderEntries(std::vector<TDirEntry> &entries) override {
         const bool takeFiles = m_folders.back().TakeFiles;
         std::size_t folders = 0;
@@ -93,11 +93,9 @@ public:
             ++kept;
         }
         entries.resize(kept);
-        const auto byName = [this](const TDirEntry &a, const TDirEntry &b) {
-            return m_order(a.Name(), b.Name());
-        };
-        std::sort(entries.begin(), entries.begin() + folders, byName);
-        std::sort(entries.begin() + folders, entries.end(), byName);
+        const auto nameOf = [](const TDirEntry &entry) -> const QString & { return entry.Name(); };
+        m_order.Sort(entries.begin(), entries.begin() + folders, nameOf);
+        m_order.Sort(entries.begin() + folders, entries.end(), nameOf);
     }
 
     // A folder's files come after the trees of its sub-folders: they are handed on in batches,
@@ -192,20 +190,30 @@ void TScanRowMaker::MakeRows(const QString &folderPath, const std::vector<QStrin
         TScanRow row;
         row.Path = folderPath + u'/' + names[at];
         row.Megabytes = static_cast<double>(size) / 1000000.0;
-        row.SizeText = SizeText(row.Megabytes);
+        row.SizeText = SizeText(size);
         row.Bytes = size;
         rows.push_back(std::move(row));
     }
 }
 
-QString TScanRowMaker::SizeText(double megabytes) {
-    static constexpr qsizetype MaxSharedSizeTexts = 100000;
-    const QString text = FormatMB(megabytes);
-    const auto known = m_sizeTexts.constFind(text);
-    if (known != m_sizeTexts.cend())
+QString TScanRowMaker::SizeText(qint64 bytes) {
+    // Below 1000 MB a size text shows the megabytes rounded half up to two decimals: every
+    // size rounds like the whole hundredth nearest to it, but one exactly halfway between two.
+    if (bytes >= 0 && bytes < 999'000'000 && bytes % 10'000 != 5'000) {
+        const qint64 hundredths = (bytes + 5'000) / 10'000;
+        const auto [at, added] = m_byHundredths.try_emplace(hundredths);
+        if (added)
+            at->second = FormatMB(static_cast<double>(hundredths) / 100.0);
+        return at->second;
+    }
+    // Equal texts of the other sizes are shared too, up to a bound.
+    static constexpr qsizetype MaxSharedTexts = 100000;
+    const QString text = FormatMB(static_cast<double>(bytes) / 1000000.0);
+    const auto known = m_otherTexts.constFind(text);
+    if (known != m_otherTexts.cend())
         return *known;
-    if (m_sizeTexts.size() < MaxSharedSizeTexts)
-        m_sizeTexts.insert(text);
+    if (m_otherTexts.size() < MaxSharedTexts)
+        m_otherTexts.insert(text);
     return text;
 }
 

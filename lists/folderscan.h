@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <unordered_map>
+
 #include <vector>
 
 class TStringGrid;
@@ -46,9 +48,14 @@ public:
     void MakeRows(const QString &folderPath, const std::vector<QString> &names,
                   const TFolderFiles &files, std::vector<TScanRow> &rows);
 
+    // The size text of a file of this many bytes: FormatMB of its megabytes.
+    QString SizeText(qint64 bytes);
+
 private:
-    QString SizeText(double megabytes);
-    QSet<QString> m_sizeTexts;
+    // Below 1000 MB the texts of all sizes that round to one hundredth of a megabyte are one
+    // shared text, made once.
+    std::unordered_map<qint64, QString> m_byHundredths;
+    QSet<QString> m_otherTexts;
 };
 
 // Where a scan's walk puts what it finds. The walk may run on any thread; so does this.

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void nameOrderWithinAFolder_data();
     void nameOrderWithinAFolder();
     void threadGivesTheSameList();
+    void sizeTextOfBytes_data();
+    void sizeTextOfBytes();
     void scanCancelled();
 
 private:
@@ -448,8 +450,28 @@ void TestFolderScan::threadGivesTheSameList() {
     }
 }
 
+void TestFolderScan::sizeTextOfBytes_data() {
+    QTest::addColumn<qint64>("bytes");
+    // Around the hundredths of a megabyte, exactly halfway between two, and the sizes from
+    // 1000 MB on, which show fewer decimals or the scientific form.
+    for (const qint64 bytes :
+         {0LL, 1LL, 4'999LL, 5'000LL, 5'001LL, 10'000LL, 2'344'999LL, 2'345'000LL, 2'345'001LL,
+          99'995'000LL, 99'994'999LL, 998'999'999LL, 999'000'000LL, 999'995'000LL, 1'234'567'890LL,
+          123'456'789'012'345LL})
+        QTest::addRow("%lld", static_cast<long long>(bytes)) << bytes;
+}
+
+void TestFolderScan::sizeTextOfBytes() {
+    QFETCH(qint64, bytes);
+    TScanRowMaker maker;
+    // Twice: the second answer may come from what the first one kept.
+    QCOMPARE(maker.SizeText(bytes), FormatMB(static_cast<double>(bytes) / 1e6));
+    QCOMPARE(maker.SizeText(bytes), FormatMB(static_cast<double>(bytes) / 1e6));
+}
+
 void TestFolderScan::scanCancelled() {
-    for (int folder = 1; folder <= 60; ++folder) {
+    // Enough files that the scan still runs when the progress window has come up.
+    for (int folder = 1; folder <= 150; ++folder) {
         for (int file = 1; file <= 100; ++file)
             QVERIFY(MakeFile(Source(QStringLiteral("F%1/s%2.mp3").arg(folder).arg(file))));
     }
