@@ -288,9 +288,13 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         return progressLine(action, operationText, min, max, position);
     };
 
-    ScanSourceFolder(plan.Source, TExclusionListMarks(RootCaption(plan.Source), plan.Excluded),
-                     plan.Rules, fileGrid, state);
-    if (StopSignal() != 0)
+    // The same scan as the window's, sizes read on several threads; a stop signal ends it
+    // at its next step.
+    const TExclusionListMarks marks(RootCaption(plan.Source), plan.Excluded);
+    const bool scanned = ScanSourceFolderInBackground(
+        plan.Source, marks, plan.Rules, fileGrid, state, progress,
+        [&progressLine](const QString &words, bool) { progressLine.SetWords(words); });
+    if (!scanned || StopSignal() != 0)
         return Interrupted(streams, nullptr);
     if (state.FileCount == 0) {
         PrintLine(streams.Err, QStringLiteral("Файлов не найдено"));
