@@ -9,6 +9,7 @@
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 #include "platform/errors.h"
+#include "settings/exclusionfolders.h"
 #include "settings/storedsettings.h"
 #include "ui_main.h"
 #include "writing/showmyprogress.h"

@@ -20,6 +20,7 @@ class TFShowMyProgress;
 class TSelectableNode;
 class TListExtEditing;
 class TStringGrid;
+class TSubFolderProbes;
 struct TStoredSettings;
 
 class QAction;
@@ -209,4 +210,6 @@ private:
     QString m_settingsFile;
     bool m_shownOnce = false;
     QString m_typedNeedSize; // the size typed, while the field shows the free space
+    // Sets the expand buttons of the folders that restoring the unmarked folders loaded.
+    std::unique_ptr<TSubFolderProbes> m_subFolderProbes;
 };

@@ -5,6 +5,7 @@
 #include "lists/folderscan.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
+#include "settings/exclusionfolders.h"
 #include "tree/selectedtreeview.h"
 #include "tree/sourcetree.h"
 #include "tree/treefoldermarks.h"
@@ -50,6 +51,7 @@ void TForm1::SetupSourceTree() {
 }
 
 void TForm1::BuildSourceTree() {
+    m_subFolderProbes.reset(); // they were for the tree that goes now
     ::BuildSourceTree(*ui->ST, m_state.SourceDir);
 }
 

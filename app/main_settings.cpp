@@ -7,7 +7,6 @@
 #include "app/inputs.h"
 #include "app/screenfit.h"
 #include "lists/stringgrid.h"
-#include "platform/pathcodec.h"
 #include "settings/exclusionfolders.h"
 #include "settings/profile.h"
 #include "settings/storedsettings.h"
@@ -141,10 +140,11 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {
-    QStringList folders = ReadExclusionFolders(TProfile::FromFile(fileName));
-    // A folder deleted since the save is passed over; the others are still restored.
-    folders.removeIf([](const QString &folder) { return !IsExistingFolder(folder); });
-    RestoreUnmarkedFolders(*ui->ST, folders);
+    // The marks are restored at once; whether the folders loaded for them hold sub-folders
+    // of their own is read on another thread, so that a large list keeps the window going.
+    TUnprobedFolders unprobed;
+    RestoreUnmarkedFolders(*ui->ST, ReadExclusionFolders(TProfile::FromFile(fileName)), &unprobed);
+    m_subFolderProbes = std::make_unique<TSubFolderProbes>(*ui->ST, std::move(unprobed));
 }
 
 void TForm1::ButSaveOptionsClick() {

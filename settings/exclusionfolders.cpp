@@ -1,13 +1,21 @@
 #include "settings/exclusionfolders.h"
 
+#include "platform/pathcodec.h"
 #include "tree/selectedtreeview.h"
 #include "tree/sourcetree.h"
 
+#include <QHash>
+#include <QObject>
 #include <QStringView>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,26 +51,57 @@ std::optional<QStringList> CaptionsOf(const QString &folder, const QString &root
 // cost time in proportion to their number.
 class TNodeFinder {
 public:
-    explicit TNodeFinder(TSelectableTree &tree)
-        : m_tree(tree) {}
+    TNodeFinder(TSelectableTree &tree, TUnprobedFolders *unprobed)
+        : m_tree(tree)
+        , m_unprobed(unprobed) {}
 
-    // The node of the captions, or null. With load, a node on the way that has no child
-    // node yet loads its sub-folders when the next caption is not found below it.
-    TSelectableNode *Find(const QStringList &captions, bool load) {
+    // Follows the captions down the nodes there are: the last node reached and how many
+    // captions it took (the root's included); null when no root has the first caption.
+    std::pair<TSelectableNode *, qsizetype> Walk(const QStringList &captions) {
         TSelectableNode *node = FindRootNode(m_tree, captions.front());
-        for (qsizetype i = 1; node && i < captions.size(); ++i) {
-            TSelectableNode *child = Child(node, captions[i]);
-            if (!child && load && node->Count() == 0) {
-                LoadChildFolders(m_tree, node);
-                m_lookups.erase(node);
-                child = Child(node, captions[i]);
-            }
+        if (!node)
+            return {nullptr, 0};
+        qsizetype taken = 1;
+        for (; taken < captions.size(); ++taken) {
+            TSelectableNode *child = Child(node, captions[taken]);
+            if (!child)
+                break;
             node = child;
+        }
+        return {node, taken};
+    }
+
+    // Goes on down from a node reached by Walk that has no child node yet, loading the
+    // sub-folders of each node on the way: the node of the captions, or null when one of
+    // them is not found even then.
+    TSelectableNode *LoadTheWay(TSelectableNode *node, const QStringList &captions,
+                                qsizetype taken) {
+        for (; node && taken < captions.size(); ++taken) {
+            if (node->Count() > 0)
+                return nullptr;
+            Load(node, captions.first(taken));
+            node = Child(node, captions[taken]);
         }
         return node;
     }
 
+    // Whether this finder loaded the node's sub-folders.
+    bool Loaded(const TSelectableNode *node) const { return m_loaded.count(node) != 0; }
+
 private:
+    void Load(TSelectableNode *node, const QStringList &captions) {
+        if (!m_unprobed) {
+            LoadChildFolders(m_tree, node);
+        } else if (const auto folders = ReadChildFolders(NodePath(node), false); !folders) {
+            node->SetHasChildren(false);
+        } else if (!folders->empty()) {
+            AddChildFolders(m_tree, node, *folders);
+            m_unprobed->append(captions);
+        }
+        m_loaded.insert(node);
+        m_lookups.erase(node);
+    }
+
     TSelectableNode *Child(TSelectableNode *parent, const QString &caption) {
         std::unique_ptr<TChildLookup> &lookup = m_lookups[parent];
         if (!lookup)
@@ -72,7 +111,9 @@ private:
     }
 
     TSelectableTree &m_tree;
+    TUnprobedFolders *m_unprobed;
     std::unordered_map<const TSelectableNode *, std::unique_ptr<TChildLookup>> m_lookups;
+    std::unordered_set<const TSelectableNode *> m_loaded;
 };
 
 } // namespace
@@ -85,22 +126,108 @@ QStringList UnmarkedFolderPaths(const TSelectableTree &tree) {
     return paths;
 }
 
-void RestoreUnmarkedFolders(TSelectableTree &tree, const QStringList &folders) {
+void RestoreUnmarkedFolders(TSelectableTree &tree, const QStringList &folders,
+                            TUnprobedFolders *unprobed) {
     const TSelectableNode *root = tree.GetFirstNode();
     if (!root || folders.isEmpty())
         return;
-    QList<QStringList> listed;
-    for (const QString &folder : folders)
-        if (std::optional<QStringList> captions = CaptionsOf(folder, root->Text()))
-            listed << std::move(*captions);
-
     tree.BeginUpdate();
-    TNodeFinder finder(tree);
+    TNodeFinder finder(tree, unprobed);
     // All loading comes first, while the tree is still all marked.
-    for (const QStringList &captions : std::as_const(listed))
-        finder.Find(captions, true);
-    for (const QStringList &captions : std::as_const(listed))
-        if (TSelectableNode *node = finder.Find(captions, false))
-            node->SetSelectionState(TSelectionState::Unmarked);
+    std::vector<TSelectableNode *> found;
+    for (const QString &folder : folders) {
+        const std::optional<QStringList> captions = CaptionsOf(folder, root->Text());
+        if (!captions)
+            continue;
+        auto [node, taken] = finder.Walk(*captions);
+        if (!node)
+            continue;
+        if (taken < captions->size()) {
+            // Only a folder still on the disk is worth loading the way to.
+            if (node->Count() > 0 || !IsExistingFolder(folder))
+                continue;
+            node = finder.LoadTheWay(node, *captions, taken);
+        } else if (!finder.Loaded(node->Parent()) && !IsExistingFolder(folder)) {
+            // A node loaded just now stands for a folder that is there; an older one may
+            // stand for a folder deleted since.
+            continue;
+        }
+        if (node)
+            found.push_back(node);
+    }
+    for (TSelectableNode *node : found)
+        node->SetSelectionState(TSelectionState::Unmarked);
     tree.EndUpdate();
+}
+
+struct TSubFolderProbes::TImpl {
+    using TRead = std::vector<std::optional<std::vector<TChildFolder>>>;
+
+    TImpl(TSelectableTree &tree, TUnprobedFolders folders)
+        : Tree(tree)
+        , Folders(std::move(folders)) {}
+
+    // Sets the expand buttons from what the thread read.
+    void Apply(const TRead &read) {
+        Done = true;
+        Tree.BeginUpdate();
+        TNodeFinder finder(Tree, nullptr);
+        QHash<QString, bool> hasSubFolder;
+        for (qsizetype at = 0; at < Folders.size(); ++at) {
+            if (!read[static_cast<size_t>(at)])
+                continue; // cannot be read now: expanding tells
+            const auto [node, taken] = finder.Walk(Folders[at]);
+            if (!node || taken < Folders[at].size())
+                continue;
+            hasSubFolder.clear();
+            for (const TChildFolder &folder : *read[static_cast<size_t>(at)])
+                hasSubFolder.insert(folder.Name, folder.HasSubFolder);
+            for (int child = 0; child < node->Count(); ++child) {
+                TSelectableNode *item = node->Item(child);
+                const auto known = hasSubFolder.constFind(item->Text());
+                if (item->Count() == 0 && known != hasSubFolder.cend())
+                    item->SetHasChildren(*known);
+            }
+        }
+        Tree.EndUpdate();
+    }
+
+    TSelectableTree &Tree;
+    const TUnprobedFolders Folders;
+    QObject Receiver; // lives on the tree's thread, which runs Apply through it
+    std::atomic<bool> Stop = false;
+    bool Done = false;
+    std::thread Reader;
+};
+
+TSubFolderProbes::TSubFolderProbes(TSelectableTree &tree, TUnprobedFolders folders)
+    : m_impl(std::make_unique<TImpl>(tree, std::move(folders))) {
+    if (m_impl->Folders.isEmpty()) {
+        m_impl->Done = true;
+        return;
+    }
+    QStringList paths;
+    for (const QStringList &captions : m_impl->Folders)
+        paths << captions.join(Separator);
+    m_impl->Reader = std::thread([impl = m_impl.get(), paths] {
+        auto read = std::make_shared<TImpl::TRead>();
+        for (const QString &path : paths) {
+            if (impl->Stop)
+                return;
+            read->push_back(ReadChildFolders(path));
+        }
+        QMetaObject::invokeMethod(
+            &impl->Receiver, [impl, read] { impl->Apply(*read); }, Qt::QueuedConnection);
+    });
+}
+
+TSubFolderProbes::~TSubFolderProbes() {
+    if (m_impl->Reader.joinable()) {
+        m_impl->Stop = true;
+        m_impl->Reader.join();
+    }
+}
+
+bool TSubFolderProbes::Done() const {
+    return m_impl->Done;
 }

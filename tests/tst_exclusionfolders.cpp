@@ -54,6 +54,7 @@ private Q_SLOTS:
     void restoring_data();
     void restoring();
     void restoredNodesStayCollapsed();
+    void expandButtonsOfRestoredFolders();
     void startUpOrder();
     void restartBringsBackDeepUnmarkedFolders();
 
@@ -250,6 +251,31 @@ void TestExclusionFolders::restoredNodesStayCollapsed() {
     QVERIFY(!Node(w, QStringLiteral("A"))->Expanded());
     QVERIFY(!Node(w, QStringLiteral("A/A1"))->Expanded());
     QCOMPARE(Tree(w)->CurrentNode(), Node(w, QString()));
+}
+
+// The marks are restored at once; the folders loaded for them show an expand button until
+// their sub-folders have been looked into, then exactly those that hold a visible one.
+void TestExclusionFolders::expandButtonsOfRestoredFolders() {
+    QVERIFY(MakeDir(Source(QStringLiteral("A/A2/.hidden"))));
+    const QString file = m_dir->FilePath(QStringLiteral("listed.ini"));
+    QVERIFY(WriteBytes(file, ExclusionSection({Source(QStringLiteral("A/A2")),
+                                               Source(QStringLiteral("St*r/Deep"))})));
+    TTestWindow w;
+    OpenSource(w);
+    w->LoadExclusionFolders(file);
+    QCOMPARE(Marks(w, {QStringLiteral("A"), QStringLiteral("A/A1"), QStringLiteral("A/A2"),
+                       QStringLiteral("St*r/Deep")}),
+             QStringLiteral("A=partly A/A1=marked A/A2=unmarked St*r/Deep=unmarked"));
+    // A node expanded meanwhile keeps what it loaded.
+    Node(w, QStringLiteral("St*r/Deep"))->SetExpanded(true);
+    QCOMPARE(Node(w, QStringLiteral("St*r/Deep"))->Count(), 1);
+    QTRY_VERIFY(!Node(w, QStringLiteral("A/A2"))->HasChildren());
+    QVERIFY(Node(w, QStringLiteral("A/A1"))->HasChildren());
+    QCOMPARE(Node(w, QStringLiteral("St*r/Deep"))->Count(), 1);
+    QVERIFY(!Node(w, QStringLiteral("St*r/Deep/Deeper"))->HasChildren());
+    QCOMPARE(Marks(w, {QStringLiteral("A"), QStringLiteral("A/A1"), QStringLiteral("A/A2"),
+                       QStringLiteral("St*r/Deep")}),
+             QStringLiteral("A=partly A/A1=marked A/A2=unmarked St*r/Deep=unmarked"));
 }
 
 // At start the settings are read, the folders shown, the lists cleared, the tree built for

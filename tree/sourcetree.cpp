@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -119,30 +120,28 @@ void STExpanding(TSelectableTree &tree, TSelectableNode *node) {
     tree.EndUpdate();
 }
 
-void LoadChildFolders(TSelectableTree &tree, TSelectableNode *node) {
-    if (!node)
-        return;
-    TDirReader reader(FolderPath(node));
-    if (!reader.IsOpen()) {
-        node->SetHasChildren(false);
-        return;
-    }
-    // The sub-folders in name order, as a file manager shows them.
-    struct TFound {
-        QString Name;
-        bool HasSubFolder;
-    };
-    std::vector<TFound> found;
+std::optional<std::vector<TChildFolder>> ReadChildFolders(const QString &folder, bool probe) {
+    TDirReader reader(folder.endsWith(u'/') ? folder : folder + u'/');
+    if (!reader.IsOpen())
+        return std::nullopt;
+    std::vector<TChildFolder> found;
     TDirEntry entry;
     while (reader.Next(entry)) {
         if (IsVisibleFolder(entry))
-            found.push_back({entry.Name(), HasVisibleSubFolder(reader, entry)});
+            found.push_back({entry.Name(), !probe || HasVisibleSubFolder(reader, entry)});
     }
+    // In name order, as a file manager shows them.
     const TNameOrder order;
-    std::sort(found.begin(), found.end(),
-              [&order](const TFound &a, const TFound &b) { return order(a.Name, b.Name); });
+    std::sort(found.begin(), found.end(), [&order](const TChildFolder &a, const TChildFolder &b) {
+        return order(a.Name, b.Name);
+    });
+    return found;
+}
+
+void AddChildFolders(TSelectableTree &tree, TSelectableNode *node,
+                     const std::vector<TChildFolder> &folders) {
     tree.BeginUpdate();
-    for (const TFound &folder : found) {
+    for (const TChildFolder &folder : folders) {
         TSelectableNode *child = tree.AddChild(node, folder.Name);
         child->SetImageIndex(ClosedFolderPicture);
         child->SetSelectedIndex(OpenFolderPicture);
@@ -156,6 +155,17 @@ void LoadChildFolders(TSelectableTree &tree, TSelectableNode *node) {
         child->SetHasChildren(folder.HasSubFolder);
     }
     tree.EndUpdate();
+}
+
+void LoadChildFolders(TSelectableTree &tree, TSelectableNode *node) {
+    if (!node)
+        return;
+    const std::optional<std::vector<TChildFolder>> folders = ReadChildFolders(FolderPath(node));
+    if (!folders) {
+        node->SetHasChildren(false);
+        return;
+    }
+    AddChildFolders(tree, node, *folders);
 }
 
 void RefreshSourceTree(TSelectableTree &tree) {

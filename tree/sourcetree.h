@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 class TSelectableNode;
 class TSelectableTree;
 
@@ -26,6 +29,22 @@ void STExpanding(TSelectableTree &tree, TSelectableNode *node);
 // Adds a child node for every visible sub-folder of the node's folder, each with the
 // node's mark and an expand button exactly when it holds a visible sub-folder itself.
 void LoadChildFolders(TSelectableTree &tree, TSelectableNode *node);
+
+// A visible sub-folder as the tree loads it.
+struct TChildFolder {
+    QString Name;
+    bool HasSubFolder = false; // holds a visible sub-folder itself
+};
+
+// The visible sub-folders of a folder in name order, or nothing when it cannot be read.
+// Without probe, the sub-folders are not read: each counts as holding a sub-folder. Reads
+// the disk only, so it may run on any thread.
+std::optional<std::vector<TChildFolder>> ReadChildFolders(const QString &folder, bool probe = true);
+
+// Adds a child node for each of the folders, in their order, with the node's mark and an
+// expand button as the folder says; the other half of LoadChildFolders.
+void AddChildFolders(TSelectableTree &tree, TSelectableNode *node,
+                     const std::vector<TChildFolder> &folders);
 
 // Reads the folders below the loaded nodes again, keeping every mark: a folder made since its
 // parent was loaded gets a node with the parent's mark (marked under a partly marked parent,
