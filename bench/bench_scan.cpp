@@ -139,13 +139,23 @@ int RunScan() {
     double findSeconds = -1;
     double scanSeconds = -1;
     double longestGap = 0;
+    // The processor time of each, all threads: on a machine with few cores and other work,
+    // the time of a scan that spreads over several threads depends on it.
+    double findCpu = -1;
+    double scanCpu = -1;
     for (int run = 0; run < runs; ++run) {
+        const double childrenBefore = ChildrenCpuSeconds();
         const double find = BestCommandSeconds(1, QStringLiteral("find"), findArguments);
+        const double findRunCpu = ChildrenCpuSeconds() - childrenBefore;
         findSeconds = findSeconds < 0 ? find : std::min(findSeconds, find);
+        findCpu = findCpu < 0 ? findRunCpu : std::min(findCpu, findRunCpu);
+        const double cpuBefore = ProcessCpuSeconds();
         gaps.Start();
         const double scan = BestSeconds(1, [button] { button->click(); });
         longestGap = std::max(longestGap, gaps.Stop());
+        const double scanRunCpu = ProcessCpuSeconds() - cpuBefore;
         scanSeconds = scanSeconds < 0 ? scan : std::min(scanSeconds, scan);
+        scanCpu = scanCpu < 0 ? scanRunCpu : std::min(scanCpu, scanRunCpu);
     }
 
     PrintFigure(QStringLiteral("files listed"), QString::number(listed));
@@ -157,6 +167,8 @@ int RunScan() {
                     .arg(listed / scanSeconds, 0, 'f', 0));
     PrintFigure(QStringLiteral("ratio to find, warm"),
                 Ratio(scanSeconds, findSeconds, ratioTarget));
+    PrintFigure(QStringLiteral("processor time, warm: scan, find (least of %1)").arg(runs),
+                QStringLiteral("%1 s, %2 s").arg(scanCpu, 0, 'f', 3).arg(findCpu, 0, 'f', 3));
     PrintFigure(QStringLiteral("longest event-loop gap, warm"),
                 QStringLiteral("%1 ms (target: at most 100)").arg(longestGap, 0, 'f', 0));
 

@@ -273,16 +273,21 @@ using TClock = std::chrono::steady_clock;
 // How often the filling thread reports, and the longest stretch of filling between two steps.
 constexpr auto StepEvery = std::chrono::milliseconds(30);
 constexpr auto FillSlice = std::chrono::milliseconds(25);
-// Batches handed on whose sizes no thread has begun to read, at most: each keeps its folder
-// open.
-constexpr std::size_t MaxUnreadBatches = 256;
+// The walk hands its files on in batches of at least this many files, or this many folders
+// (each keeps its folder open until its sizes are read); and it waits while the batches handed
+// on and not taken by a reader yet hold this many folders. Handing on in batches keeps the
+// threads from waking each other for every folder.
+constexpr std::size_t FilesPerHandOver = 256;
+constexpr std::size_t FoldersPerHandOver = 32;
+constexpr std::size_t MaxUnreadFolders = 256;
 
 // The threads that read the sizes: most of a scan's time goes to the file system's answers
-// about each file, and several can be asked at once (on a disk that is not in the cache, the
-// disk then has several reads to serve at once too).
+// about each file, and several can be asked at once. Twice as many as the cores: a reader
+// spends much of its time in the kernel, and on a disk that is not in the cache it waits for
+// the disk, which then has several reads to serve at once.
 int SizeReaderCount() {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 2, 8);
+    return std::clamp(2 * cores, 4, 8);
 }
 
 // The walk's thread hands on the files folder by folder, in list order; reader threads read
@@ -306,13 +311,10 @@ public:
 
     void Files(const QString &folderPath, std::vector<QString> &&names,
                TFolderFiles &&files) override {
-        std::unique_lock lock(m_mutex);
-        m_space.wait(lock,
-                     [this] { return m_stop || m_batches.size() - m_unread < MaxUnreadBatches; });
-        if (m_stop)
-            return;
-        m_batches.push_back({folderPath, std::move(names), std::move(files), {}, false});
-        m_work.notify_one();
+        m_pendingFiles += names.size();
+        m_pending.Folders.push_back({folderPath, std::move(names), std::move(files)});
+        if (m_pendingFiles >= FilesPerHandOver || m_pending.Folders.size() >= FoldersPerHandOver)
+            HandOver();
     }
 
     void Row(TScanRow &&) override {} // files come in batches only
@@ -324,8 +326,9 @@ public:
 
     bool Stopped() const override { return m_stop.load(std::memory_order_relaxed); }
 
-    // Walk's thread: no more batches will come.
+    // Walk's thread: hands on what is left; no more batches will come.
     void Finish() {
+        HandOver();
         const std::lock_guard lock(m_mutex);
         m_walkDone = true;
         m_work.notify_all();
@@ -359,13 +362,31 @@ public:
     }
 
 private:
-    struct TBatch {
+    struct TFolderBatch {
         QString FolderPath;
         std::vector<QString> Names;
         TFolderFiles Files;
+    };
+    struct TBatch {
+        std::vector<TFolderBatch> Folders;
         std::vector<TScanRow> Rows;
         bool Ready = false;
     };
+
+    // Walk's thread: puts the files kept so far in line for the readers.
+    void HandOver() {
+        if (m_pending.Folders.empty())
+            return;
+        TBatch batch = std::exchange(m_pending, TBatch());
+        m_pendingFiles = 0;
+        std::unique_lock lock(m_mutex);
+        m_space.wait(lock, [this] { return m_stop || m_unreadFolders < MaxUnreadFolders; });
+        if (m_stop)
+            return;
+        m_unreadFolders += batch.Folders.size();
+        m_batches.push_back(std::move(batch));
+        m_work.notify_one();
+    }
 
     // A reader thread: takes the next batch in list order that nobody reads yet.
     void ReadBatches() {
@@ -378,24 +399,34 @@ private:
                 return; // stopped, or the walk has ended and every batch is taken
             // A batch stays in place until it is ready and taken: the reference holds.
             TBatch &batch = m_batches[m_unread++];
+            m_unreadFolders -= batch.Folders.size();
             m_space.notify_one();
             lock.unlock();
-            batch.Files.ReadSizes();
-            maker.MakeRows(batch.FolderPath, batch.Names, batch.Files, batch.Rows);
-            batch.Names = {};
+            for (TFolderBatch &folder : batch.Folders) {
+                folder.Files.ReadSizes();
+                maker.MakeRows(folder.FolderPath, folder.Names, folder.Files, batch.Rows);
+            }
+            std::vector<TFolderBatch>().swap(batch.Folders);
             lock.lock();
             batch.Ready = true;
-            if (&batch == &m_batches.front())
+            // While the walk goes on, the filling thread looks for rows by itself every few
+            // milliseconds; at the end it is told at once.
+            if (m_walkDone && &batch == &m_batches.front())
                 m_ready.notify_one();
         }
     }
 
+    // The walk's thread only.
+    TBatch m_pending;
+    std::size_t m_pendingFiles = 0;
+    // Shared.
     std::mutex m_mutex;
     std::condition_variable m_work;  // readers: a batch to read, or the end
     std::condition_variable m_space; // the walk: room for another batch
     std::condition_variable m_ready; // the filling thread: rows at the front, or the end
     std::deque<TBatch> m_batches;    // handed on and not taken yet, in list order
     std::size_t m_unread = 0;        // the first batch in m_batches that no reader has taken
+    std::size_t m_unreadFolders = 0; // the folders of the batches from m_unread on
     bool m_walkDone = false;
     std::atomic<bool> m_stop{false};
     QString m_folder;

@@ -18,3 +18,25 @@ qint64 HeapBytesInUse() {
     return -1;
 #endif
 }
+
+namespace {
+
+double CpuSecondsOf(int who) {
+    rusage usage{};
+    if (::getrusage(who, &usage) != 0)
+        return -1;
+    const auto seconds = [](const timeval &time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+} // namespace
+
+double ProcessCpuSeconds() {
+    return CpuSecondsOf(RUSAGE_SELF);
+}
+
+double ChildrenCpuSeconds() {
+    return CpuSecondsOf(RUSAGE_CHILDREN);
+}

@@ -2,10 +2,16 @@
 
 #include <QtGlobal>
 
-// Memory figures of the running process, for the benchmark.
+// Memory and time figures of the running process, for the benchmark.
 
 // The most memory the process has held in RAM at once so far, in bytes.
 qint64 PeakResidentBytes();
 
 // The bytes of the heap that are allocated and not yet freed; -1 where unknown.
 qint64 HeapBytesInUse();
+
+// The processor time the process has used so far, all its threads, user and system, in seconds.
+double ProcessCpuSeconds();
+
+// The same for the process's children that have ended and been waited for.
+double ChildrenCpuSeconds();
