@@ -19,12 +19,12 @@ constexpr size_t ReleaseInBackgroundFrom = 3 * 4096;
 // pool finishes its tasks before the application ends.
 class TCellRelease : public QRunnable {
 public:
-    explicit TCellRelease(std::vector<QString> &&cells)
+    explicit TCellRelease(TStringGrid::TCells &&cells)
         : m_cells(std::move(cells)) {}
-    void run() override { std::vector<QString>().swap(m_cells); }
+    void run() override { TStringGrid::TCells().swap(m_cells); }
 
 private:
-    std::vector<QString> m_cells;
+    TStringGrid::TCells m_cells;
 };
 
 } // namespace
@@ -77,7 +77,7 @@ void TStringGrid::DropCellsFrom(size_t cellCount) {
         m_cells.resize(cellCount);
         return;
     }
-    std::vector<QString> kept;
+    TCells kept;
     kept.reserve(cellCount);
     std::move(m_cells.begin(), m_cells.begin() + static_cast<qsizetype>(cellCount),
               std::back_inserter(kept));

@@ -1,10 +1,39 @@
 #pragma once
 
+#include "platform/largememory.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
+
+// Allocates a grid's cells and byte counts: a block large enough is offered huge pages, so that
+// a list of a million rows is written and read in random order without a page fault and an
+// address translation for every few rows.
+template <typename T>
+struct TLargeTableAllocator : std::allocator<T> {
+    using value_type = T;
+    TLargeTableAllocator() = default;
+    template <typename U>
+    TLargeTableAllocator(const TLargeTableAllocator<U> &) {}
+    template <typename U>
+    struct rebind {
+        using other = TLargeTableAllocator<U>;
+    };
+    T *allocate(std::size_t count) {
+        T *block = std::allocator<T>::allocate(count);
+        if (count * sizeof(T) >= LargeBlockBytes)
+            AdviseLargeBlock(block, count * sizeof(T));
+        return block;
+    }
+    static constexpr std::size_t LargeBlockBytes = std::size_t(4) << 20;
+};
+template <typename T, typename U>
+bool operator==(const TLargeTableAllocator<T> &, const TLargeTableAllocator<U> &) {
+    return true;
+}
 
 // A grid of texts addressed the way the program's tables are: by column and grid row,
 // where the grid's fixed rows (the header row of a file table) count as rows too.
@@ -17,6 +46,8 @@ class TStringGrid : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    using TCells = std::vector<QString, TLargeTableAllocator<QString>>;
+
     TStringGrid(int columnCount, int fixedRows, QObject *parent = nullptr);
 
     int ColCount() const { return m_columns; }
@@ -131,6 +162,7 @@ private:
     int m_appendBatches = 0;
     // Data rows that the views know of; less than the grid's only inside a batch.
     int m_announcedRows = 1;
-    std::vector<QString> m_cells;
-    std::vector<qint64> m_bytes; // one per row, fixed rows included: the count of rows
+    TCells m_cells;
+    // One per row, fixed rows included: the count of rows.
+    std::vector<qint64, TLargeTableAllocator<qint64>> m_bytes;
 };
