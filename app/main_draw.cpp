@@ -88,18 +88,29 @@ TDrawOrderOptions DrawOrderOptionsOf(const Ui::TForm1 &ui) {
 // The draw's steps come once per row, far more often than a person can see: only one in a
 // short while reaches the progress window (the first always, and the first after a confirmed
 // cancel, so that the draw stops at the next row), with the files taken and their megabytes
-// as words.
+// as words. A step takes less time than reading the clock, so the clock is read only once in
+// a few steps.
 TProgressFunction ThrottledDrawProgressOf(TForm1 *form) {
     constexpr auto Every = std::chrono::milliseconds(25);
-    auto last = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
-    return [form, last, Every](const QString &action, const QString &operationText, qint32 min,
-                               qint32 max, qint32 position) {
-        const auto now = std::chrono::steady_clock::now();
-        if (action == ProgressStart() && *last && now - **last < Every &&
-            !form->ProgressWindow().CancelMarked())
-            return true;
-        *last = now;
-        if (action == ProgressStart()) {
+    constexpr unsigned StepsPerClockReading = 32;
+    struct TThrottle {
+        std::optional<std::chrono::steady_clock::time_point> Last;
+        unsigned Skipped = 0;
+    };
+    auto throttle = std::make_shared<TThrottle>();
+    return [form, throttle, Every](const QString &action, const QString &operationText, qint32 min,
+                                   qint32 max, qint32 position) {
+        const bool step = action == ProgressStart();
+        if (step && throttle->Last && !form->ProgressWindow().CancelMarked()) {
+            if (++throttle->Skipped < StepsPerClockReading)
+                return true;
+            throttle->Skipped = 0;
+            if (std::chrono::steady_clock::now() - *throttle->Last < Every)
+                return true;
+        }
+        throttle->Last = std::chrono::steady_clock::now();
+        throttle->Skipped = 0;
+        if (step) {
             const TWorkingState &state = form->State();
             form->ShowProgressWords(QStringLiteral("Выбрано файлов: %1, %2 МБ")
                                         .arg(form->CopyGridModel().RowCount() - 1)

@@ -143,8 +143,7 @@ namespace {
 
 // The text in the form that std::from_chars reads ("-123.45e5"), or EConvertError when it is
 // not strictly a size text.
-std::string PlainNumber(const QString &text) {
-    const QString separator = QLocale().decimalPoint();
+std::string PlainNumber(const QString &text, const QString &separator) {
     const qsizetype length = text.size();
     qsizetype i = 0;
     std::string plain;
@@ -186,10 +185,18 @@ std::string PlainNumber(const QString &text) {
     return plain;
 }
 
+std::string PlainNumber(const QString &text) {
+    return PlainNumber(text, QLocale().decimalPoint());
+}
+
 } // namespace
 
 double ParseMB(const QString &text) {
-    const std::string plain = PlainNumber(text);
+    return ParseMB(text, QLocale().decimalPoint());
+}
+
+double ParseMB(const QString &text, const QString &decimalPoint) {
+    const std::string plain = PlainNumber(text, decimalPoint);
     double value = 0.0;
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (error != std::errc() || end != plain.data() + plain.size())

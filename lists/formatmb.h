@@ -9,6 +9,9 @@ QString FormatMB(double value);
 // Parses a size text (either form of FormatMB, the locale's decimal separator) strictly,
 // the whole text; throws EConvertError "'%s' is not a valid floating point value".
 double ParseMB(const QString &text);
+// The same with the decimal separator given (QLocale().decimalPoint()), for a loop that parses
+// many texts under one locale.
+double ParseMB(const QString &text, const QString &decimalPoint);
 
 // The size of a size text in bytes (1 MB = 1,000,000 bytes), computed exactly from its decimal
 // digits and rounded down to a whole byte; held within the range of qint64. Refuses what

@@ -5,11 +5,14 @@
 #include "lists/stringgrid.h"
 #include "lists/workingstate.h"
 
+#include <QLocale>
 #include <QSet>
+#include <QStringView>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -81,6 +84,17 @@ qint64 SaturatingSubtract(qint64 a, qint64 b) {
     return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
+// Whether a text is the decimal digits of a positive number, as QString::number writes it.
+bool ReadsNumber(const QString &text, int number) {
+    char16_t digits[12];
+    qsizetype first = std::size(digits);
+    do {
+        digits[--first] = static_cast<char16_t>(u'0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    return QStringView(digits + first, std::ssize(digits) - first) == text;
+}
+
 // What one row of the full list takes of the limit, in bytes.
 class TRowCharge {
 public:
@@ -119,9 +133,12 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
                   const TProgressFunction &progress, const TDrawOptions &options) {
     const QString operationText = QStringLiteral("формирование случайного списка.");
     const QString start = ProgressStart();
+    // The main window is disabled during the draw, so neither the limit text nor the locale
+    // can change meanwhile.
+    const QString decimalPoint = QLocale().decimalPoint();
     const TRowCharge charge(fileGrid, options);
     // The limit is read when the first row is looked at: with no file there is nothing to
-    // check. The main window is disabled during the draw, so the text cannot change.
+    // check.
     bool limitRead = false;
     // The room left: the limit in bytes less what the rows taken so far take. The limit L MB
     // is L × 1,000,000 bytes; a fraction of a byte cannot hold a byte, so it is rounded down.
@@ -134,6 +151,22 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
     // The views hear of the rows taken once, when the draw ends or is cancelled.
     const TStringGrid::TAppendBatch batch(copyGrid);
     const int count = static_cast<int>(permutation.size());
+    const auto prefetch = [&](int position) {
+        // The rows come in random order, each most likely far from the last in memory: their
+        // cells are fetched this many rows ahead, and then the texts that the cells point to.
+        constexpr int CellsAhead = 16;
+        constexpr int TextsAhead = 8;
+        if (position + CellsAhead < count) {
+            const int row = permutation[static_cast<size_t>(position + CellsAhead)];
+            fileGrid.PrefetchCells(row);
+            fileGrid.PrefetchRowBytes(row);
+        }
+        if (position + TextsAhead < count) {
+            const int row = permutation[static_cast<size_t>(position + TextsAhead)];
+            fileGrid.PrefetchText(ColName, row);
+            fileGrid.PrefetchText(ColSize, row);
+        }
+    };
     int taken = 0;
     for (int i = 1; i <= count; ++i) {
         if (!limitRead) {
@@ -150,14 +183,28 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
             if (options.Fill) {
                 leastAhead.resize(static_cast<size_t>(count) + 1,
                                   std::numeric_limits<qint64>::max());
-                for (size_t k = static_cast<size_t>(count); k-- > 0;)
-                    leastAhead[k] = std::min(leastAhead[k + 1], charge(permutation[k]));
+                for (int k = count; k-- > 0;) {
+                    if (k >= 16)
+                        fileGrid.PrefetchRowBytes(permutation[static_cast<size_t>(k - 16)]);
+                    if (options.BytesPerNameUnit != 0) {
+                        if (k >= 16)
+                            fileGrid.PrefetchCells(permutation[static_cast<size_t>(k - 16)]);
+                        if (k >= 8)
+                            fileGrid.PrefetchText(ColName, permutation[static_cast<size_t>(k - 8)]);
+                    }
+                    const size_t at = static_cast<size_t>(k);
+                    leastAhead[at] = std::min(leastAhead[at + 1], charge(permutation[at]));
+                }
             }
+            // Room for every row that may be taken, so that the copy list never moves its
+            // cells while it grows.
+            copyGrid.ReserveRows(count + 1);
         }
         if (options.Fill && room < leastAhead[static_cast<size_t>(i - 1)])
             break; // nothing left would fit
         if (!progress(start, operationText, 0, gaugeMax, ToGaugeValue(state.CopyListMB)))
             return false;
+        prefetch(i - 1);
         const int row = permutation[static_cast<size_t>(i - 1)];
         const qint64 bytes = charge(row);
         // A file that fills the room exactly still fits.
@@ -170,11 +217,17 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
         ++taken;
         const QString &sizeText = fileGrid.Cell(ColSize, row);
         copyGrid.SetRowCount(taken + 1);
-        copyGrid.SetCell(ColNumber, taken, QString::number(taken));
+        // The full list is numbered from 1 as well: its text of the same number is shared
+        // rather than written again.
+        const QString &numberText = fileGrid.Cell(ColNumber, taken);
+        if (ReadsNumber(numberText, taken))
+            copyGrid.SetCell(ColNumber, taken, numberText);
+        else
+            copyGrid.SetCell(ColNumber, taken, QString::number(taken));
         copyGrid.SetCell(ColName, taken, fileGrid.Cell(ColName, row));
         copyGrid.SetCell(ColSize, taken, sizeText);
         copyGrid.SetRowBytes(taken, fileGrid.RowBytes(row));
-        state.CopyListMB += ParseMB(sizeText);
+        state.CopyListMB += ParseMB(sizeText, decimalPoint);
     }
     progress(ProgressStop(), QString(), 0, 0, 0);
     return true;

@@ -2,7 +2,32 @@
 
 #include "platform/pathcodec.h"
 
+#include <QRunnable>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// Below this many cells, dropped texts are released on the spot.
+constexpr size_t ReleaseInBackgroundFrom = 3 * 4096;
+
+// Releases the texts of dropped cells. Each text is shared with other cells or freed; its
+// count of owners is atomic, so the other cells may be read and copied meanwhile. The global
+// pool finishes its tasks before the application ends.
+class TCellRelease : public QRunnable {
+public:
+    explicit TCellRelease(TStringGrid::TCells &&cells)
+        : m_cells(std::move(cells)) {}
+    void run() override { TStringGrid::TCells().swap(m_cells); }
+
+private:
+    TStringGrid::TCells m_cells;
+};
+
+} // namespace
 
 TStringGrid::TStringGrid(int columnCount, int fixedRows, QObject *parent)
     : QAbstractTableModel(parent)
@@ -17,9 +42,9 @@ void TStringGrid::SetRowCount(int newCount) {
     const int oldCount = RowCount();
     if (newCount == oldCount)
         return;
-    m_bytes.resize(static_cast<size_t>(newCount), -1);
     if (m_appendBatches > 0 && newCount > oldCount) {
         m_cells.resize(static_cast<size_t>(newCount) * m_columns);
+        m_bytes.resize(static_cast<size_t>(newCount), -1);
         return;
     }
     AnnounceAppendedRows();
@@ -28,14 +53,36 @@ void TStringGrid::SetRowCount(int newCount) {
     if (newCount > oldCount) {
         beginInsertRows(QModelIndex(), ToModelRow(firstShown), ToModelRow(lastShown));
         m_cells.resize(static_cast<size_t>(newCount) * m_columns);
+        m_bytes.resize(static_cast<size_t>(newCount), -1);
         m_announcedRows = ToModelRow(newCount);
         endInsertRows();
     } else {
         beginRemoveRows(QModelIndex(), ToModelRow(firstShown), ToModelRow(lastShown));
-        m_cells.resize(static_cast<size_t>(newCount) * m_columns);
+        DropCellsFrom(static_cast<size_t>(newCount) * m_columns);
+        m_bytes.resize(static_cast<size_t>(newCount));
         m_announcedRows = ToModelRow(newCount);
         endRemoveRows();
     }
+}
+
+void TStringGrid::ReserveRows(int rowCount) {
+    if (rowCount <= 0)
+        return;
+    m_cells.reserve(static_cast<size_t>(rowCount) * m_columns);
+    m_bytes.reserve(static_cast<size_t>(rowCount));
+}
+
+void TStringGrid::DropCellsFrom(size_t cellCount) {
+    if (m_cells.size() < cellCount + ReleaseInBackgroundFrom) {
+        m_cells.resize(cellCount);
+        return;
+    }
+    TCells kept;
+    kept.reserve(cellCount);
+    std::move(m_cells.begin(), m_cells.begin() + static_cast<qsizetype>(cellCount),
+              std::back_inserter(kept));
+    m_cells.swap(kept);
+    QThreadPool::globalInstance()->start(new TCellRelease(std::move(kept)));
 }
 
 void TStringGrid::AppendRow(std::initializer_list<QString> cells) {

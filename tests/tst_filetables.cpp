@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void unparsableSizeText();
     void deleteOnSettingsPage();
     void clearingAndTheWriteButton();
+    void clearingALargeList_data();
+    void clearingALargeList();
 
 private:
     QTableView *Grid(int page) const;
@@ -339,6 +342,49 @@ void TestFileTables::clearingAndTheWriteButton() {
         QCOMPARE(grid->Cell(1, 0), QStringLiteral("Имя"));
         QCOMPARE(Rows(*grid), (QList<QStringList>{{QString(), QString(), QString()}}));
     }
+}
+
+void TestFileTables::clearingALargeList_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("full list") << int(PageAllFiles);
+    QTest::newRow("copy list") << int(PageCopyFiles);
+}
+
+void TestFileTables::clearingALargeList() {
+    QFETCH(int, page);
+    // Enough rows that the dropped texts are released away from the caller.
+    constexpr int Files = 20'000;
+    TTestWindow &w = *m_w;
+    TStringGrid &grid = page == PageAllFiles ? w->FileGridModel() : w->CopyGridModel();
+    Fill(w, page, QList<double>(Files, 2.5));
+    for (int row = 1; row <= Files; ++row)
+        grid.SetRowBytes(row, row);
+    // Texts shared with another list stay whole.
+    const QList<QStringList> kept = {Rows(grid).first(), Rows(grid).last()};
+    QSignalSpy removed(&grid, &QAbstractItemModel::rowsRemoved);
+
+    if (page == PageAllFiles)
+        w->ClearFullList();
+    else
+        w->ClearCopyList();
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed[0][1].toInt(), 1);
+    QCOMPARE(removed[0][2].toInt(), Files - 1);
+    QCOMPARE(grid.RowCount(), 2);
+    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.Cell(2, 0), QStringLiteral("Размер, Мб"));
+    QCOMPARE(Rows(grid), (QList<QStringList>{{QString(), QString(), QString()}}));
+    QCOMPARE(grid.RowBytes(1), -1);
+    QCOMPARE(kept[0], (QStringList{QStringLiteral("1"), PathOf(1), QStringLiteral("2,50")}));
+    QCOMPARE(kept[1], (QStringList{QString::number(Files), PathOf(Files), QStringLiteral("2,50")}));
+
+    // The list fills again as ever.
+    Fill(w, page, {1.0, 3.0});
+    grid.SetRowBytes(2, 3'000'000);
+    QCOMPARE(Rows(grid),
+             (QList<QStringList>{{QStringLiteral("1"), PathOf(1), QStringLiteral("1,00")},
+                                 {QStringLiteral("2"), PathOf(2), QStringLiteral("3,00")}}));
+    QCOMPARE(grid.RowBytes(2), 3'000'000);
 }
 
 QTEST_MAIN(TestFileTables)

@@ -143,6 +143,8 @@ private Q_SLOTS:
     void fillLeavesOutNothingThatFits_data();
     void fillLeavesOutNothingThatFits();
     void drawCountsAllocationUnits();
+    void copyListNumbers_data();
+    void copyListNumbers();
 
     void drawThroughTheWindow();
     void drawThroughTheWindowWithNoFile();
@@ -487,6 +489,55 @@ void TestRandomList::drawCountsAllocationUnits() {
     // 8,192 bytes of room: 4,112 for the first file, then 4,080 left, too little for the
     // second; 16 for the empty one; the rest do not fit.
     QCOMPARE(TakenRows(fileGrid, copyGrid), (QList<qint32>{1, 3}));
+}
+
+void TestRandomList::copyListNumbers_data() {
+    // What the full list's number column reads at row n, for n from 1.
+    QTest::addColumn<int>("numbering");
+    QTest::newRow("numbered from 1") << 0;
+    // A deletion whose size text did not parse leaves the rows below one number off.
+    QTest::newRow("one off below row 3") << 1;
+    QTest::newRow("no numbers") << 2;
+}
+
+void TestRandomList::copyListNumbers() {
+    QFETCH(int, numbering);
+    // The copy list's rows read 1, 2, ... whatever the full list's rows read, and they keep
+    // reading so when the full list loses a row and is renumbered, or is cleared.
+    constexpr int Files = 12;
+    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
+    TWorkingState state;
+    FillFullList(fileGrid, state, QList<double>(Files, 1.0));
+    for (int row = 1; row <= Files; ++row) {
+        if (numbering == 1 && row >= 3)
+            fileGrid.SetCell(ColNumber, row, QString::number(row + 1));
+        else if (numbering == 2)
+            fileGrid.SetCell(ColNumber, row, QString());
+    }
+    ClearCopyList(copyGrid, state);
+    const std::vector<qint32> permutation{5, 12, 1, 7, 3, 2, 11, 9};
+    TProgressRecorder progress;
+    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("100"), permutation,
+                         progress.Function()));
+    const auto checkCopyList = [&] {
+        QCOMPARE(copyGrid.RowCount(), static_cast<int>(permutation.size()) + 1);
+        for (int row = 1; row < copyGrid.RowCount(); ++row) {
+            QCOMPARE(copyGrid.Cell(ColNumber, row), QString::number(row));
+            QCOMPARE(copyGrid.Cell(ColName, row), PathOf(permutation[row - 1]));
+        }
+    };
+    checkCopyList();
+
+    const std::optional<TRemovedRow> removed =
+        RemoveCurrentRow(fileGrid, TRowTable::FullList, ColName, 2);
+    QVERIFY(removed);
+    TakeRemovedRowOff(fileGrid, TRowTable::FullList, *removed, state);
+    QCOMPARE(fileGrid.Cell(ColNumber, 2), QStringLiteral("2"));
+    QCOMPARE(fileGrid.Cell(ColName, 2), PathOf(3));
+    checkCopyList();
+
+    ClearFullList(fileGrid, state);
+    checkCopyList();
 }
 
 void TestRandomList::drawThroughTheWindow() {
