@@ -281,6 +281,9 @@ constexpr std::size_t FilesPerHandOver = 256;
 constexpr std::size_t FoldersPerHandOver = 32;
 constexpr std::size_t MaxUnreadFolders = 256;
 
+// The rows a scan makes room for before it starts: two million.
+constexpr int ReservedScanRows = 1 << 21;
+
 // The threads that read the sizes: most of a scan's time goes to the file system's answers
 // about each file, and several can be asked at once. Twice as many as the cores: a reader
 // spends much of its time in the kernel, and on a disk that is not in the cache it waits for
@@ -457,6 +460,10 @@ bool ScanSourceFolderInBackground(const QString &sourceDir, const TFolderMarks &
         return false;
 
     const TStringGrid::TAppendBatch batch(fileGrid);
+    // Room for the rows of a very large collection, taken as address space only: memory comes
+    // as rows fill it. Growing the table instead would stop this thread to move every row
+    // listed so far, for a long moment at a million rows.
+    fileGrid.ReserveRows(ReservedScanRows);
     std::thread walk([&] {
         WalkSourceFolder(sourceDir, marks, rules, output);
         output.Finish();

@@ -1,5 +1,8 @@
 #include "platform/processinfo.h"
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -8,6 +11,20 @@ qint64 PeakResidentBytes() {
     if (::getrusage(RUSAGE_SELF, &usage) != 0)
         return -1;
     return static_cast<qint64>(usage.ru_maxrss) * 1024; // reported in kilobytes
+}
+
+qint64 ResidentBytes() {
+    // /proc/self/statm: the program's size and its resident part, in pages.
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    long size = 0;
+    long resident = 0;
+    const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+    std::fclose(statm);
+    if (read != 2)
+        return -1;
+    return static_cast<qint64>(resident) * ::sysconf(_SC_PAGESIZE);
 }
 
 qint64 HeapBytesInUse() {
