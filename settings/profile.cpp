@@ -6,6 +6,8 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 // The library's template bodies are compiled here, byte-based and without any
@@ -50,7 +52,15 @@ const QByteArray SectionTailMark = QByteArrayLiteral(";\xC0\xC4");
 const QByteArray TailSection = QByteArrayLiteral("\xC0\xC3");
 const QByteArray TailSectionLine = QByteArrayLiteral("[\xC0\xC3]");
 
+// Whether a text holds a byte that Escape or Unescape turns into another.
+bool Holds(QByteArrayView bytes, char c) {
+    return !bytes.isEmpty() && std::memchr(bytes.data(), c, static_cast<size_t>(bytes.size()));
+}
+
 QByteArray Escape(QByteArrayView bytes) {
+    // Nearly every text holds neither byte and stays as it is.
+    if (!Holds(bytes, '\0') && !Holds(bytes, EscapeLead))
+        return bytes.toByteArray();
     QByteArray out;
     out.reserve(bytes.size());
     for (const char c : bytes) {
@@ -66,6 +76,8 @@ QByteArray Escape(QByteArrayView bytes) {
 }
 
 QByteArray Unescape(QByteArrayView bytes) {
+    if (!Holds(bytes, EscapeLead))
+        return bytes.toByteArray();
     QByteArray out;
     out.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -288,7 +300,8 @@ TProfile TProfile::FromBytes(const QByteArray &content) {
     QByteArrayView text(content);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3); // a byte-order mark is skipped
-    const QByteArray data = Protect(Escape(text));
+    const bool plain = !Holds(text, '\0') && !Holds(text, EscapeLead);
+    const QByteArray data = plain ? Protect(text) : Protect(Escape(text));
     if (profile.d->ini->LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
         profile.d->ini->Reset();
     return profile;
@@ -357,6 +370,24 @@ QStringList TProfile::Keys(const QString &section) const {
     for (const CSimpleIniA::Entry &entry : names)
         keys << DecodeText(entry.pItem);
     return keys;
+}
+
+QList<TProfileValue> TProfile::Values(const QString &section) const {
+    QList<TProfileValue> values;
+    const CSimpleIniA::TKeyVal *keys = d->ini->GetSection(NameBytes(section).constData());
+    if (!keys)
+        return values;
+    std::vector<CSimpleIniA::TKeyVal::const_iterator> inFileOrder;
+    inFileOrder.reserve(keys->size());
+    for (auto key = keys->cbegin(); key != keys->cend(); ++key)
+        inFileOrder.push_back(key);
+    const CSimpleIniA::Entry::LoadOrder loadOrder;
+    std::sort(inFileOrder.begin(), inFileOrder.end(),
+              [&loadOrder](const auto &a, const auto &b) { return loadOrder(a->first, b->first); });
+    values.reserve(static_cast<qsizetype>(inFileOrder.size()));
+    for (const auto &key : inFileOrder)
+        values.append({DecodeText(key->first.pItem), DecodeValue(key->second)});
+    return values;
 }
 
 void TProfile::WriteString(const QString &section, const QString &key, const QString &value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -26,6 +27,12 @@
 //   comments (wherever they stand), lines that are neither keys nor sections, and bytes after
 //   a NUL. Texts are decoded like names on the disk (FromNativeName), so that a folder whose
 //   name is not valid UTF-8 is stored with its own bytes.
+// A key of a section with its value.
+struct TProfileValue {
+    QString Key;
+    QString Value;
+};
+
 class TProfile {
 public:
     TProfile();
@@ -54,6 +61,9 @@ public:
     bool HasKey(const QString &section, const QString &key) const;
     // The keys of a section in file order; empty when the section is absent.
     QStringList Keys(const QString &section) const;
+    // The keys of a section with their values (as ReadString reads them) in file order, in
+    // one pass; empty when the section is absent.
+    QList<TProfileValue> Values(const QString &section) const;
 
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, qint32 value);

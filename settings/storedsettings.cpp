@@ -258,19 +258,22 @@ QStringList ReadExclusionFolders(const TProfile &profile) {
         return {};
     const qint32 count = profile.ReadInteger(Ini::ExclusionFolders, Ini::RowCount, 1);
     // The keys "1" up to count in numeric order, taken from the keys that are there, so
-    // that a damaged "RowCount" does not mean billions of lookups.
+    // that a damaged "RowCount" does not mean billions of lookups; the section is read in
+    // one pass.
     std::vector<std::pair<qint32, QString>> numbered;
-    for (const QString &key : profile.Keys(Ini::ExclusionFolders)) {
+    for (TProfileValue &entry : profile.Values(Ini::ExclusionFolders)) {
         bool ok = false;
-        const qint32 number = key.toInt(&ok, 10);
-        if (ok && number >= 1 && number <= count && key == QString::number(number))
-            numbered.emplace_back(number, key);
+        const qint32 number = entry.Key.toInt(&ok, 10);
+        if (ok && number >= 1 && number <= count && entry.Key == QString::number(number))
+            numbered.emplace_back(number, std::move(entry.Value));
     }
-    std::sort(numbered.begin(), numbered.end());
+    // Keys are unique, and so are the numbers of the keys taken.
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList folders;
     folders.reserve(static_cast<qsizetype>(numbered.size()));
-    for (const auto &[number, key] : numbered)
-        folders << profile.ReadString(Ini::ExclusionFolders, key, QString());
+    for (auto &[number, folder] : numbered)
+        folders << std::move(folder);
     return folders;
 }
 
