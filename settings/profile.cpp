@@ -133,8 +133,45 @@ TLineKind KindOfLine(QByteArrayView line, QByteArrayView &tail) {
     return equals > 0 ? TLineKind::Value : TLineKind::Other;
 }
 
+// Whether Protect would give the text back as it is: lines that end with LF alone, the last
+// one too, each of them blank, a comment, a key with its value or a section line with nothing
+// after its "]", and no comment after the last of these.
+bool ReadsAsProtected(QByteArrayView text) {
+    if (Holds(text, '\r') || (!text.isEmpty() && text.back() != '\n'))
+        return false;
+    bool commentAfterLastEntry = false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype end = text.indexOf('\n', start);
+        QByteArrayView tail;
+        switch (KindOfLine(text.sliced(start, end - start), tail)) {
+        case TLineKind::Blank:
+            break;
+        case TLineKind::Comment:
+            commentAfterLastEntry = true;
+            break;
+        case TLineKind::Value:
+            commentAfterLastEntry = false;
+            break;
+        case TLineKind::Section:
+            if (!tail.isEmpty())
+                return false;
+            commentAfterLastEntry = false;
+            break;
+        case TLineKind::Other:
+            return false;
+        }
+        start = end + 1;
+    }
+    return !commentAfterLastEntry;
+}
+
 // The file's text (escaped) as the library is to read it.
-QByteArray Protect(QByteArrayView text) {
+QByteArray Protect(const QByteArray &escaped) {
+    // The usual settings file needs nothing added, and is not copied.
+    if (ReadsAsProtected(escaped))
+        return escaped;
+    const QByteArrayView text(escaped);
     QByteArray out;
     out.reserve(text.size() + text.size() / 8 + 16);
     bool commentAfterLastEntry = false;
@@ -231,7 +268,8 @@ QByteArray NameBytes(const QString &name) {
 }
 
 QString DecodeText(const char *raw) {
-    return FromNativeName(Unescape(QByteArrayView(raw)));
+    const QByteArrayView bytes(raw);
+    return FromNativeName(Holds(bytes, EscapeLead) ? QByteArrayView(Unescape(bytes)) : bytes);
 }
 
 QString DecodeValue(const char *raw) {
@@ -297,11 +335,12 @@ TProfile &TProfile::operator=(TProfile &&) noexcept = default;
 
 TProfile TProfile::FromBytes(const QByteArray &content) {
     TProfile profile;
-    QByteArrayView text(content);
+    QByteArray text = content;
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3); // a byte-order mark is skipped
-    const bool plain = !Holds(text, '\0') && !Holds(text, EscapeLead);
-    const QByteArray data = plain ? Protect(text) : Protect(Escape(text));
+    if (Holds(text, '\0') || Holds(text, EscapeLead))
+        text = Escape(text);
+    const QByteArray data = Protect(text);
     if (profile.d->ini->LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
         profile.d->ini->Reset();
     return profile;
@@ -372,21 +411,42 @@ QStringList TProfile::Keys(const QString &section) const {
     return keys;
 }
 
-QList<TProfileValue> TProfile::Values(const QString &section) const {
-    QList<TProfileValue> values;
+namespace {
+
+// The number that a key written as a plain decimal number from 1 up stands for (no sign, no
+// leading zero, nothing else), when it is at most last; 0 otherwise.
+qint32 RowNumberOf(const char *key, qint32 last) {
+    if (*key < '1' || *key > '9')
+        return 0;
+    qint64 number = 0;
+    for (; *key; ++key) {
+        if (*key < '0' || *key > '9')
+            return 0;
+        number = number * 10 + (*key - '0');
+        if (number > last)
+            return 0;
+    }
+    return static_cast<qint32>(number);
+}
+
+} // namespace
+
+QStringList TProfile::NumberedValues(const QString &section, qint32 last) const {
     const CSimpleIniA::TKeyVal *keys = d->ini->GetSection(NameBytes(section).constData());
-    if (!keys)
-        return values;
-    std::vector<CSimpleIniA::TKeyVal::const_iterator> inFileOrder;
-    inFileOrder.reserve(keys->size());
-    for (auto key = keys->cbegin(); key != keys->cend(); ++key)
-        inFileOrder.push_back(key);
-    const CSimpleIniA::Entry::LoadOrder loadOrder;
-    std::sort(inFileOrder.begin(), inFileOrder.end(),
-              [&loadOrder](const auto &a, const auto &b) { return loadOrder(a->first, b->first); });
-    values.reserve(static_cast<qsizetype>(inFileOrder.size()));
-    for (const auto &key : inFileOrder)
-        values.append({DecodeText(key->first.pItem), DecodeValue(key->second)});
+    if (!keys || last < 1)
+        return {};
+    std::vector<std::pair<qint32, const char *>> numbered;
+    for (const auto &[key, value] : *keys) {
+        if (const qint32 number = RowNumberOf(key.pItem, last))
+            numbered.emplace_back(number, value);
+    }
+    // A number has one key only: the library holds every key once.
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList values;
+    values.reserve(static_cast<qsizetype>(numbered.size()));
+    for (const auto &[number, value] : numbered)
+        values << DecodeValue(value);
     return values;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -27,12 +26,6 @@
 //   comments (wherever they stand), lines that are neither keys nor sections, and bytes after
 //   a NUL. Texts are decoded like names on the disk (FromNativeName), so that a folder whose
 //   name is not valid UTF-8 is stored with its own bytes.
-// A key of a section with its value.
-struct TProfileValue {
-    QString Key;
-    QString Value;
-};
-
 class TProfile {
 public:
     TProfile();
@@ -61,9 +54,10 @@ public:
     bool HasKey(const QString &section, const QString &key) const;
     // The keys of a section in file order; empty when the section is absent.
     QStringList Keys(const QString &section) const;
-    // The keys of a section with their values (as ReadString reads them) in file order, in
-    // one pass; empty when the section is absent.
-    QList<TProfileValue> Values(const QString &section) const;
+    // The values of the keys of a section that are row numbers, "1" up to last written as
+    // plain decimal numbers, in the order of their numbers: one pass over the section,
+    // whatever last is. Absent numbers are left out.
+    QStringList NumberedValues(const QString &section, qint32 last) const;
 
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, qint32 value);

@@ -257,24 +257,9 @@ QStringList ReadExclusionFolders(const TProfile &profile) {
     if (profile.ReadInteger(Ini::ExclusionFolders, Ini::RowCount, 0) == 0)
         return {};
     const qint32 count = profile.ReadInteger(Ini::ExclusionFolders, Ini::RowCount, 1);
-    // The keys "1" up to count in numeric order, taken from the keys that are there, so
-    // that a damaged "RowCount" does not mean billions of lookups; the section is read in
-    // one pass.
-    std::vector<std::pair<qint32, QString>> numbered;
-    for (TProfileValue &entry : profile.Values(Ini::ExclusionFolders)) {
-        bool ok = false;
-        const qint32 number = entry.Key.toInt(&ok, 10);
-        if (ok && number >= 1 && number <= count && entry.Key == QString::number(number))
-            numbered.emplace_back(number, std::move(entry.Value));
-    }
-    // Keys are unique, and so are the numbers of the keys taken.
-    std::sort(numbered.begin(), numbered.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList folders;
-    folders.reserve(static_cast<qsizetype>(numbered.size()));
-    for (auto &[number, folder] : numbered)
-        folders << std::move(folder);
-    return folders;
+    // Only the keys that are there are looked at, so that a damaged "RowCount" does not
+    // mean billions of lookups.
+    return profile.NumberedValues(Ini::ExclusionFolders, count);
 }
 
 TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir,
