@@ -10,6 +10,7 @@
 #include "lists/stringgrid.h"
 #include "platform/errors.h"
 #include "settings/exclusionfolders.h"
+#include "settings/profile.h"
 #include "settings/storedsettings.h"
 #include "ui_main.h"
 #include "writing/showmyprogress.h"
@@ -188,13 +189,16 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::FormCreate() {
     m_state.ProgramDir = QDir::currentPath();
-    LoadSettings(SettingsFilePath());
+    // The file is read once, for the settings and for the unmarked folders alike.
+    bool refused = false;
+    const TProfile profile = TProfile::FromFile(SettingsFilePath(), &refused);
+    LoadSettings(profile, SettingsFilePath(), refused);
     ui->LDirIn->setText(ShortenPath(m_state.SourceDir));
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
     ClearFullList();
     ClearCopyList();
     BuildSourceTree();
-    LoadExclusionFolders(SettingsFilePath());
+    LoadExclusionFolders(profile);
     FillAboutPage();
 }
 

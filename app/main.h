@@ -20,6 +20,7 @@ class TFShowMyProgress;
 class TSelectableNode;
 class TListExtEditing;
 class TStringGrid;
+class TProfile;
 class TSubFolderProbes;
 struct TStoredSettings;
 
@@ -83,6 +84,9 @@ public:
     QString HistoryFilePath() const;
     // Settings file: the one place that reads and writes it.
     void LoadSettings(const QString &fileName);
+    // The same from the file's content read already; refused tells that the file was there
+    // and not taken.
+    void LoadSettings(const TProfile &profile, const QString &fileName, bool refused);
     void SaveSettings(const QString &fileName);
 
     // The width of the left panel: the position of the splitter.
@@ -119,6 +123,7 @@ public:
     // Runs before a node of ST expands: loads its sub-folders the first time.
     void STExpanding(TSelectableNode *node);
     void LoadExclusionFolders(const QString &fileName);
+    void LoadExclusionFolders(const TProfile &profile);
     // A key pressed in the tree: F5 reads the folders below the loaded nodes again.
     void STKeyDown(int key);
 

@@ -77,7 +77,12 @@ void SetColumnWidths(QTableView &grid, const TColumnWidths &widths) {
 
 void TForm1::LoadSettings(const QString &fileName) {
     bool refused = false;
-    const TStoredSettings s = LoadStoredSettings(fileName, m_state.ProgramDir, &refused);
+    const TProfile profile = TProfile::FromFile(fileName, &refused);
+    LoadSettings(profile, fileName, refused);
+}
+
+void TForm1::LoadSettings(const TProfile &profile, const QString &fileName, bool refused) {
+    const TStoredSettings s = ReadStoredSettings(profile, m_state.ProgramDir);
     if (refused) {
         // Said once the window is up: while it is being created there is nothing to show it on.
         const QString text = QStringLiteral("Файл настроек не прочитан (это не обычный файл или "
@@ -140,10 +145,14 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {
+    LoadExclusionFolders(TProfile::FromFile(fileName));
+}
+
+void TForm1::LoadExclusionFolders(const TProfile &profile) {
     // The marks are restored at once; whether the folders loaded for them hold sub-folders
     // of their own is read on another thread, so that a large list keeps the window going.
     TUnprobedFolders unprobed;
-    RestoreUnmarkedFolders(*ui->ST, ReadExclusionFolders(TProfile::FromFile(fileName)), &unprobed);
+    RestoreUnmarkedFolders(*ui->ST, ReadExclusionFolders(profile), &unprobed);
     m_subFolderProbes = std::make_unique<TSubFolderProbes>(*ui->ST, std::move(unprobed));
 }
 
@@ -153,8 +162,12 @@ void TForm1::ButSaveOptionsClick() {
 }
 
 void TForm1::ButLoadOptionsClick() {
-    if (Dialogs().ExecuteOpen(this, LoadDialog))
-        LoadSettings(LoadDialog.FileName);
+    const bool chosen = Dialogs().ExecuteOpen(this, LoadDialog);
+    // The file is read once, for the settings and for the unmarked folders alike.
+    bool refused = false;
+    const TProfile profile = TProfile::FromFile(LoadDialog.FileName, &refused);
+    if (chosen)
+        LoadSettings(profile, LoadDialog.FileName, refused);
     // Whether or not a file was chosen, the window starts over from the settings it holds.
     ui->LDirIn->setText(ShortenPath(m_state.SourceDir));
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
@@ -163,5 +176,5 @@ void TForm1::ButLoadOptionsClick() {
     ui->ButTrelik->setEnabled(false); // both lists are empty now
     ShowTotals();
     BuildSourceTree();
-    LoadExclusionFolders(LoadDialog.FileName);
+    LoadExclusionFolders(profile);
 }

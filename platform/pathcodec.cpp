@@ -81,25 +81,33 @@ QString FromNativeName(QByteArrayView bytes) {
     if (p == end)
         return QString::fromLatin1(bytes); // the usual case: plain ASCII
 
-    QString text;
-    text.reserve(bytes.size());
-    text.append(QLatin1StringView(bytes.data(), p - begin));
+    // Every byte gives at most one unit (a sequence of four bytes gives two), so the text is
+    // written straight into room for as many units as there are bytes.
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const auto *ascii = begin; ascii < p; ++ascii)
+        *out++ = *ascii;
     while (p < end) {
+        if (*p < 0x80) {
+            *out++ = *p++;
+            continue;
+        }
         char32_t codePoint = 0;
         const int length = ValidSequence(p, end, codePoint);
         if (length == 0) {
-            text.append(QChar(static_cast<char16_t>(EscapeBase + *p)));
+            *out++ = static_cast<char16_t>(EscapeBase + *p);
             ++p;
             continue;
         }
         if (codePoint < 0x10000) {
-            text.append(QChar(static_cast<char16_t>(codePoint)));
+            *out++ = static_cast<char16_t>(codePoint);
         } else {
-            text.append(QChar(QChar::highSurrogate(codePoint)));
-            text.append(QChar(QChar::lowSurrogate(codePoint)));
+            *out++ = QChar::highSurrogate(codePoint);
+            *out++ = QChar::lowSurrogate(codePoint);
         }
         p += length;
     }
+    text.truncate(out - reinterpret_cast<const char16_t *>(text.constData()));
     return text;
 }
 

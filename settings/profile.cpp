@@ -6,6 +6,8 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 // The library's template bodies are compiled here, byte-based and without any
@@ -50,7 +52,15 @@ const QByteArray SectionTailMark = QByteArrayLiteral(";\xC0\xC4");
 const QByteArray TailSection = QByteArrayLiteral("\xC0\xC3");
 const QByteArray TailSectionLine = QByteArrayLiteral("[\xC0\xC3]");
 
+// Whether a text holds a byte that Escape or Unescape turns into another.
+bool Holds(QByteArrayView bytes, char c) {
+    return !bytes.isEmpty() && std::memchr(bytes.data(), c, static_cast<size_t>(bytes.size()));
+}
+
 QByteArray Escape(QByteArrayView bytes) {
+    // Nearly every text holds neither byte and stays as it is.
+    if (!Holds(bytes, '\0') && !Holds(bytes, EscapeLead))
+        return bytes.toByteArray();
     QByteArray out;
     out.reserve(bytes.size());
     for (const char c : bytes) {
@@ -66,6 +76,8 @@ QByteArray Escape(QByteArrayView bytes) {
 }
 
 QByteArray Unescape(QByteArrayView bytes) {
+    if (!Holds(bytes, EscapeLead))
+        return bytes.toByteArray();
     QByteArray out;
     out.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -121,8 +133,45 @@ TLineKind KindOfLine(QByteArrayView line, QByteArrayView &tail) {
     return equals > 0 ? TLineKind::Value : TLineKind::Other;
 }
 
+// Whether Protect would give the text back as it is: lines that end with LF alone, the last
+// one too, each of them blank, a comment, a key with its value or a section line with nothing
+// after its "]", and no comment after the last of these.
+bool ReadsAsProtected(QByteArrayView text) {
+    if (Holds(text, '\r') || (!text.isEmpty() && text.back() != '\n'))
+        return false;
+    bool commentAfterLastEntry = false;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype end = text.indexOf('\n', start);
+        QByteArrayView tail;
+        switch (KindOfLine(text.sliced(start, end - start), tail)) {
+        case TLineKind::Blank:
+            break;
+        case TLineKind::Comment:
+            commentAfterLastEntry = true;
+            break;
+        case TLineKind::Value:
+            commentAfterLastEntry = false;
+            break;
+        case TLineKind::Section:
+            if (!tail.isEmpty())
+                return false;
+            commentAfterLastEntry = false;
+            break;
+        case TLineKind::Other:
+            return false;
+        }
+        start = end + 1;
+    }
+    return !commentAfterLastEntry;
+}
+
 // The file's text (escaped) as the library is to read it.
-QByteArray Protect(QByteArrayView text) {
+QByteArray Protect(const QByteArray &escaped) {
+    // The usual settings file needs nothing added, and is not copied.
+    if (ReadsAsProtected(escaped))
+        return escaped;
+    const QByteArrayView text(escaped);
     QByteArray out;
     out.reserve(text.size() + text.size() / 8 + 16);
     bool commentAfterLastEntry = false;
@@ -219,7 +268,8 @@ QByteArray NameBytes(const QString &name) {
 }
 
 QString DecodeText(const char *raw) {
-    return FromNativeName(Unescape(QByteArrayView(raw)));
+    const QByteArrayView bytes(raw);
+    return FromNativeName(Holds(bytes, EscapeLead) ? QByteArrayView(Unescape(bytes)) : bytes);
 }
 
 QString DecodeValue(const char *raw) {
@@ -285,10 +335,12 @@ TProfile &TProfile::operator=(TProfile &&) noexcept = default;
 
 TProfile TProfile::FromBytes(const QByteArray &content) {
     TProfile profile;
-    QByteArrayView text(content);
+    QByteArray text = content;
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3); // a byte-order mark is skipped
-    const QByteArray data = Protect(Escape(text));
+    if (Holds(text, '\0') || Holds(text, EscapeLead))
+        text = Escape(text);
+    const QByteArray data = Protect(text);
     if (profile.d->ini->LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
         profile.d->ini->Reset();
     return profile;
@@ -357,6 +409,45 @@ QStringList TProfile::Keys(const QString &section) const {
     for (const CSimpleIniA::Entry &entry : names)
         keys << DecodeText(entry.pItem);
     return keys;
+}
+
+namespace {
+
+// The number that a key written as a plain decimal number from 1 up stands for (no sign, no
+// leading zero, nothing else), when it is at most last; 0 otherwise.
+qint32 RowNumberOf(const char *key, qint32 last) {
+    if (*key < '1' || *key > '9')
+        return 0;
+    qint64 number = 0;
+    for (; *key; ++key) {
+        if (*key < '0' || *key > '9')
+            return 0;
+        number = number * 10 + (*key - '0');
+        if (number > last)
+            return 0;
+    }
+    return static_cast<qint32>(number);
+}
+
+} // namespace
+
+QStringList TProfile::NumberedValues(const QString &section, qint32 last) const {
+    const CSimpleIniA::TKeyVal *keys = d->ini->GetSection(NameBytes(section).constData());
+    if (!keys || last < 1)
+        return {};
+    std::vector<std::pair<qint32, const char *>> numbered;
+    for (const auto &[key, value] : *keys) {
+        if (const qint32 number = RowNumberOf(key.pItem, last))
+            numbered.emplace_back(number, value);
+    }
+    // A number has one key only: the library holds every key once.
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList values;
+    values.reserve(static_cast<qsizetype>(numbered.size()));
+    for (const auto &[number, value] : numbered)
+        values << DecodeValue(value);
+    return values;
 }
 
 void TProfile::WriteString(const QString &section, const QString &key, const QString &value) {

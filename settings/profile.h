@@ -54,6 +54,10 @@ public:
     bool HasKey(const QString &section, const QString &key) const;
     // The keys of a section in file order; empty when the section is absent.
     QStringList Keys(const QString &section) const;
+    // The values of the keys of a section that are row numbers, "1" up to last written as
+    // plain decimal numbers, in the order of their numbers: one pass over the section,
+    // whatever last is. Absent numbers are left out.
+    QStringList NumberedValues(const QString &section, qint32 last) const;
 
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, qint32 value);

@@ -257,21 +257,9 @@ QStringList ReadExclusionFolders(const TProfile &profile) {
     if (profile.ReadInteger(Ini::ExclusionFolders, Ini::RowCount, 0) == 0)
         return {};
     const qint32 count = profile.ReadInteger(Ini::ExclusionFolders, Ini::RowCount, 1);
-    // The keys "1" up to count in numeric order, taken from the keys that are there, so
-    // that a damaged "RowCount" does not mean billions of lookups.
-    std::vector<std::pair<qint32, QString>> numbered;
-    for (const QString &key : profile.Keys(Ini::ExclusionFolders)) {
-        bool ok = false;
-        const qint32 number = key.toInt(&ok, 10);
-        if (ok && number >= 1 && number <= count && key == QString::number(number))
-            numbered.emplace_back(number, key);
-    }
-    std::sort(numbered.begin(), numbered.end());
-    QStringList folders;
-    folders.reserve(static_cast<qsizetype>(numbered.size()));
-    for (const auto &[number, key] : numbered)
-        folders << profile.ReadString(Ini::ExclusionFolders, key, QString());
-    return folders;
+    // Only the keys that are there are looked at, so that a damaged "RowCount" does not
+    // mean billions of lookups.
+    return profile.NumberedValues(Ini::ExclusionFolders, count);
 }
 
 TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir,

@@ -134,6 +134,7 @@ private Q_SLOTS:
     void marks();
     void hasChildrenFlagDecidesReportedMark();
     void ancestorsFollowTheirChildren();
+    void addChildrenAtOnce();
     void pressOnStatePicture_data();
     void pressOnStatePicture();
     void pressOnPartlyMarkedNode();
@@ -339,6 +340,40 @@ void TestSelectableTree::ancestorsFollowTheirChildren() {
         for (TSelectableNode *up = node->Parent(); up; up = up->Parent())
             QCOMPARE(up->StateIndex() - 1, static_cast<int>(expected(up)));
     }
+}
+
+// Children added at once are the children AddChild would add one by one, announced by one
+// insertion; the marks set on them afterwards come out the same.
+void TestSelectableTree::addChildrenAtOnce() {
+    TSelectableTree oneByOne;
+    TSelectableTree atOnce;
+    QAbstractItemModelTester tester(atOnce.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList texts{u"A3"_s, u"A4"_s, u"A5"_s};
+    for (TCustomSelectableTree *tree : {&oneByOne, &atOnce}) {
+        tree->SetMultiSelect(true);
+        BuildSample(*tree);
+        Apply(*tree, {u"+A"_s, u"-A1"_s, u"-B"_s});
+    }
+    for (const QString &text : texts)
+        oneByOne.AddChild(Node(oneByOne, u"A"_s), text);
+    QSignalSpy inserted(atOnce.model(), &QAbstractItemModel::rowsInserted);
+    atOnce.AddChildren(Node(atOnce, u"A"_s), texts);
+    atOnce.AddChildren(Node(atOnce, u"B"_s), {});
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 2);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 4);
+    QCOMPARE(Marks(atOnce), Marks(oneByOne));
+    for (TCustomSelectableTree *tree : {&oneByOne, &atOnce}) {
+        QCOMPARE(Node(*tree, u"A5"_s)->Index(), 4);
+        QVERIFY(!Node(*tree, u"B"_s)->HasChildren());
+        Apply(*tree, {u"+A3"_s, u"+A4"_s});
+    }
+    QCOMPARE(Marks(atOnce), Marks(oneByOne));
+    Apply(atOnce, {u"+A5"_s});
+    QCOMPARE(Node(atOnce, u"A"_s)->SelectionState(), TSelectionState::PartlyMarked);
+    Apply(atOnce, {u"+A1"_s});
+    QCOMPARE(Node(atOnce, u"A"_s)->SelectionState(), TSelectionState::Marked);
 }
 
 void TestSelectableTree::pressOnStatePicture_data() {

@@ -390,6 +390,12 @@ void TestSettingsFile::exclusionFolderKeys_data() {
                        QStringLiteral("/j")};
     QTest::newRow("huge count") << QByteArray("1=/a\nRowCount=2147483647\n")
                                 << QStringList{QStringLiteral("/a")};
+    QTest::newRow("signs and numbers past 32 bits left out")
+        << QByteArray("+1=/plus\n-2=/minus\n4294967297=/wrapped\n3=/c\nRowCount=2147483647\n")
+        << QStringList{QStringLiteral("/c")};
+    QTest::newRow("values read as any value")
+        << QByteArray("2=\"  /b  \"\n1 =  /a\nrowcount=2\n")
+        << QStringList{QStringLiteral("/a"), QStringLiteral("  /b  ")};
 }
 
 void TestSettingsFile::exclusionFolderKeys() {

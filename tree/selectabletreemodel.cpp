@@ -26,6 +26,23 @@ TSelectableNode *TSelectableTreeModel::AddChild(TSelectableNode *parent, const Q
     return added;
 }
 
+void TSelectableTreeModel::AddChildren(TSelectableNode *parent, const QStringList &texts) {
+    if (texts.isEmpty())
+        return;
+    if (!parent)
+        parent = &FTop;
+    const int first = parent->Count();
+    beginInsertRows(IndexOf(parent), first, first + static_cast<int>(texts.size()) - 1);
+    parent->FChildren.reserve(parent->FChildren.size() + static_cast<size_t>(texts.size()));
+    for (const QString &text : texts) {
+        std::unique_ptr<TSelectableNode> node(new TSelectableNode(FTree, parent, text));
+        node->FIndex = parent->Count();
+        parent->TallyChild(node->SelectionState(), 1);
+        parent->FChildren.push_back(std::move(node));
+    }
+    endInsertRows();
+}
+
 void TSelectableTreeModel::DeleteChildren(TSelectableNode *node) {
     if (node->FChildren.empty())
         return;

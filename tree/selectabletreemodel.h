@@ -23,6 +23,8 @@ public:
     const TSelectableNode *TopNode() const { return &FTop; }
 
     TSelectableNode *AddChild(TSelectableNode *parent, const QString &text);
+    // Adds a child for each text in turn, as AddChild does, with one insertion notice.
+    void AddChildren(TSelectableNode *parent, const QStringList &texts);
     void DeleteChildren(TSelectableNode *node);
     // Removes the children of node for which gone is true, with their subtrees, one notice
     // for each run of neighbouring ones; the parent's tally follows.

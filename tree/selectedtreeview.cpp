@@ -268,6 +268,14 @@ TSelectableNode *TCustomSelectableTree::AddChild(TSelectableNode *parent, const 
     return node;
 }
 
+void TCustomSelectableTree::AddChildren(TSelectableNode *parent, const QStringList &texts) {
+    if (texts.isEmpty())
+        return;
+    FModel->AddChildren(parent, texts);
+    if (parent)
+        parent->SetHasChildren(true);
+}
+
 void TCustomSelectableTree::RemoveChildren(
     TSelectableNode *parent, const std::function<bool(const TSelectableNode *)> &gone) {
     if (!parent)

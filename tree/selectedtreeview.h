@@ -167,6 +167,9 @@ public:
     // the parent's has-children flag on. The new node is Unmarked, and parent's mark does not
     // change until something sets the new node's mark.
     TSelectableNode *AddChild(TSelectableNode *parent, const QString &text);
+    // Adds a child for each text, in their order, as AddChild would one after another, but
+    // with one notice to the view for them all. Nothing happens for no texts.
+    void AddChildren(TSelectableNode *parent, const QStringList &texts);
     // Removes the children of parent for which gone is true, with their subtrees. The parent
     // is recounted from the children left, and its ancestors with it; a parent left without
     // children keeps its own mark (a partly marked one becomes marked, as it reports with no

@@ -131,28 +131,34 @@ std::optional<std::vector<TChildFolder>> ReadChildFolders(const QString &folder,
             found.push_back({entry.Name(), !probe || HasVisibleSubFolder(reader, entry)});
     }
     // In name order, as a file manager shows them.
-    const TNameOrder order;
-    std::sort(found.begin(), found.end(), [&order](const TChildFolder &a, const TChildFolder &b) {
-        return order(a.Name, b.Name);
-    });
+    TNameOrder().Sort(found.begin(), found.end(),
+                      [](const TChildFolder &folder) -> const QString & { return folder.Name; });
     return found;
 }
 
 void AddChildFolders(TSelectableTree &tree, TSelectableNode *node,
                      const std::vector<TChildFolder> &folders) {
+    if (folders.empty())
+        return;
     tree.BeginUpdate();
-    for (const TChildFolder &folder : folders) {
-        TSelectableNode *child = tree.AddChild(node, folder.Name);
+    const int first = node->Count();
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(folders.size()));
+    for (const TChildFolder &folder : folders)
+        names << folder.Name;
+    tree.AddChildren(node, names);
+    // The children take the parent's mark; a new node starts unmarked, so for an unmarked
+    // parent each is marked first for the unmarking to be a change. The parent's mark is
+    // read before any child is marked, since marking one recounts the parent.
+    const bool parentMarked = node->SelectionState() == TSelectionState::Marked;
+    for (size_t at = 0; at < folders.size(); ++at) {
+        TSelectableNode *child = node->Item(first + static_cast<int>(at));
         child->SetImageIndex(ClosedFolderPicture);
         child->SetSelectedIndex(OpenFolderPicture);
-        // The child takes the parent's mark; a new node starts unmarked, so for an unmarked
-        // parent it is marked first for the unmarking to be a change. Marking it recounts
-        // the parent, so the parent's mark is read before.
-        const bool parentMarked = node->SelectionState() == TSelectionState::Marked;
         child->SetSelectionState(TSelectionState::Marked);
         if (!parentMarked)
             child->SetSelectionState(TSelectionState::Unmarked);
-        child->SetHasChildren(folder.HasSubFolder);
+        child->SetHasChildren(folders[at].HasSubFolder);
     }
     tree.EndUpdate();
 }
