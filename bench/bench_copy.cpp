@@ -1,9 +1,9 @@
 // "Записать!" at the scale of a player's card: 200 files of 5 MB copied into a folder on the
 // same disk, up to "Готово" (and so the flush of the file system), beside `cp` of the same
 // files followed by `sync`.
-#include "app/dialogs.h"
 #include "app/main.h"
 #include "bench/bench.h"
+#include "bench/benchdialogs.h"
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 
@@ -27,22 +27,6 @@ constexpr int FileSize = 5'000'000;
 constexpr int Rounds = 6;
 constexpr qint64 BigFileSize = 1'000'000'000;
 constexpr int BigRounds = 4;
-
-// Dialogs that keep the messages and answer nothing.
-class TBenchDialogs final : public TDialogs {
-public:
-    QStringList Messages;
-    void ShowMessage(QWidget *, const QString &text) override { Messages << text; }
-    bool ShowMessageWithAction(QWidget *, const QString &text, const QString &) override {
-        Messages << text;
-        return false;
-    }
-    void ShowError(QWidget *, const QString &text) override { Messages << text; }
-    bool Confirm(QWidget *, const QString &) override { return false; }
-    QString BrowseForFolder(QWidget *, const QString &, const QString &) override { return {}; }
-    bool ExecuteOpen(QWidget *, TFileDialogState &) override { return false; }
-    bool ExecuteSave(QWidget *, TFileDialogState &) override { return false; }
-};
 
 double Seconds(const QElapsedTimer &timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;

@@ -9,9 +9,9 @@
 // The gap of the start: the window is made inside a zero-timer call of a running event loop
 // while the gap meter ticks, so its whole making counts as one gap (the meter cannot tick
 // inside it); the loop then shows the window and runs until it is idle.
-#include "app/dialogs.h"
 #include "app/main.h"
 #include "bench/bench.h"
+#include "bench/benchdialogs.h"
 #include "settings/storedsettings.h"
 #include "tree/selectedtreeview.h"
 
@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -34,30 +35,6 @@ constexpr int AlbumsPerArtist = 500;
 constexpr int UnmarkedPerArtist = 400;
 constexpr int FilesPerAlbum = 3;
 constexpr int Rounds = 5;
-
-// Dialogs that choose one settings file to open and answer nothing else.
-class TBenchDialogs final : public TDialogs {
-public:
-    explicit TBenchDialogs(QString fileName)
-        : m_fileName(std::move(fileName)) {}
-    QStringList Messages;
-    void ShowMessage(QWidget *, const QString &text) override { Messages << text; }
-    bool ShowMessageWithAction(QWidget *, const QString &text, const QString &) override {
-        Messages << text;
-        return false;
-    }
-    void ShowError(QWidget *, const QString &text) override { Messages << text; }
-    bool Confirm(QWidget *, const QString &) override { return false; }
-    QString BrowseForFolder(QWidget *, const QString &, const QString &) override { return {}; }
-    bool ExecuteOpen(QWidget *, TFileDialogState &state) override {
-        state.FileName = m_fileName;
-        return true;
-    }
-    bool ExecuteSave(QWidget *, TFileDialogState &) override { return false; }
-
-private:
-    QString m_fileName;
-};
 
 bool MakeEmptyFile(const QString &path) {
     QFile file(path);
@@ -124,8 +101,10 @@ struct TRun {
     int Nodes = 0;
 };
 
-// The window made with the settings file in the current folder, up to shown and idle.
-TRun StartTheWindow(std::unique_ptr<TForm1> &form) {
+// Runs the work from the event loop, as a user's action would, and measures it up to idle:
+// its time, the longest event-loop gap, and the tree it leaves.
+TRun MeasureFromTheEventLoop(const std::function<void()> &work,
+                             const std::function<TForm1 &()> &window) {
     TRun run;
     TGapMeter gaps;
     QElapsedTimer timer;
@@ -133,41 +112,35 @@ TRun StartTheWindow(std::unique_ptr<TForm1> &form) {
     gaps.Start();
     timer.start();
     QTimer::singleShot(0, [&] {
-        form = std::make_unique<TForm1>();
-        form->show();
-        // Quits once the events the showing posted have run.
+        work();
+        // Quits once the events the work posted have run.
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
     });
     loop.exec();
     QCoreApplication::sendPostedEvents();
     run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     run.Gap = gaps.Stop();
-    const auto *tree = form->findChild<TSelectableTree *>(QStringLiteral("ST"));
+    const auto *tree = window().findChild<TSelectableTree *>(QStringLiteral("ST"));
     std::tie(run.Unmarked, run.Nodes) = CountNodes(*tree);
     return run;
+}
+
+// The window made with the settings file in the current folder, up to shown and idle.
+TRun StartTheWindow(std::unique_ptr<TForm1> &form) {
+    return MeasureFromTheEventLoop(
+        [&form] {
+            form = std::make_unique<TForm1>();
+            form->show();
+        },
+        [&form]() -> TForm1 & { return *form; });
 }
 
 // "Загрузить настройки" of a settings file in a window already shown.
 TRun LoadTheSettings(TForm1 &form, const QString &fileName) {
     form.SetDialogs(std::make_unique<TBenchDialogs>(fileName));
     auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButLoadOptions"));
-    TRun run;
-    TGapMeter gaps;
-    QElapsedTimer timer;
-    QEventLoop loop;
-    gaps.Start();
-    timer.start();
-    QTimer::singleShot(0, [&] {
-        button->click();
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-    });
-    loop.exec();
-    QCoreApplication::sendPostedEvents();
-    run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    run.Gap = gaps.Stop();
-    const auto *tree = form.findChild<TSelectableTree *>(QStringLiteral("ST"));
-    std::tie(run.Unmarked, run.Nodes) = CountNodes(*tree);
-    return run;
+    return MeasureFromTheEventLoop([button] { button->click(); },
+                                   [&form]() -> TForm1 & { return form; });
 }
 
 QString Figures(const QList<TRun> &runs) {
