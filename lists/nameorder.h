@@ -15,8 +15,6 @@
 class TNameOrder {
 public:
     TNameOrder();
-    // Whether a comes before b.
-    bool operator()(const QString &a, const QString &b) const;
 
     // Puts the items from first to last in the order of their names; nameOf(item) gives an
     // item's name. Each name is turned into a sort key once, so that sorting many names costs

@@ -36,6 +36,15 @@ bool ReadFolderId(int fd, TFolderId &id) {
     return true;
 }
 
+// The size of the regular file of this name in the folder (links followed); -1 when there is
+// none.
+qint64 RegularFileSize(int folderFd, const char *name) {
+    struct stat st {};
+    return ::fstatat(folderFd, name, &st, 0) == 0 && S_ISREG(st.st_mode)
+               ? static_cast<qint64>(st.st_size)
+               : -1;
+}
+
 // The text of a name; see FromNativeName for names that are not valid UTF-8.
 void DecodeName(const char *name, QString &text) {
     text = FromNativeName(QByteArrayView(name, static_cast<qsizetype>(std::strlen(name))));
@@ -167,10 +176,7 @@ bool TDirEnumeration::Fill(int folderFd, const char *name, unsigned char type, T
 
 qint64 TDirEntry::Size() const {
     if (!m_sizeKnown) {
-        struct stat st {};
-        m_size = ::fstatat(m_folderFd, m_nativeName, &st, 0) == 0 && S_ISREG(st.st_mode)
-                     ? static_cast<qint64>(st.st_size)
-                     : -1;
+        m_size = RegularFileSize(m_folderFd, m_nativeName);
         m_sizeKnown = true;
     }
     return m_size;
@@ -226,11 +232,7 @@ void TFolderFiles::ReadSizes() {
     for (qint64 &size : m_sizes) {
         if (size != Unknown)
             continue;
-        struct stat st {};
-        size =
-            ::fstatat(m_fd, m_names.data() + m_offsets[next++], &st, 0) == 0 && S_ISREG(st.st_mode)
-                ? static_cast<qint64>(st.st_size)
-                : -1;
+        size = RegularFileSize(m_fd, m_names.data() + m_offsets[next++]);
     }
     Close();
     m_names = {};
