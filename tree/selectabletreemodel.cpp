@@ -12,16 +12,21 @@ TSelectableTreeModel::TSelectableTreeModel(TCustomSelectableTree *tree)
 
 TSelectableTreeModel::~TSelectableTreeModel() = default;
 
+TSelectableNode *TSelectableTreeModel::AppendNode(TSelectableNode *parent, const QString &text) {
+    std::unique_ptr<TSelectableNode> node(new TSelectableNode(FTree, parent, text));
+    node->FIndex = parent->Count();
+    TSelectableNode *added = node.get();
+    parent->FChildren.push_back(std::move(node));
+    parent->TallyChild(added->SelectionState(), 1);
+    return added;
+}
+
 TSelectableNode *TSelectableTreeModel::AddChild(TSelectableNode *parent, const QString &text) {
     if (!parent)
         parent = &FTop;
     const int row = parent->Count();
     beginInsertRows(IndexOf(parent), row, row);
-    std::unique_ptr<TSelectableNode> node(new TSelectableNode(FTree, parent, text));
-    node->FIndex = row;
-    TSelectableNode *added = node.get();
-    parent->FChildren.push_back(std::move(node));
-    parent->TallyChild(added->SelectionState(), 1);
+    TSelectableNode *added = AppendNode(parent, text);
     endInsertRows();
     return added;
 }
@@ -34,12 +39,8 @@ void TSelectableTreeModel::AddChildren(TSelectableNode *parent, const QStringLis
     const int first = parent->Count();
     beginInsertRows(IndexOf(parent), first, first + static_cast<int>(texts.size()) - 1);
     parent->FChildren.reserve(parent->FChildren.size() + static_cast<size_t>(texts.size()));
-    for (const QString &text : texts) {
-        std::unique_ptr<TSelectableNode> node(new TSelectableNode(FTree, parent, text));
-        node->FIndex = parent->Count();
-        parent->TallyChild(node->SelectionState(), 1);
-        parent->FChildren.push_back(std::move(node));
-    }
+    for (const QString &text : texts)
+        AppendNode(parent, text);
     endInsertRows();
 }
 

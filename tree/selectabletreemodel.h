@@ -64,6 +64,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    // Adds a child at the end of the parent's children, without telling the views.
+    TSelectableNode *AppendNode(TSelectableNode *parent, const QString &text);
+
     TCustomSelectableTree *FTree;
     TSelectableNode FTop;
     std::vector<TSelectableNode *> FChanged; // nodes with a notice waiting, each once
