@@ -133,76 +133,59 @@ TLineKind KindOfLine(QByteArrayView line, QByteArrayView &tail) {
     return equals > 0 ? TLineKind::Value : TLineKind::Other;
 }
 
-// Whether Protect would give the text back as it is: lines that end with LF alone, the last
-// one too, each of them blank, a comment, a key with its value or a section line with nothing
-// after its "]", and no comment after the last of these.
-bool ReadsAsProtected(QByteArrayView text) {
-    if (Holds(text, '\r') || (!text.isEmpty() && text.back() != '\n'))
-        return false;
-    bool commentAfterLastEntry = false;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype end = text.indexOf('\n', start);
-        QByteArrayView tail;
-        switch (KindOfLine(text.sliced(start, end - start), tail)) {
-        case TLineKind::Blank:
-            break;
-        case TLineKind::Comment:
-            commentAfterLastEntry = true;
-            break;
-        case TLineKind::Value:
-            commentAfterLastEntry = false;
-            break;
-        case TLineKind::Section:
-            if (!tail.isEmpty())
-                return false;
-            commentAfterLastEntry = false;
-            break;
-        case TLineKind::Other:
-            return false;
-        }
-        start = end + 1;
-    }
-    return !commentAfterLastEntry;
-}
-
 // The file's text (escaped) as the library is to read it.
 QByteArray Protect(const QByteArray &escaped) {
-    // The usual settings file needs nothing added, and is not copied.
-    if (ReadsAsProtected(escaped))
-        return escaped;
     const QByteArrayView text(escaped);
+    // The usual settings file needs nothing added and is given back as it is: the copy begins
+    // only at the first line that changes.
     QByteArray out;
-    out.reserve(text.size() + text.size() / 8 + 16);
+    bool copying = false;
+    const auto copyFrom = [&](qsizetype unchangedUpTo) {
+        if (copying)
+            return;
+        copying = true;
+        out.reserve(text.size() + text.size() / 8 + 16);
+        out.append(text.first(unchangedUpTo));
+    };
     bool commentAfterLastEntry = false;
     qsizetype start = 0;
     while (start < text.size()) {
+        const qsizetype lineStart = start;
         // A line ends at LF, CR or CR LF, as the library reads it.
         qsizetype end = start;
         while (end < text.size() && text[end] != '\n' && text[end] != '\r')
             ++end;
         const QByteArrayView line = text.sliced(start, end - start);
+        const bool endsWithLf = end < text.size() && text[end] == '\n';
         start = end;
         if (start < text.size()) {
             start +=
                 (text[start] == '\r' && start + 1 < text.size() && text[start + 1] == '\n') ? 2 : 1;
         }
         QByteArrayView tail;
-        switch (KindOfLine(line, tail)) {
+        const TLineKind kind = KindOfLine(line, tail);
+        if (!endsWithLf || kind == TLineKind::Other || !tail.isEmpty())
+            copyFrom(lineStart);
+        switch (kind) {
         case TLineKind::Blank:
-            out.append(line);
+            if (copying)
+                out.append(line);
             break;
         case TLineKind::Comment:
-            out.append(line);
+            if (copying)
+                out.append(line);
             commentAfterLastEntry = true;
             break;
         case TLineKind::Value:
-            out.append(line);
+            if (copying)
+                out.append(line);
             commentAfterLastEntry = false;
             break;
         case TLineKind::Section:
-            out.append(line.first(line.size() - tail.size()));
             commentAfterLastEntry = false;
+            if (!copying)
+                break;
+            out.append(line.first(line.size() - tail.size()));
             if (!tail.isEmpty()) {
                 // Text after "]" waits on a line of its own below, to go back when written.
                 out.append('\n').append(SectionTailMark).append(tail);
@@ -214,11 +197,14 @@ QByteArray Protect(const QByteArray &escaped) {
             commentAfterLastEntry = true;
             break;
         }
-        out.append('\n');
+        if (copying)
+            out.append('\n');
     }
-    if (commentAfterLastEntry)
+    if (commentAfterLastEntry) {
+        copyFrom(text.size());
         out.append(TailSectionLine).append('\n');
-    return out;
+    }
+    return copying ? out : escaped;
 }
 
 // The library's output with what Protect added taken out again.
