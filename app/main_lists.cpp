@@ -6,6 +6,7 @@
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 #include "settings/exclusionfolders.h"
+#include "settings/profile.h"
 #include "tree/selectedtreeview.h"
 #include "tree/sourcetree.h"
 #include "tree/treefoldermarks.h"
@@ -51,11 +52,14 @@ void TForm1::SetupSourceTree() {
 }
 
 void TForm1::BuildSourceTree() {
-    m_subFolderProbes.reset(); // they were for the tree that goes now
+    // The marks and probes waiting were for the tree that goes now.
+    m_marksToRestore.reset();
+    m_subFolderProbes.reset();
     ::BuildSourceTree(*ui->ST, m_state.SourceDir);
 }
 
 void TForm1::STExpanding(TSelectableNode *node) {
+    FinishRestoringMarks();
     ::STExpanding(*ui->ST, node);
 }
 
@@ -63,10 +67,12 @@ void TForm1::STKeyDown(int key) {
     if (key != Qt::Key_F5)
         return;
     const THourglass hourglass;
+    FinishRestoringMarks();
     RefreshSourceTree(*ui->ST);
 }
 
 void TForm1::ButListClick() {
+    FinishRestoringMarks();
     {
         const THourglass hourglass;
         ClearFullList();

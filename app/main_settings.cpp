@@ -112,6 +112,7 @@ void TForm1::LoadSettings(const TProfile &profile, const QString &fileName, bool
 }
 
 void TForm1::SaveSettings(const QString &fileName) {
+    FinishRestoringMarks();
     TStoredSettings s;
     s.DirIn = m_state.SourceDir;
     s.DirOut = m_state.TargetDir;
@@ -154,6 +155,11 @@ void TForm1::LoadExclusionFolders(const TProfile &profile) {
     TUnprobedFolders unprobed;
     RestoreUnmarkedFolders(*ui->ST, ReadExclusionFolders(profile), &unprobed);
     m_subFolderProbes = std::make_unique<TSubFolderProbes>(*ui->ST, std::move(unprobed));
+}
+
+void TForm1::FinishRestoringMarks() {
+    if (const std::unique_ptr<TProfile> profile = std::move(m_marksToRestore))
+        LoadExclusionFolders(*profile);
 }
 
 void TForm1::ButSaveOptionsClick() {

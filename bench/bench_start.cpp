@@ -6,9 +6,10 @@
 // Every album holds a few empty files; every fifth one holds "CD 1" and "CD 2" as well, so
 // that the tree finds an expand button on some of the albums it loads.
 //
-// The gap of the start: the window is made inside a zero-timer call of a running event loop
-// while the gap meter ticks, so its whole making counts as one gap (the meter cannot tick
-// inside it); the loop then shows the window and runs until it is idle.
+// The gap of the start: the window is made and shown inside one zero-timer call of a running
+// event loop while the gap meter ticks, so all of that counts as one gap (the meter cannot
+// tick inside it). The window puts the unmarked folders on its tree in a later pass of the
+// loop, a gap of its own; the figure is the longer of the two.
 #include "app/main.h"
 #include "bench/bench.h"
 #include "bench/benchdialogs.h"

@@ -602,6 +602,7 @@ void TestBadInput::cp1251FolderStaysUnmarkedAfterRestart() {
         ReadBytes(SettingsFileName())
             .contains(QByteArray("1=" + QFile::encodeName(source) + '/' + Cp1251Folder + '\n')));
     TTestWindow w;
+    QCoreApplication::processEvents(); // the marks follow the window's showing
     const TSelectableTree *tree = w.Find<TSelectableTree>(QStringLiteral("ST"));
     const TSelectableNode *node = FindNodeByTreePath(source + u'*' + name, u'*', tree);
     QVERIFY(node);

@@ -6,6 +6,7 @@
 #include "tests/support/testenv.h"
 #include "tree/selectedtreeview.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -279,7 +280,8 @@ void TestExclusionFolders::expandButtonsOfRestoredFolders() {
 }
 
 // At start the settings are read, the folders shown, the lists cleared, the tree built for
-// the stored source folder, and then the unmarked folders restored in it.
+// the stored source folder, and then, once the window has shown, the unmarked folders
+// restored in it.
 void TestExclusionFolders::startUpOrder() {
     const QString source = m_source + u'/';
     QVERIFY(WriteBytes(QStringLiteral("data.ini"),
@@ -293,12 +295,16 @@ void TestExclusionFolders::startUpOrder() {
     QCOMPARE(Node(w, QString())->Text(), m_source);
     QCOMPARE(w->FileGridModel().RowCount(), 2);
     QCOMPARE(w->CopyGridModel().RowCount(), 2);
-    QCOMPARE(Marks(w, {QStringLiteral("A/A1/A1a"), QStringLiteral("A/A1/A1b")}),
-             QStringLiteral("A/A1/A1a=unmarked A/A1/A1b=marked"));
+    QCOMPARE(Marks(w, {QString(), QStringLiteral("A"), QStringLiteral("A/A1")}),
+             QStringLiteral("root=marked A=marked A/A1=none"));
+    QCoreApplication::processEvents();
+    QCOMPARE(Marks(w, {QString(), QStringLiteral("A/A1/A1a"), QStringLiteral("A/A1/A1b")}),
+             QStringLiteral("root=partly A/A1/A1a=unmarked A/A1/A1b=marked"));
 }
 
-// Two starts of the program in one directory: what the first leaves in "data.ini" when its
-// window is destroyed, the second finds, down to folders unmarked deep in the tree.
+// Starts of the program in one directory: what the first leaves in "data.ini" when its
+// window is destroyed, the next finds, down to folders unmarked deep in the tree; a window
+// closed before it had put them on its tree leaves them in the file all the same.
 void TestExclusionFolders::restartBringsBackDeepUnmarkedFolders() {
     {
         TTestWindow w;
@@ -308,7 +314,15 @@ void TestExclusionFolders::restartBringsBackDeepUnmarkedFolders() {
         Node(w, QStringLiteral("A/A1/A1b"))->SetSelectionState(TSelectionState::Unmarked);
         Node(w, QStringLiteral("B"))->SetSelectionState(TSelectionState::Unmarked);
     }
+    const auto written = [] {
+        return ReadExclusionFolders(TProfile::FromFile(SettingsFileName()));
+    };
+    const QStringList unmarked = written();
+    QCOMPARE(unmarked.size(), 2);
+    { TTestWindow closedAtOnce; }
+    QCOMPARE(written(), unmarked);
     TTestWindow w;
+    QCoreApplication::processEvents();
     QCOMPARE(w->State().SourceDir, m_source);
     QCOMPARE(Marks(w, {QString(), QStringLiteral("A"), QStringLiteral("A/A1"),
                        QStringLiteral("A/A1/A1a"), QStringLiteral("A/A1/A1b"), QStringLiteral("B"),
