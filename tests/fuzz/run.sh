@@ -36,8 +36,9 @@ for target in settings parsemb; do
     [ "$target" = settings ] && dict=(-dict="$here/settings.dict")
     # A fixed seed and count, so that a run here and a run in CI try the same inputs; the time
     # only bounds a slow machine.
+    # An input that fails is kept in the build folder, not in the checkout.
     "$build/fuzz_$target" -seed=1 -runs="$runs" -max_total_time="$seconds" -timeout=5 \
-        -rss_limit_mb=2048 \
+        -rss_limit_mb=2048 -artifact_prefix="$build/" \
         -max_len=8192 "${dict[@]}" "$work" "$corpus"
     rm -rf "$work"
     trap - EXIT
