@@ -29,7 +29,7 @@ for target in settings parsemb; do
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' EXIT
     echo "fuzz: $target: replaying the seed corpus"
-    "$build/fuzz_$target" -runs=0 "$corpus"
+    "$build/fuzz_$target" -runs=0 -artifact_prefix="$build/" "$corpus"
     echo "fuzz: $target: $runs runs (at most $seconds s)"
     # New inputs go to a scratch folder, so the committed corpus stays as it is.
     dict=()
