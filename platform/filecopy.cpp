@@ -1,6 +1,7 @@
 #include "platform/filecopy.h"
 
 #include "platform/pathcodec.h"
+#include "platform/writebehind.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -120,27 +121,36 @@ TKernelCopy CopyInKernel(Call call, bool (*unsupported)(int), qint64 expectedSiz
 // Copies from in to out, each at its current offset, until the end of in. The kernel's copy
 // is tried first; each way that the two files do not support gives way to the next one.
 // With a progress function the data moves in pieces of a few megabytes, so that it is
-// asked often. Returns 0 or the system's error (ECANCELED when progress stopped it).
+// asked often. Each piece copied is handed to the write-behind, when there is one. Returns 0
+// or the system's error (ECANCELED when progress stopped it).
 int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &methods,
-             const TCopyProgressFunction &progress = {}) {
+             const TCopyProgressFunction &progress, TWriteBehind *writeBehind) {
     // 1 GiB a call without progress (each call may copy less); a few megabytes with it.
     const size_t kernelChunk = progress ? 0x400000 : 0x40000000;
     qint64 copied = 0;
     int error = 0;
+    qint64 handedOn = 0; // to the write-behind
+    const TCopyProgressFunction moved = [&](qint64 copiedSoFar) {
+        if (writeBehind) {
+            writeBehind->Start(out, handedOn, copiedSoFar - handedOn);
+            handedOn = copiedSoFar;
+        }
+        return !progress || progress(copiedSoFar);
+    };
     const auto finished = [](TKernelCopy outcome) {
         return outcome == TKernelCopy::Done || outcome == TKernelCopy::Failed;
     };
     if (methods.CopyFileRange) {
         const TKernelCopy outcome = CopyInKernel(
             [&] { return ::copy_file_range(in, nullptr, out, nullptr, kernelChunk, 0); },
-            IsRangeUnsupported, expectedSize, copied, error, progress);
+            IsRangeUnsupported, expectedSize, copied, error, moved);
         if (finished(outcome))
             return error;
     }
     if (methods.SendFile) {
         const TKernelCopy outcome =
             CopyInKernel([&] { return ::sendfile(out, in, nullptr, kernelChunk); },
-                         IsSendFileUnsupported, expectedSize, copied, error, progress);
+                         IsSendFileUnsupported, expectedSize, copied, error, moved);
         if (finished(outcome))
             return error;
     }
@@ -158,7 +168,7 @@ int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &metho
         if (const int writeError = WriteAll(out, buffer.data(), static_cast<size_t>(n)))
             return writeError;
         copied += n;
-        if (progress && !progress(copied))
+        if (!moved(copied))
             return ECANCELED;
     }
 }
@@ -258,7 +268,7 @@ namespace {
 // the file again if that fails.
 TFileCopyResult CopyIntoNewName(int sourceFd, const struct stat &sourceStat, int dirFd,
                                 const QByteArray &name, const TFileCopyMethods &methods,
-                                const TCopyProgressFunction &progress) {
+                                const TCopyProgressFunction &progress, TWriteBehind *writeBehind) {
     TFd target(::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!target.IsOpen()) {
         if (errno == EEXIST)
@@ -267,7 +277,8 @@ TFileCopyResult CopyIntoNewName(int sourceFd, const struct stat &sourceStat, int
     }
     int error = ::lseek(sourceFd, 0, SEEK_SET) < 0 ? errno : 0;
     if (error == 0)
-        error = CopyData(sourceFd, target.Get(), sourceStat.st_size, methods, progress);
+        error =
+            CopyData(sourceFd, target.Get(), sourceStat.st_size, methods, progress, writeBehind);
     if (error == 0)
         CopyAttributes(target.Get(), sourceStat);
     const int closeError = target.Close();
@@ -293,7 +304,8 @@ bool IsLinkUnsupported(int error) {
 
 TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
                                   const TFileCopyMethods &methods,
-                                  const TCopyProgressFunction &progress) {
+                                  const TCopyProgressFunction &progress,
+                                  TWriteBehind *writeBehind) {
     const qsizetype slash = target.lastIndexOf(u'/');
     const QString folder =
         slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : target.left(slash));
@@ -333,7 +345,7 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
     TFd lock(::dup(out.Get()));
     const auto removeTemporary = [&] { ::unlinkat(dir.Get(), temporaryName.constData(), 0); };
 
-    int error = CopyData(in.Get(), out.Get(), sourceStat.st_size, methods, progress);
+    int error = CopyData(in.Get(), out.Get(), sourceStat.st_size, methods, progress, writeBehind);
     if (error == 0)
         CopyAttributes(out.Get(), sourceStat);
     const int closeError = out.Close();
@@ -374,5 +386,5 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
     // Its last descriptor goes too, or a file system that keeps open files would keep its room.
     removeTemporary();
     lock.Close();
-    return CopyIntoNewName(in.Get(), sourceStat, dir.Get(), name, methods, progress);
+    return CopyIntoNewName(in.Get(), sourceStat, dir.Get(), name, methods, progress, writeBehind);
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class TWriteBehind;
+
 // The outcome of copying one file without ever replacing an existing one.
 struct TFileCopyResult {
     enum Outcome {
@@ -36,11 +38,13 @@ struct TFileCopyMethods {
 //
 // progress, when given, is told the bytes copied so far after every few megabytes of data;
 // when it returns false the copy stops there, its temporary file is removed and the result
-// is Cancelled.
+// is Cancelled. writeBehind, when given, is asked to start the device's write of each piece
+// copied.
 using TCopyProgressFunction = std::function<bool(qint64 bytesCopied)>;
 TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
                                   const TFileCopyMethods &methods = {},
-                                  const TCopyProgressFunction &progress = {});
+                                  const TCopyProgressFunction &progress = {},
+                                  TWriteBehind *writeBehind = nullptr);
 
 // Creates a new temporary file of the program's own in the open folder (a hidden name,
 // ".vedalir-<random>.part", chosen so that it clashes with no listed file) and opens it for

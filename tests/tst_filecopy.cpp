@@ -1,6 +1,7 @@
 #include "platform/filecopy.h"
 #include "platform/syncfs.h"
 #include "platform/systemtext.h"
+#include "platform/writebehind.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 
@@ -33,6 +34,10 @@ QByteArray Pattern(int size) {
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xff);
     return bytes;
+}
+
+int OpenDescriptors() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size());
 }
 
 QStringList EntriesOf(const QString &folder) {
@@ -69,6 +74,8 @@ private Q_SLOTS:
     void failuresLeaveNothingBehind();
     void fullDiskLeavesNoFileUnderTheName_data() { AddMethodRows(); }
     void fullDiskLeavesNoFileUnderTheName();
+    void writeBehind_data() { AddMethodRows(); }
+    void writeBehind();
     void syncOfTheTargetsFileSystem();
     void systemTextLines();
 
@@ -175,6 +182,42 @@ void TestFileCopy::fullDiskLeavesNoFileUnderTheName() {
                  .outcome,
              TFileCopyResult::Copied);
     QCOMPARE(EntriesOf(disk.Path()), QStringList{QStringLiteral("small.mp3")});
+}
+
+// Copies whose pieces the device is asked to write early are the same copies, and the
+// descriptors that the asking holds are all closed once it is over, also for pieces that had
+// not been started yet.
+void TestFileCopy::writeBehind() {
+    QFETCH(TFileCopyMethods, methods);
+    const QByteArray data = Pattern(9 * 1024 * 1024 + 5);
+    QVERIFY(WriteAll(Path(QStringLiteral("film.mkv")), data));
+    QVERIFY(MakeDir(Path(QStringLiteral("out"))));
+    const int before = OpenDescriptors();
+    {
+        TWriteBehind writeBehind;
+        qint64 reported = 0;
+        for (int copy = 1; copy <= 3; ++copy) {
+            const QString target = Path(QStringLiteral("out/%1.mkv").arg(copy));
+            const TFileCopyResult result = CopyFileNoReplace(
+                Path(QStringLiteral("film.mkv")), target, methods,
+                [&reported](qint64 copied) {
+                    reported = copied;
+                    return true;
+                },
+                &writeBehind);
+            QCOMPARE(result.outcome, TFileCopyResult::Copied);
+            QVERIFY(ReadAll(target) == data);
+            QCOMPARE(reported, data.size());
+        }
+        // Far more pieces than may wait, of files closed at once: some are left to the flush.
+        for (int piece = 0; piece < 4 * TWriteBehind::MaxWaiting; ++piece) {
+            QFile file(Path(QStringLiteral("out/1.mkv")));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            writeBehind.Start(file.handle(), 0, data.size());
+        }
+        QVERIFY(OpenDescriptors() <= before + TWriteBehind::MaxWaiting + 1);
+    }
+    QCOMPARE(OpenDescriptors(), before);
 }
 
 void TestFileCopy::syncOfTheTargetsFileSystem() {

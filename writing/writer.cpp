@@ -9,6 +9,7 @@
 #include "platform/pathcodec.h"
 #include "platform/syncfs.h"
 #include "platform/systemtext.h"
+#include "platform/writebehind.h"
 #include "writing/devicefit.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 bool TargetFolderExists(const QString &path) {
@@ -182,9 +184,17 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
     const auto started = TClock::now();
     qint64 doneBytes = 0; // of the files before the current one
     int file = 0;
+    std::optional<TClock::time_point> wordsShown;
+    // The device writes while the copy goes on, not only at the flush.
+    TWriteBehind writeBehind;
     const auto step = [&](qint64 done, const QString &source) {
-        if (words) {
-            const double elapsed = std::chrono::duration<double>(TClock::now() - started).count();
+        // The words change with every file but are drawn at most as often as a copy reports
+        // from inside a file: drawing them for each of many small files would cost more than
+        // copying them.
+        const auto now = TClock::now();
+        if (words && (!wordsShown || now - *wordsShown >= CopyStepEvery)) {
+            wordsShown = now;
+            const double elapsed = std::chrono::duration<double>(now - started).count();
             const double left =
                 elapsed >= SecondsBeforeTimeLeft && done > 0 && totalBytes > done
                     ? elapsed * static_cast<double>(totalBytes - done) / static_cast<double>(done)
@@ -219,7 +229,7 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
         const TFileCopyResult copy =
             names.IsTaken(target)
                 ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
-                : CopyFileNoReplace(source, target, TFileCopyMethods(), copyProgress);
+                : CopyFileNoReplace(source, target, TFileCopyMethods(), copyProgress, &writeBehind);
         doneBytes += RowSizeBytes(copyGrid, row);
         switch (copy.outcome) {
         case TFileCopyResult::Copied:
