@@ -10,6 +10,10 @@
 
 namespace {
 
+// The most that one piece may grow to by joining, so that a piece under way keeps a slow
+// device busy for a short while only.
+constexpr qint64 MaxPieceBytes = 8 << 20;
+
 struct TPiece {
     int CallerFd = -1; // the caller's descriptor, to tell which pieces go on from which
     int Fd = -1;       // the duplicate that the thread writes through and closes
@@ -44,7 +48,7 @@ struct TWriteBehind::TImpl {
 };
 
 TWriteBehind::TWriteBehind()
-    : m_impl(std::make_unique<TImpl>()) {}
+    : m_impl(std::make_shared<TImpl>()) {}
 
 TWriteBehind::~TWriteBehind() {
     {
@@ -55,8 +59,10 @@ TWriteBehind::~TWriteBehind() {
         m_impl->Waiting.clear();
     }
     m_impl->Wake.notify_one();
+    // A slow device may hold the piece under way for a while; a cancelled copy does not wait
+    // for it. The thread ends by itself after that piece, and closes its descriptor.
     if (m_impl->Worker.joinable())
-        m_impl->Worker.join();
+        m_impl->Worker.detach();
 }
 
 void TWriteBehind::Start(int fd, qint64 offset, qint64 length) {
@@ -69,7 +75,8 @@ void TWriteBehind::Start(int fd, qint64 offset, qint64 length) {
         // would be asked for.)
         if (!m_impl->Waiting.empty()) {
             TPiece &last = m_impl->Waiting.back();
-            if (last.CallerFd == fd && last.Offset + last.Length == offset) {
+            if (last.CallerFd == fd && last.Offset + last.Length == offset &&
+                last.Length + length <= MaxPieceBytes) {
                 last.Length += length;
                 return;
             }
@@ -81,7 +88,7 @@ void TWriteBehind::Start(int fd, qint64 offset, qint64 length) {
             return;
         m_impl->Waiting.push_back({fd, copy, offset, length});
         if (!m_impl->Worker.joinable())
-            m_impl->Worker = std::thread([impl = m_impl.get()] { impl->Run(); });
+            m_impl->Worker = std::thread([impl = m_impl] { impl->Run(); });
     }
     m_impl->Wake.notify_one();
 }

@@ -12,7 +12,7 @@
 class TWriteBehind {
 public:
     TWriteBehind();
-    // Drops the writes not yet started and waits for the one under way.
+    // Drops the writes not yet started; the one under way goes on without anyone waiting.
     ~TWriteBehind();
     TWriteBehind(const TWriteBehind &) = delete;
     TWriteBehind &operator=(const TWriteBehind &) = delete;
@@ -29,5 +29,5 @@ public:
 
 private:
     struct TImpl;
-    std::unique_ptr<TImpl> m_impl;
+    std::shared_ptr<TImpl> m_impl; // shared with the thread, which may outlive this
 };

@@ -185,8 +185,8 @@ void TestFileCopy::fullDiskLeavesNoFileUnderTheName() {
 }
 
 // Copies whose pieces the device is asked to write early are the same copies, and the
-// descriptors that the asking holds are all closed once it is over, also for pieces that had
-// not been started yet.
+// descriptors that the asking holds are all closed once it is over, also those of pieces that
+// had not been started yet.
 void TestFileCopy::writeBehind() {
     QFETCH(TFileCopyMethods, methods);
     const QByteArray data = Pattern(9 * 1024 * 1024 + 5);
@@ -217,7 +217,8 @@ void TestFileCopy::writeBehind() {
         }
         QVERIFY(OpenDescriptors() <= before + TWriteBehind::MaxWaiting + 1);
     }
-    QCOMPARE(OpenDescriptors(), before);
+    // The piece under way, if any, is not waited for; its descriptor closes when it is done.
+    QTRY_COMPARE(OpenDescriptors(), before);
 }
 
 void TestFileCopy::syncOfTheTargetsFileSystem() {
