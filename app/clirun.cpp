@@ -72,8 +72,10 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
             throw TBadInput{
                 QStringLiteral("не удаётся прочитать файл настроек %1").arg(settingsFile)};
     }
+    // The file is read once, for the settings and for the left-out folders alike.
     bool refused = false;
-    TStoredSettings s = LoadStoredSettings(settingsFile, programDir, &refused);
+    const TProfile profile = TProfile::FromFile(settingsFile, &refused);
+    TStoredSettings s = ReadStoredSettings(profile, programDir);
     if (refused) {
         if (options.SettingsMustExist)
             throw TBadInput{QStringLiteral("файл настроек не прочитан (это не обычный файл или он "
@@ -133,7 +135,7 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     }
 
     // The settings file's left-out folders count where they still exist, as in the window.
-    for (const QString &folder : ReadExclusionFolders(TProfile::FromFile(settingsFile))) {
+    for (const QString &folder : ReadExclusionFolders(profile)) {
         if (QFileInfo(folder).isDir())
             plan.Excluded << folder;
     }
