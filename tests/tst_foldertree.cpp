@@ -342,13 +342,15 @@ void TestFolderTree::refreshKeepsMarks() {
     QVERIFY(MakeDir(Source(QStringLiteral("A/A2"))));               // under a partly marked folder
     QVERIFY(MakeDir(Source(QStringLiteral("B/B1"))));               // in a folder not loaded yet
     QVERIFY(MakeDir(Source(QStringLiteral("E"))));                  // beside the others
+    QVERIFY(MakeDir(Source(QStringLiteral("A0"))));                 // between two of them
     QVERIFY(QDir(Source(QStringLiteral("C"))).removeRecursively()); // with its sub-folder
     QVERIFY(QDir(Source(QStringLiteral("A/A1/deep"))).removeRecursively());
     QVERIFY(MakeDir(Source(QStringLiteral(".hidden"))));
 
     QTest::keyClick(tree, Qt::Key_F5);
 
-    QCOMPARE(ChildCaptions(root), (Names("A B D E")));
+    // New folders take their places in name order.
+    QCOMPARE(ChildCaptions(root), (Names("A A0 B D E")));
     QCOMPARE(ChildCaptions(a), (Names("A1 A2 A3")));
     QCOMPARE(Child(a, QStringLiteral("A1")), a1); // the same node, with its mark
     QCOMPARE(a1->SelectionState(), TSelectionState::Unmarked);

@@ -98,6 +98,36 @@ void TSelectableTreeModel::RemoveChildrenIf(
     Release();
 }
 
+void TSelectableTreeModel::OrderChildren(TSelectableNode *parent, const std::vector<int> &order) {
+    if (!parent)
+        parent = &FTop;
+    auto &children = parent->FChildren;
+    if (order.size() != children.size())
+        return;
+    // Waiting notices name rows as they stand now.
+    SendChanges();
+    const QList<QPersistentModelIndex> parents{QPersistentModelIndex(IndexOf(parent))};
+    Q_EMIT layoutAboutToBeChanged(parents, VerticalSortHint);
+    std::vector<std::unique_ptr<TSelectableNode>> ordered;
+    ordered.reserve(children.size());
+    for (const int at : order)
+        ordered.push_back(std::move(children[static_cast<size_t>(at)]));
+    children = std::move(ordered);
+    for (int at = 0; at < parent->Count(); ++at)
+        children[static_cast<size_t>(at)]->FIndex = at;
+    QModelIndexList from;
+    QModelIndexList to;
+    for (const QModelIndex &index : persistentIndexList()) {
+        auto *node = static_cast<TSelectableNode *>(index.internalPointer());
+        if (node->FParent == parent && index.row() != node->FIndex) {
+            from << index;
+            to << createIndex(node->FIndex, index.column(), node);
+        }
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged(parents, VerticalSortHint);
+}
+
 void TSelectableTreeModel::Clear() {
     FRemoving = true;
     beginResetModel();

@@ -26,6 +26,9 @@ public:
     // Adds a child for each text in turn, as AddChild does, with one insertion notice.
     void AddChildren(TSelectableNode *parent, const QStringList &texts);
     void DeleteChildren(TSelectableNode *node);
+    // Puts the children of parent in a new order: order holds their present positions, in
+    // the order they take. The views' persistent indexes follow the nodes.
+    void OrderChildren(TSelectableNode *parent, const std::vector<int> &order);
     // Removes the children of node for which gone is true, with their subtrees, one notice
     // for each run of neighbouring ones; the parent's tally follows.
     void RemoveChildrenIf(TSelectableNode *node,

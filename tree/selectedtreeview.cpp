@@ -300,6 +300,10 @@ void TCustomSelectableTree::RemoveChildren(
         collapse(index);
 }
 
+void TCustomSelectableTree::OrderChildren(TSelectableNode *parent, const std::vector<int> &order) {
+    FModel->OrderChildren(parent, order);
+}
+
 TSelectableNode *TCustomSelectableTree::GetFirstNode() const {
     return FModel->TopNode()->GetFirstChild();
 }

@@ -176,6 +176,10 @@ public:
     // children) and is collapsed.
     void RemoveChildren(TSelectableNode *parent,
                         const std::function<bool(const TSelectableNode *)> &gone);
+    // Puts the children of parent (the roots when it is null) in a new order: order holds
+    // their present positions, in the order they take. Marks, expanded nodes and the current
+    // node stay with their nodes. Nothing happens unless order has a position for each child.
+    void OrderChildren(TSelectableNode *parent, const std::vector<int> &order);
     // The first root, or null in an empty tree.
     TSelectableNode *GetFirstNode() const;
     int RootCount() const;

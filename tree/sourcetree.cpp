@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -88,6 +89,14 @@ void RefreshChildFolders(TSelectableTree &tree, TSelectableNode *node) {
         AddFolderNode(tree, node, added[at], newMarked, addedHasSubFolder[at]);
     if (node->Count() == 0)
         node->SetHasChildren(false);
+    if (!added.isEmpty()) {
+        // The new folders take their places among the others, in name order as on loading.
+        std::vector<int> order(static_cast<size_t>(node->Count()));
+        std::iota(order.begin(), order.end(), 0);
+        TNameOrder().Sort(order.begin(), order.end(),
+                          [node](int at) -> const QString & { return node->Item(at)->Text(); });
+        tree.OrderChildren(node, order);
+    }
 }
 
 // Children with this many or fewer are found by going through them.
