@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -192,24 +191,14 @@ void TForm1::FormCreate() {
     m_state.ProgramDir = QDir::currentPath();
     // The file is read once, for the settings and for the unmarked folders alike.
     bool refused = false;
-    auto profile = std::make_unique<TProfile>(TProfile::FromFile(SettingsFilePath(), &refused));
-    LoadSettings(*profile, SettingsFilePath(), refused);
+    TProfile profile = TProfile::FromFile(SettingsFilePath(), &refused);
+    LoadSettings(profile, SettingsFilePath(), refused);
     ui->LDirIn->setText(ShortenPath(m_state.SourceDir));
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
     ClearFullList();
     ClearCopyList();
     BuildSourceTree();
-    // Thousands of unmarked folders take a while to put on the tree, so they wait until the
-    // event loop has run once and the window has been shown: a timer of no delay runs after
-    // the events the showing posts and after the timers already due.
-    m_marksToRestore = std::move(profile);
-    auto *restore = new QTimer(this);
-    restore->setSingleShot(true);
-    connect(restore, &QTimer::timeout, this, [this, restore] {
-        restore->deleteLater();
-        Guarded([this] { FinishRestoringMarks(); });
-    });
-    restore->start(0);
+    RestoreMarksLater(std::move(profile));
     FillAboutPage();
 }
 

@@ -21,6 +21,7 @@ class TSelectableNode;
 class TListExtEditing;
 class TStringGrid;
 class TProfile;
+class TPendingUnmarkedFolders;
 class TSubFolderProbes;
 struct TStoredSettings;
 
@@ -124,9 +125,12 @@ public:
     void STExpanding(TSelectableNode *node);
     void LoadExclusionFolders(const QString &fileName);
     void LoadExclusionFolders(const TProfile &profile);
-    // Puts the unmarked folders of the settings read at the start on the tree, if that is
-    // still to do. The window shows first and does it in the event loop's next pass; what
-    // reads the tree before then calls this first.
+    // Puts the unmarked folders of settings just read (at the start or by "Загрузить
+    // настройки") on the tree in later passes of the event loop, so that the window is drawn
+    // and answers meanwhile.
+    void RestoreMarksLater(TProfile profile);
+    // Puts them on the tree now, if that is still to do: what reads or changes the tree
+    // calls this first.
     void FinishRestoringMarks();
     // A key pressed in the tree: F5 reads the folders below the loaded nodes again.
     void STKeyDown(int key);
@@ -221,6 +225,6 @@ private:
     QString m_typedNeedSize; // the size typed, while the field shows the free space
     // Sets the expand buttons of the folders that restoring the unmarked folders loaded.
     std::unique_ptr<TSubFolderProbes> m_subFolderProbes;
-    // The settings read at the start, while their unmarked folders wait to go on the tree.
-    std::unique_ptr<TProfile> m_marksToRestore;
+    // The unmarked folders of the settings read last, while they wait to go on the tree.
+    std::unique_ptr<TPendingUnmarkedFolders> m_marksToRestore;
 };

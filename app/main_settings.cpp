@@ -6,6 +6,7 @@
 
 #include "app/inputs.h"
 #include "app/screenfit.h"
+#include "lists/foldermarks.h"
 #include "lists/stringgrid.h"
 #include "settings/exclusionfolders.h"
 #include "settings/profile.h"
@@ -157,9 +158,35 @@ void TForm1::LoadExclusionFolders(const TProfile &profile) {
     m_subFolderProbes = std::make_unique<TSubFolderProbes>(*ui->ST, std::move(unprobed));
 }
 
+void TForm1::RestoreMarksLater(TProfile profile) {
+    // Thousands of unmarked folders take a while to put on the tree, so they wait until the
+    // event loop has run and the window has been drawn: a timer of no delay runs after the
+    // events already posted and after the timers already due. The reading comes first and
+    // the tree follows in a later pass, so that each pass stays short.
+    m_marksToRestore = std::make_unique<TPendingUnmarkedFolders>(std::move(profile));
+    auto *restore = new QTimer(this);
+    restore->setSingleShot(true);
+    connect(restore, &QTimer::timeout, this, [this, restore] {
+        Guarded([this, restore] {
+            if (m_marksToRestore && !m_marksToRestore->IsRead()) {
+                m_marksToRestore->Read(RootCaption(m_state.SourceDir));
+                restore->start(0);
+                return;
+            }
+            restore->deleteLater();
+            FinishRestoringMarks();
+        });
+    });
+    restore->start(0);
+}
+
 void TForm1::FinishRestoringMarks() {
-    if (const std::unique_ptr<TProfile> profile = std::move(m_marksToRestore))
-        LoadExclusionFolders(*profile);
+    const std::unique_ptr<TPendingUnmarkedFolders> marks = std::move(m_marksToRestore);
+    if (!marks)
+        return;
+    TUnprobedFolders unprobed;
+    marks->Apply(*ui->ST, unprobed);
+    m_subFolderProbes = std::make_unique<TSubFolderProbes>(*ui->ST, std::move(unprobed));
 }
 
 void TForm1::ButSaveOptionsClick() {
@@ -171,7 +198,7 @@ void TForm1::ButLoadOptionsClick() {
     const bool chosen = Dialogs().ExecuteOpen(this, LoadDialog);
     // The file is read once, for the settings and for the unmarked folders alike.
     bool refused = false;
-    const TProfile profile = TProfile::FromFile(LoadDialog.FileName, &refused);
+    TProfile profile = TProfile::FromFile(LoadDialog.FileName, &refused);
     if (chosen)
         LoadSettings(profile, LoadDialog.FileName, refused);
     // Whether or not a file was chosen, the window starts over from the settings it holds.
@@ -182,5 +209,5 @@ void TForm1::ButLoadOptionsClick() {
     ui->ButTrelik->setEnabled(false); // both lists are empty now
     ShowTotals();
     BuildSourceTree();
-    LoadExclusionFolders(profile);
+    RestoreMarksLater(std::move(profile));
 }

@@ -8,8 +8,9 @@
 //
 // The gap of the start: the window is made and shown inside one zero-timer call of a running
 // event loop while the gap meter ticks, so all of that counts as one gap (the meter cannot
-// tick inside it). The window puts the unmarked folders on its tree in a later pass of the
-// loop, a gap of its own; the figure is the longer of the two.
+// tick inside it). The window reads the unmarked folders and puts them on its tree in later
+// passes of the loop, gaps of their own; the figure is the longest of them, and the time runs
+// until every unmarked folder shows on the tree.
 #include "app/main.h"
 #include "bench/bench.h"
 #include "bench/benchdialogs.h"
@@ -102,27 +103,36 @@ struct TRun {
     int Nodes = 0;
 };
 
-// Runs the work from the event loop, as a user's action would, and measures it up to idle:
-// its time, the longest event-loop gap, and the tree it leaves.
+// How long a run may take before it counts as failed.
+constexpr int RunLimitMs = 5000;
+
+// Runs the work from the event loop, as a user's action would, and measures it up to the
+// moment every unmarked folder shows on the tree (the window may put them there in later
+// passes of the loop): its time, the longest event-loop gap, and the tree it leaves.
 TRun MeasureFromTheEventLoop(const std::function<void()> &work,
                              const std::function<TForm1 &()> &window) {
     TRun run;
     TGapMeter gaps;
     QElapsedTimer timer;
     QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        const auto *tree = window().findChild<TSelectableTree *>(QStringLiteral("ST"));
+        std::tie(run.Unmarked, run.Nodes) = CountNodes(*tree);
+        if (run.Unmarked == Artists * UnmarkedPerArtist || timer.elapsed() > RunLimitMs) {
+            run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            loop.quit();
+        }
+    });
     gaps.Start();
     timer.start();
     QTimer::singleShot(0, [&] {
         work();
-        // Quits once the events the work posted have run.
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        check.start();
     });
     loop.exec();
-    QCoreApplication::sendPostedEvents();
-    run.Seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     run.Gap = gaps.Stop();
-    const auto *tree = window().findChild<TSelectableTree *>(QStringLiteral("ST"));
-    std::tie(run.Unmarked, run.Nodes) = CountNodes(*tree);
     return run;
 }
 

@@ -1,6 +1,8 @@
 #include "settings/exclusionfolders.h"
 
 #include "platform/pathcodec.h"
+#include "settings/profile.h"
+#include "settings/storedsettings.h"
 #include "tree/selectedtreeview.h"
 #include "tree/sourcetree.h"
 
@@ -8,6 +10,7 @@
 #include <QObject>
 #include <QStringView>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -46,14 +49,19 @@ std::optional<QStringList> CaptionsOf(const QString &folder, const QString &root
     return captions;
 }
 
+// The sub-folders of folders by their node paths, as ReadChildFolders gives them unprobed.
+using TFoldersRead = QHash<QString, std::optional<std::vector<TChildFolder>>>;
+
 // Finds nodes by their captions from the root down. The children of each node are looked
 // up through an index kept for the whole restoring, so that many folders of one large folder
 // cost time in proportion to their number.
 class TNodeFinder {
 public:
-    TNodeFinder(TSelectableTree &tree, TUnprobedFolders *unprobed)
+    TNodeFinder(TSelectableTree &tree, TUnprobedFolders *unprobed,
+                const TFoldersRead *read = nullptr)
         : m_tree(tree)
-        , m_unprobed(unprobed) {}
+        , m_unprobed(unprobed)
+        , m_read(read) {}
 
     // Follows the captions down the nodes there are: the last node reached and how many
     // captions it took (the root's included); null when no root has the first caption.
@@ -92,7 +100,7 @@ private:
     void Load(TSelectableNode *node, const QStringList &captions) {
         if (!m_unprobed) {
             LoadChildFolders(m_tree, node);
-        } else if (const auto folders = ReadChildFolders(NodePath(node), false); !folders) {
+        } else if (const auto folders = ReadUnprobed(node); !folders) {
             node->SetHasChildren(false);
         } else if (!folders->empty()) {
             AddChildFolders(m_tree, node, *folders);
@@ -100,6 +108,16 @@ private:
         }
         m_loaded.insert(node);
         m_lookups.erase(node);
+    }
+
+    std::optional<std::vector<TChildFolder>> ReadUnprobed(const TSelectableNode *node) const {
+        const QString path = NodePath(node);
+        if (m_read) {
+            const auto read = m_read->constFind(path);
+            if (read != m_read->cend())
+                return *read;
+        }
+        return ReadChildFolders(path, false);
     }
 
     TSelectableNode *Child(TSelectableNode *parent, const QString &caption) {
@@ -112,6 +130,7 @@ private:
 
     TSelectableTree &m_tree;
     TUnprobedFolders *m_unprobed;
+    const TFoldersRead *m_read;
     std::unordered_map<const TSelectableNode *, std::unique_ptr<TChildLookup>> m_lookups;
     std::unordered_set<const TSelectableNode *> m_loaded;
 };
@@ -126,13 +145,15 @@ QStringList UnmarkedFolderPaths(const TSelectableTree &tree) {
     return paths;
 }
 
-void RestoreUnmarkedFolders(TSelectableTree &tree, const QStringList &folders,
-                            TUnprobedFolders *unprobed) {
+namespace {
+
+void RestoreWith(TSelectableTree &tree, const QStringList &folders, TUnprobedFolders *unprobed,
+                 const TFoldersRead *read) {
     const TSelectableNode *root = tree.GetFirstNode();
     if (!root || folders.isEmpty())
         return;
     tree.BeginUpdate();
-    TNodeFinder finder(tree, unprobed);
+    TNodeFinder finder(tree, unprobed, read);
     // All loading comes first, while the tree is still all marked.
     std::vector<TSelectableNode *> found;
     for (const QString &folder : folders) {
@@ -158,6 +179,63 @@ void RestoreUnmarkedFolders(TSelectableTree &tree, const QStringList &folders,
     for (TSelectableNode *node : found)
         node->SetSelectionState(TSelectionState::Unmarked);
     tree.EndUpdate();
+}
+
+} // namespace
+
+void RestoreUnmarkedFolders(TSelectableTree &tree, const QStringList &folders,
+                            TUnprobedFolders *unprobed) {
+    RestoreWith(tree, folders, unprobed, nullptr);
+}
+
+struct TPendingUnmarkedFolders::TImpl {
+    explicit TImpl(TProfile profile)
+        : Profile(std::move(profile)) {}
+
+    TProfile Profile;
+    bool Read = false;
+    QStringList Folders;
+    TFoldersRead Children;
+};
+
+TPendingUnmarkedFolders::TPendingUnmarkedFolders(TProfile profile)
+    : m_impl(std::make_unique<TImpl>(std::move(profile))) {}
+
+TPendingUnmarkedFolders::~TPendingUnmarkedFolders() = default;
+
+void TPendingUnmarkedFolders::Read(const QString &rootCaption) {
+    if (m_impl->Read)
+        return;
+    m_impl->Read = true;
+    m_impl->Folders = ReadExclusionFolders(m_impl->Profile);
+    for (const QString &folder : std::as_const(m_impl->Folders)) {
+        const std::optional<QStringList> captions = CaptionsOf(folder, rootCaption);
+        if (!captions)
+            continue;
+        // The root's sub-folders come with the tree; the way below them is read here, each
+        // folder once, as far as it goes on.
+        for (qsizetype depth = 2; depth < captions->size(); ++depth) {
+            const QString path = captions->first(depth).join(Separator);
+            auto read = m_impl->Children.find(path);
+            if (read == m_impl->Children.end())
+                read = m_impl->Children.insert(path, ReadChildFolders(path, false));
+            const QString &next = (*captions)[depth];
+            if (!*read ||
+                std::none_of((*read)->cbegin(), (*read)->cend(),
+                             [&next](const TChildFolder &child) { return child.Name == next; }))
+                break;
+        }
+    }
+}
+
+bool TPendingUnmarkedFolders::IsRead() const {
+    return m_impl->Read;
+}
+
+void TPendingUnmarkedFolders::Apply(TSelectableTree &tree, TUnprobedFolders &unprobed) {
+    if (!m_impl->Read)
+        m_impl->Folders = ReadExclusionFolders(m_impl->Profile);
+    RestoreWith(tree, m_impl->Folders, &unprobed, &m_impl->Children);
 }
 
 struct TSubFolderProbes::TImpl {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class TProfile;
 class TSelectableTree;
 
 // The folders that the user unmarked, as the settings file keeps them: the full path of
@@ -27,6 +28,30 @@ using TUnprobedFolders = QList<QStringList>;
 // TSubFolderProbes to set the buttons right. The marks are whole either way.
 void RestoreUnmarkedFolders(TSelectableTree &tree, const QStringList &folders,
                             TUnprobedFolders *unprobed = nullptr);
+
+// The unmarked folders of a settings file restored in two steps, each short enough to run
+// between two passes of the event loop: Read takes what restoring them needs from the file
+// and from the disk, Apply puts them on the tree.
+class TPendingUnmarkedFolders {
+public:
+    explicit TPendingUnmarkedFolders(TProfile profile);
+    ~TPendingUnmarkedFolders();
+    TPendingUnmarkedFolders(const TPendingUnmarkedFolders &) = delete;
+    TPendingUnmarkedFolders &operator=(const TPendingUnmarkedFolders &) = delete;
+
+    // Reads the listed folders and, for a tree whose root has rootCaption, the sub-folders
+    // of every folder on the way down to them that the tree will load.
+    void Read(const QString &rootCaption);
+    bool IsRead() const;
+    // Restores the folders as RestoreUnmarkedFolders does with unprobed, taking sub-folders
+    // from what Read read: the same nodes and marks as if the disk were read now. What was
+    // not read (all of it, when Read has not run) is read now.
+    void Apply(TSelectableTree &tree, TUnprobedFolders &unprobed);
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> m_impl;
+};
 
 // Looks into the sub-folders of folders that a restoring loaded unprobed, on a thread of its
 // own, and then, on the tree's thread, takes the expand button away from each of their nodes

@@ -602,11 +602,11 @@ void TestBadInput::cp1251FolderStaysUnmarkedAfterRestart() {
         ReadBytes(SettingsFileName())
             .contains(QByteArray("1=" + QFile::encodeName(source) + '/' + Cp1251Folder + '\n')));
     TTestWindow w;
-    QCoreApplication::processEvents(); // the marks follow the window's showing
     const TSelectableTree *tree = w.Find<TSelectableTree>(QStringLiteral("ST"));
-    const TSelectableNode *node = FindNodeByTreePath(source + u'*' + name, u'*', tree);
-    QVERIFY(node);
-    QCOMPARE(node->SelectionState(), TSelectionState::Unmarked);
+    // The marks follow the window's showing, once the event loop has run.
+    const auto node = [&] { return FindNodeByTreePath(source + u'*' + name, u'*', tree); };
+    QVERIFY(node());
+    QTRY_COMPARE(node()->SelectionState(), TSelectionState::Unmarked);
     QCOMPARE(FindNodeByTreePath(source + QStringLiteral("*plain"), u'*', tree)->SelectionState(),
              TSelectionState::Marked);
 }

@@ -1,12 +1,13 @@
 #include "app/inputs.h"
+#include "lists/foldermarks.h"
 #include "lists/stringgrid.h"
+#include "settings/exclusionfolders.h"
 #include "settings/profile.h"
 #include "settings/storedsettings.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 #include "tree/selectedtreeview.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
@@ -241,6 +242,19 @@ void TestExclusionFolders::restoring() {
     const int nodes = NodeCount(w);
     w->LoadExclusionFolders(file);
     QCOMPARE(NodeCount(w), nodes);
+
+    // In two steps, as at the start: the same marks and nodes, whether or not the reading
+    // came first.
+    for (const bool readFirst : {true, false}) {
+        w->BuildSourceTree();
+        TPendingUnmarkedFolders pending(TProfile::FromFile(file));
+        if (readFirst)
+            pending.Read(RootCaption(m_source));
+        TUnprobedFolders unprobed;
+        pending.Apply(*Tree(w), unprobed);
+        QCOMPARE(Marks(w, watched), marks);
+        QCOMPARE(NodeCount(w), nodes);
+    }
 }
 
 void TestExclusionFolders::restoredNodesStayCollapsed() {
@@ -297,9 +311,8 @@ void TestExclusionFolders::startUpOrder() {
     QCOMPARE(w->CopyGridModel().RowCount(), 2);
     QCOMPARE(Marks(w, {QString(), QStringLiteral("A"), QStringLiteral("A/A1")}),
              QStringLiteral("root=marked A=marked A/A1=none"));
-    QCoreApplication::processEvents();
-    QCOMPARE(Marks(w, {QString(), QStringLiteral("A/A1/A1a"), QStringLiteral("A/A1/A1b")}),
-             QStringLiteral("root=partly A/A1/A1a=unmarked A/A1/A1b=marked"));
+    QTRY_COMPARE(Marks(w, {QString(), QStringLiteral("A/A1/A1a"), QStringLiteral("A/A1/A1b")}),
+                 QStringLiteral("root=partly A/A1/A1a=unmarked A/A1/A1b=marked"));
 }
 
 // Starts of the program in one directory: what the first leaves in "data.ini" when its
@@ -322,13 +335,12 @@ void TestExclusionFolders::restartBringsBackDeepUnmarkedFolders() {
     { TTestWindow closedAtOnce; }
     QCOMPARE(written(), unmarked);
     TTestWindow w;
-    QCoreApplication::processEvents();
     QCOMPARE(w->State().SourceDir, m_source);
-    QCOMPARE(Marks(w, {QString(), QStringLiteral("A"), QStringLiteral("A/A1"),
-                       QStringLiteral("A/A1/A1a"), QStringLiteral("A/A1/A1b"), QStringLiteral("B"),
-                       QStringLiteral("B/B1"), QStringLiteral("C")}),
-             QStringLiteral("root=partly A=partly A/A1=partly A/A1/A1a=marked "
-                            "A/A1/A1b=unmarked B=unmarked B/B1=none C=marked"));
+    QTRY_COMPARE(Marks(w, {QString(), QStringLiteral("A"), QStringLiteral("A/A1"),
+                           QStringLiteral("A/A1/A1a"), QStringLiteral("A/A1/A1b"),
+                           QStringLiteral("B"), QStringLiteral("B/B1"), QStringLiteral("C")}),
+                 QStringLiteral("root=partly A=partly A/A1=partly A/A1/A1a=marked "
+                                "A/A1/A1b=unmarked B=unmarked B/B1=none C=marked"));
 }
 
 QTEST_MAIN(TestExclusionFolders)
