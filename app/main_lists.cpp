@@ -6,7 +6,6 @@
 #include "lists/formatmb.h"
 #include "lists/stringgrid.h"
 #include "settings/exclusionfolders.h"
-#include "settings/profile.h"
 #include "tree/selectedtreeview.h"
 #include "tree/sourcetree.h"
 #include "tree/treefoldermarks.h"
