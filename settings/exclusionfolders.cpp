@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QStringView>
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -213,16 +212,13 @@ void TPendingUnmarkedFolders::Read(const QString &rootCaption) {
         if (!captions)
             continue;
         // The root's sub-folders come with the tree; the way below them is read here, each
-        // folder once, as far as it goes on.
+        // folder once, down to the first one that cannot be read (one that is gone).
         for (qsizetype depth = 2; depth < captions->size(); ++depth) {
             const QString path = captions->first(depth).join(Separator);
             auto read = m_impl->Children.find(path);
             if (read == m_impl->Children.end())
                 read = m_impl->Children.insert(path, ReadChildFolders(path, false));
-            const QString &next = (*captions)[depth];
-            if (!*read ||
-                std::none_of((*read)->cbegin(), (*read)->cend(),
-                             [&next](const TChildFolder &child) { return child.Name == next; }))
+            if (!*read)
                 break;
         }
     }
