@@ -151,11 +151,11 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
     // The views hear of the rows taken once, when the draw ends or is cancelled.
     const TStringGrid::TAppendBatch batch(copyGrid);
     const int count = static_cast<int>(permutation.size());
+    // The rows come in random order, each most likely far from the last in memory: their
+    // cells are fetched this many rows ahead, and then the texts that the cells point to.
+    constexpr int CellsAhead = 16;
+    constexpr int TextsAhead = 8;
     const auto prefetch = [&](int position) {
-        // The rows come in random order, each most likely far from the last in memory: their
-        // cells are fetched this many rows ahead, and then the texts that the cells point to.
-        constexpr int CellsAhead = 16;
-        constexpr int TextsAhead = 8;
         if (position + CellsAhead < count) {
             const int row = permutation[static_cast<size_t>(position + CellsAhead)];
             fileGrid.PrefetchCells(row);
@@ -183,14 +183,17 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
             if (options.Fill) {
                 leastAhead.resize(static_cast<size_t>(count) + 1,
                                   std::numeric_limits<qint64>::max());
+                // The same fetching ahead, from the end down.
                 for (int k = count; k-- > 0;) {
-                    if (k >= 16)
-                        fileGrid.PrefetchRowBytes(permutation[static_cast<size_t>(k - 16)]);
+                    if (k >= CellsAhead)
+                        fileGrid.PrefetchRowBytes(permutation[static_cast<size_t>(k - CellsAhead)]);
                     if (options.BytesPerNameUnit != 0) {
-                        if (k >= 16)
-                            fileGrid.PrefetchCells(permutation[static_cast<size_t>(k - 16)]);
-                        if (k >= 8)
-                            fileGrid.PrefetchText(ColName, permutation[static_cast<size_t>(k - 8)]);
+                        if (k >= CellsAhead)
+                            fileGrid.PrefetchCells(
+                                permutation[static_cast<size_t>(k - CellsAhead)]);
+                        if (k >= TextsAhead)
+                            fileGrid.PrefetchText(ColName,
+                                                  permutation[static_cast<size_t>(k - TextsAhead)]);
                     }
                     const size_t at = static_cast<size_t>(k);
                     leastAhead[at] = std::min(leastAhead[at + 1], charge(permutation[at]));
