@@ -123,8 +123,8 @@ public:
     void BuildSourceTree();
     // Runs before a node of ST expands: loads its sub-folders the first time.
     void STExpanding(TSelectableNode *node);
+    // Puts the unmarked folders of a settings file on the tree at once.
     void LoadExclusionFolders(const QString &fileName);
-    void LoadExclusionFolders(const TProfile &profile);
     // Puts the unmarked folders of settings just read (at the start or by "Загрузить
     // настройки") on the tree in later passes of the event loop, so that the window is drawn
     // and answers meanwhile.

@@ -147,15 +147,8 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {
-    LoadExclusionFolders(TProfile::FromFile(fileName));
-}
-
-void TForm1::LoadExclusionFolders(const TProfile &profile) {
-    // The marks are restored at once; whether the folders loaded for them hold sub-folders
-    // of their own is read on another thread, so that a large list keeps the window going.
-    TUnprobedFolders unprobed;
-    RestoreUnmarkedFolders(*ui->ST, ReadExclusionFolders(profile), &unprobed);
-    m_subFolderProbes = std::make_unique<TSubFolderProbes>(*ui->ST, std::move(unprobed));
+    m_marksToRestore = std::make_unique<TPendingUnmarkedFolders>(TProfile::FromFile(fileName));
+    FinishRestoringMarks();
 }
 
 void TForm1::RestoreMarksLater(TProfile profile) {
@@ -184,6 +177,8 @@ void TForm1::FinishRestoringMarks() {
     const std::unique_ptr<TPendingUnmarkedFolders> marks = std::move(m_marksToRestore);
     if (!marks)
         return;
+    // The marks are restored at once; whether the folders loaded for them hold sub-folders
+    // of their own is read on another thread, so that a large list keeps the window going.
     TUnprobedFolders unprobed;
     marks->Apply(*ui->ST, unprobed);
     m_subFolderProbes = std::make_unique<TSubFolderProbes>(*ui->ST, std::move(unprobed));

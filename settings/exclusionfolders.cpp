@@ -54,9 +54,12 @@ using TFoldersRead = QHash<QString, std::optional<std::vector<TChildFolder>>>;
 // Finds nodes by their captions from the root down. The children of each node are looked
 // up through an index kept for the whole restoring, so that many folders of one large folder
 // cost time in proportion to their number.
+//
+// Loading the way down reads the sub-folders unprobed (from read, where it holds them) and
+// adds the folders it loaded to unprobed; a finder that only walks needs neither.
 class TNodeFinder {
 public:
-    TNodeFinder(TSelectableTree &tree, TUnprobedFolders *unprobed,
+    TNodeFinder(TSelectableTree &tree, TUnprobedFolders *unprobed = nullptr,
                 const TFoldersRead *read = nullptr)
         : m_tree(tree)
         , m_unprobed(unprobed)
@@ -97,13 +100,12 @@ public:
 
 private:
     void Load(TSelectableNode *node, const QStringList &captions) {
-        if (!m_unprobed) {
-            LoadChildFolders(m_tree, node);
-        } else if (const auto folders = ReadUnprobed(node); !folders) {
+        if (const auto folders = ReadUnprobed(node); !folders) {
             node->SetHasChildren(false);
         } else if (!folders->empty()) {
             AddChildFolders(m_tree, node, *folders);
-            m_unprobed->append(captions);
+            if (m_unprobed)
+                m_unprobed->append(captions);
         }
         m_loaded.insert(node);
         m_lookups.erase(node);
@@ -146,13 +148,13 @@ QStringList UnmarkedFolderPaths(const TSelectableTree &tree) {
 
 namespace {
 
-void RestoreWith(TSelectableTree &tree, const QStringList &folders, TUnprobedFolders *unprobed,
-                 const TFoldersRead *read) {
+void RestoreWith(TSelectableTree &tree, const QStringList &folders, TUnprobedFolders &unprobed,
+                 const TFoldersRead &read) {
     const TSelectableNode *root = tree.GetFirstNode();
     if (!root || folders.isEmpty())
         return;
     tree.BeginUpdate();
-    TNodeFinder finder(tree, unprobed, read);
+    TNodeFinder finder(tree, &unprobed, &read);
     // All loading comes first, while the tree is still all marked.
     std::vector<TSelectableNode *> found;
     for (const QString &folder : folders) {
@@ -181,11 +183,6 @@ void RestoreWith(TSelectableTree &tree, const QStringList &folders, TUnprobedFol
 }
 
 } // namespace
-
-void RestoreUnmarkedFolders(TSelectableTree &tree, const QStringList &folders,
-                            TUnprobedFolders *unprobed) {
-    RestoreWith(tree, folders, unprobed, nullptr);
-}
 
 struct TPendingUnmarkedFolders::TImpl {
     explicit TImpl(TProfile profile)
@@ -231,7 +228,7 @@ bool TPendingUnmarkedFolders::IsRead() const {
 void TPendingUnmarkedFolders::Apply(TSelectableTree &tree, TUnprobedFolders &unprobed) {
     if (!m_impl->Read)
         m_impl->Folders = ReadExclusionFolders(m_impl->Profile);
-    RestoreWith(tree, m_impl->Folders, &unprobed, &m_impl->Children);
+    RestoreWith(tree, m_impl->Folders, unprobed, m_impl->Children);
 }
 
 struct TSubFolderProbes::TImpl {
@@ -245,7 +242,7 @@ struct TSubFolderProbes::TImpl {
     void Apply(const TRead &read) {
         Done = true;
         Tree.BeginUpdate();
-        TNodeFinder finder(Tree, nullptr);
+        TNodeFinder finder(Tree);
         QHash<QString, bool> hasSubFolder;
         for (qsizetype at = 0; at < Folders.size(); ++at) {
             if (!read[static_cast<size_t>(at)])

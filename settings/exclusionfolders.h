@@ -17,21 +17,17 @@ QStringList UnmarkedFolderPaths(const TSelectableTree &tree);
 // captions of each, from the root down.
 using TUnprobedFolders = QList<QStringList>;
 
-// Unmarks the listed folders in a source tree, loading the tree as deep as they lie: first
-// every folder on the way to each of them is loaded, from the root down (loaded folders take
-// their parent's mark), then each listed folder that has a node is unmarked. A listed folder
-// that is not on the disk, lies outside the source folder, or has no node even then (hidden,
-// differing in letter case), is passed over; the others are still restored.
+// The unmarked folders of a settings file restored in a source tree, in two steps, each short
+// enough to run between two passes of the event loop: Read takes what restoring them needs
+// from the file and from the disk, Apply puts them on the tree.
 //
-// With unprobed, the sub-folders of the folders it loads are not looked into: every new node
-// shows an expand button, and the loaded folders are added to unprobed for a
-// TSubFolderProbes to set the buttons right. The marks are whole either way.
-void RestoreUnmarkedFolders(TSelectableTree &tree, const QStringList &folders,
-                            TUnprobedFolders *unprobed = nullptr);
-
-// The unmarked folders of a settings file restored in two steps, each short enough to run
-// between two passes of the event loop: Read takes what restoring them needs from the file
-// and from the disk, Apply puts them on the tree.
+// Restoring loads the tree as deep as the folders lie: first every folder on the way to each
+// of them is loaded, from the root down (loaded folders take their parent's mark), then each
+// listed folder that has a node is unmarked. A listed folder that is not on the disk, lies
+// outside the source folder, or has no node even then (hidden, differing in letter case), is
+// passed over; the others are still restored. The sub-folders of the folders it loads are not
+// looked into: every new node shows an expand button, and the loaded folders are added to
+// unprobed for a TSubFolderProbes to set the buttons right. The marks are whole either way.
 class TPendingUnmarkedFolders {
 public:
     explicit TPendingUnmarkedFolders(TProfile profile);
@@ -43,9 +39,9 @@ public:
     // of every folder on the way down to them that the tree will load.
     void Read(const QString &rootCaption);
     bool IsRead() const;
-    // Restores the folders as RestoreUnmarkedFolders does with unprobed, taking sub-folders
-    // from what Read read: the same nodes and marks as if the disk were read now. What was
-    // not read (all of it, when Read has not run) is read now.
+    // Restores the folders, taking sub-folders from what Read read: the same nodes and marks
+    // as if the disk were read now. What was not read (all of it, when Read has not run) is
+    // read now.
     void Apply(TSelectableTree &tree, TUnprobedFolders &unprobed);
 
 private:
