@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything with warnings as errors and the address and undefined-behaviour
 # sanitizers, then runs every test offscreen.
 set -euo pipefail

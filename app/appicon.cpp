@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appicon.h"
 
-#include "app/startup.h"
+#include "core/startup.h"
 
 QIcon ApplicationIcon() {
     QIcon builtIn;

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/dialogs.h"
 
 #include "app/apptitle.h"
-#include "platform/pathcodec.h"
+#include "core/platform/pathcodec.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

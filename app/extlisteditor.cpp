@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/extlisteditor.h"
 
-#include "lists/stringgrid.h"
+#include "core/lists/stringgrid.h"
 
 #include <QEvent>
 #include <QFocusEvent>

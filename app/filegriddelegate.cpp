@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/filegriddelegate.h"
 
-#include "lists/filetables.h"
+#include "core/lists/filetables.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

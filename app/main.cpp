@@ -1,19 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main.h"
 
 #include "app/apptitle.h"
+#include "app/exclusionfolders.h"
 #include "app/filegriddelegate.h"
 #include "app/folderdrop.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
-#include "lists/filetables.h"
-#include "lists/formatmb.h"
-#include "lists/stringgrid.h"
-#include "platform/errors.h"
-#include "settings/exclusionfolders.h"
-#include "settings/profile.h"
-#include "settings/storedsettings.h"
+#include "app/showmyprogress.h"
+#include "core/lists/filetables.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/stringgrid.h"
+#include "core/platform/errors.h"
+#include "core/settings/profile.h"
+#include "core/settings/storedsettings.h"
 #include "ui_main.h"
-#include "writing/showmyprogress.h"
 
 #include <QApplication>
 #include <QCheckBox>

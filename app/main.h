@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "app/dialogs.h"
-#include "lists/workingstate.h"
+#include "core/lists/workingstate.h"
 
 #include <QString>
 #include <QStringList>

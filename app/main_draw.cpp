@@ -1,18 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The random draw and the writing of the copy list.
 #include "app/main.h"
 
-#include "lists/draworder.h"
-#include "lists/filetables.h"
-#include "lists/formatmb.h"
-#include "lists/randomlist.h"
-#include "lists/stringgrid.h"
-#include "platform/errors.h"
-#include "platform/makefolder.h"
-#include "settings/runhistory.h"
+#include "app/showmyprogress.h"
+#include "core/lists/draworder.h"
+#include "core/lists/filetables.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/randomlist.h"
+#include "core/lists/stringgrid.h"
+#include "core/platform/errors.h"
+#include "core/platform/makefolder.h"
+#include "core/settings/runhistory.h"
+#include "core/writing/devicefit.h"
+#include "core/writing/writer.h"
 #include "ui_main.h"
-#include "writing/devicefit.h"
-#include "writing/showmyprogress.h"
-#include "writing/writer.h"
 
 #include <QDesktopServices>
 #include <QDir>

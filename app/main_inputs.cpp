@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder and size inputs of the main window.
 #include "app/main.h"
 
 #include "app/inputs.h"
-#include "lists/formatmb.h"
-#include "platform/errors.h"
+#include "core/lists/formatmb.h"
+#include "core/platform/errors.h"
 #include "ui_main.h"
 
 namespace {

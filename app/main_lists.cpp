@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder tree and the folder scan of the main window.
 #include "app/main.h"
 
-#include "lists/filetables.h"
-#include "lists/folderscan.h"
-#include "lists/formatmb.h"
-#include "lists/stringgrid.h"
-#include "settings/exclusionfolders.h"
-#include "tree/selectedtreeview.h"
-#include "tree/sourcetree.h"
-#include "tree/treefoldermarks.h"
+#include "app/exclusionfolders.h"
+#include "app/tree/selectedtreeview.h"
+#include "app/tree/sourcetree.h"
+#include "app/tree/treefoldermarks.h"
+#include "core/lists/filetables.h"
+#include "core/lists/folderscan.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/stringgrid.h"
 #include "ui_main.h"
 
 #include <QApplication>

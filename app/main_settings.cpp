@@ -1,17 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file and the settings page of the main window.
 //
 // The window's geometry in the file: "Left" and "Top" are the position of the window's
 // frame (QWidget::pos), "Width" and "Height" the size inside it (QWidget::size).
 #include "app/main.h"
 
+#include "app/exclusionfolders.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
-#include "lists/foldermarks.h"
-#include "lists/stringgrid.h"
-#include "settings/exclusionfolders.h"
-#include "settings/profile.h"
-#include "settings/storedsettings.h"
-#include "tree/selectedtreeview.h"
+#include "app/tree/selectedtreeview.h"
+#include "core/lists/foldermarks.h"
+#include "core/lists/stringgrid.h"
+#include "core/settings/profile.h"
+#include "core/settings/storedsettings.h"
 #include "ui_main.h"
 
 #include <QCheckBox>

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file tables' row deletion and the extension list of the settings page.
 #include "app/main.h"
 
 #include "app/extlisteditor.h"
-#include "lists/filetables.h"
-#include "lists/formatmb.h"
-#include "lists/stringgrid.h"
-#include "settings/extlist.h"
-#include "settings/storedsettings.h"
+#include "core/lists/filetables.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/stringgrid.h"
+#include "core/settings/extlist.h"
+#include "core/settings/storedsettings.h"
 #include "ui_main.h"
 
 #include <QTableView>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appicon.h"
 #include "app/apptitle.h"
 #include "app/main.h"
-#include "app/startup.h"
+#include "core/startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

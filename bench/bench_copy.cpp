@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Записать!" at the scale of a player's card: 200 files of 5 MB copied into a folder on the
 // same disk, up to "Готово" (and so the flush of the file system), beside `cp` of the same
 // files followed by `sync`.
 #include "app/main.h"
 #include "bench/bench.h"
 #include "bench/benchdialogs.h"
-#include "lists/formatmb.h"
-#include "lists/stringgrid.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/stringgrid.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

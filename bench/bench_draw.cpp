@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Создать список" at the scale of a large collection: 100,000 files and a limit that takes
 // them all. The draw's own work is timed apart from the event processing that the progress
 // window does at every step, and then the whole click.
 #include "app/main.h"
 #include "bench/bench.h"
-#include "lists/draworder.h"
-#include "lists/formatmb.h"
-#include "lists/randomlist.h"
-#include "lists/stringgrid.h"
+#include "core/lists/draworder.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/randomlist.h"
+#include "core/lists/stringgrid.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Expanding a folder with 5,000 sub-folders in the folder tree, each probed for a sub-folder
 // of its own.
 #include "app/main.h"
+#include "app/tree/selectedtreeview.h"
+#include "app/tree/sourcetree.h"
 #include "bench/bench.h"
-#include "tree/selectedtreeview.h"
-#include "tree/sourcetree.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Общий список" on a collection of --files files (100,000 in 5,000 folders by default;
 // 1,000,000 lie in 20,000), beside `find` on the same tree, warm and with the page cache
 // dropped, with the longest event-loop gap and the memory the list holds.
 #include "app/main.h"
 #include "bench/bench.h"
-#include "lists/stringgrid.h"
-#include "platform/processinfo.h"
+#include "core/lists/stringgrid.h"
+#include "core/platform/processinfo.h"
 
 #include <QDir>
 #include <QFile>

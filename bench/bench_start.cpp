@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start of the window with a settings file that unmarks 20,000 folders, and "Загрузить
 // настройки" of that file: the total time and the longest event-loop gap of each.
 //
@@ -12,10 +13,10 @@
 // passes of the loop, gaps of their own; the figure is the longest of them, and the time runs
 // until every unmarked folder shows on the tree.
 #include "app/main.h"
+#include "app/tree/selectedtreeview.h"
 #include "bench/bench.h"
 #include "bench/benchdialogs.h"
-#include "settings/storedsettings.h"
-#include "tree/selectedtreeview.h"
+#include "core/settings/storedsettings.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark program: builds large folder trees in a temporary folder and times the
 // program's own code on them. Usage: vedalir_bench [all|<section>...]
 #include "bench/bench.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One interface target carries the compile settings of every target of ours.
 add_library(vedalir_settings INTERFACE)
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a build tree into a temporary prefix and checks what lands there: the file list
 # (programs, menu entry, icons, metainfo, manual pages), the menu entry and the metainfo
 # against their validators, the manual pages against man's warnings, and that the installed

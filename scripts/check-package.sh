@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a Debian package of the program: its file list, its dependencies (computed from the
 # binaries) and lintian's verdict, which must hold no error.
 # Usage: scripts/check-package.sh FILE.deb

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build and the tests need, but only when one is missing,
 # so that a machine that has them all pays nothing.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of the program (installing what is missing first): a release
 # build in build-package/, then cpack. Prints where the .deb is and checks it (file list,
 # dependencies, lintian).

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "app/main.h"
+#include "app/showmyprogress.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
-#include "writing/showmyprogress.h"
 
 #include <QPushButton>
 #include <QTest>

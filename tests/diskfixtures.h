@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Fixtures on the disk that Qt cannot make: FIFOs, names that are not valid in the system

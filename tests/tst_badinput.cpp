@@ -1,23 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged settings files, folder trees that loop or lead into the kernel's file systems, names
 // that are not UTF-8 or hold line breaks, markup in messages, copies killed part-way: the
 // program meets them without a crash, a hang, a lost name or a lost byte.
 #include "app/dialogs.h"
-#include "lists/filetables.h"
-#include "lists/formatmb.h"
-#include "lists/stringgrid.h"
-#include "platform/direnum.h"
-#include "platform/errors.h"
-#include "platform/filecopy.h"
-#include "platform/pathcodec.h"
-#include "settings/profile.h"
-#include "settings/storedsettings.h"
+#include "app/tree/selectedtreeview.h"
+#include "app/tree/sourcetree.h"
+#include "core/lists/filetables.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/stringgrid.h"
+#include "core/platform/direnum.h"
+#include "core/platform/errors.h"
+#include "core/platform/filecopy.h"
+#include "core/platform/pathcodec.h"
+#include "core/settings/profile.h"
+#include "core/settings/storedsettings.h"
+#include "core/writing/writer.h"
 #include "tests/diskfixtures.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
-#include "tree/selectedtreeview.h"
-#include "tree/sourcetree.h"
-#include "writing/writer.h"
 
 #include <QAbstractButton>
 #include <QApplication>

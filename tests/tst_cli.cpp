@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line front end, driven as a process on small folder trees.
-#include "lists/draworder.h"
-#include "lists/filetables.h"
-#include "lists/foldermarks.h"
-#include "lists/folderscan.h"
-#include "lists/randomlist.h"
-#include "lists/stringgrid.h"
-#include "lists/workingstate.h"
-#include "settings/runhistory.h"
+#include "core/lists/draworder.h"
+#include "core/lists/filetables.h"
+#include "core/lists/foldermarks.h"
+#include "core/lists/folderscan.h"
+#include "core/lists/randomlist.h"
+#include "core/lists/stringgrid.h"
+#include "core/lists/workingstate.h"
+#include "core/settings/runhistory.h"
 
 #include <QDir>
 #include <QDirIterator>

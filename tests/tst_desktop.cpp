@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a desktop application: Qt's texts in Russian, the options that choose the
 // settings file, the window fitted onto the screen, folders dropped onto the folder fields
 // and the icon.
@@ -5,7 +6,7 @@
 #include "app/folderdrop.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
-#include "app/startup.h"
+#include "core/startup.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 

@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling a device: the options on the settings page, the limit from the destination's free
 // space, names that FAT, exFAT and NTFS accept, and the playlist beside the copies.
-#include "lists/filetables.h"
-#include "lists/formatmb.h"
-#include "lists/stringgrid.h"
-#include "platform/filesystem.h"
+#include "core/lists/filetables.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/stringgrid.h"
+#include "core/platform/filesystem.h"
+#include "core/writing/devicefit.h"
+#include "core/writing/writer.h"
 #include "tests/support/exfatimage.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
-#include "writing/devicefit.h"
-#include "writing/writer.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,5 +1,6 @@
-#include "platform/direnum.h"
-#include "platform/pathcodec.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/platform/direnum.h"
+#include "core/platform/pathcodec.h"
 #include "tests/diskfixtures.h"
 #include "tests/support/testenv.h"
 

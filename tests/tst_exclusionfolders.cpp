@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/exclusionfolders.h"
 #include "app/inputs.h"
-#include "lists/foldermarks.h"
-#include "lists/stringgrid.h"
-#include "settings/exclusionfolders.h"
-#include "settings/profile.h"
-#include "settings/storedsettings.h"
+#include "app/tree/selectedtreeview.h"
+#include "core/lists/foldermarks.h"
+#include "core/lists/stringgrid.h"
+#include "core/settings/profile.h"
+#include "core/settings/storedsettings.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
-#include "tree/selectedtreeview.h"
 
 #include <QFile>
 #include <QLineEdit>

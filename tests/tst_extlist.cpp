@@ -1,4 +1,5 @@
-#include "lists/stringgrid.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/lists/stringgrid.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 

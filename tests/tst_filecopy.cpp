@@ -1,7 +1,8 @@
-#include "platform/filecopy.h"
-#include "platform/syncfs.h"
-#include "platform/systemtext.h"
-#include "platform/writebehind.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/platform/filecopy.h"
+#include "core/platform/syncfs.h"
+#include "core/platform/systemtext.h"
+#include "core/platform/writebehind.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 

@@ -1,5 +1,6 @@
-#include "lists/formatmb.h"
-#include "lists/stringgrid.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/lists/formatmb.h"
+#include "core/lists/stringgrid.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder scan over a list of left-out folders, with no window.
-#include "lists/filetables.h"
-#include "lists/foldermarks.h"
-#include "lists/folderscan.h"
-#include "lists/stringgrid.h"
-#include "lists/workingstate.h"
+#include "core/lists/filetables.h"
+#include "core/lists/foldermarks.h"
+#include "core/lists/folderscan.h"
+#include "core/lists/stringgrid.h"
+#include "core/lists/workingstate.h"
 
 #include <QDir>
 #include <QFile>

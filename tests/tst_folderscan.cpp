@@ -1,15 +1,16 @@
-#include "lists/filetables.h"
-#include "lists/folderscan.h"
-#include "lists/formatmb.h"
-#include "lists/stringgrid.h"
-#include "platform/pathcodec.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/tree/selectedtreeview.h"
+#include "app/tree/sourcetree.h"
+#include "app/tree/treefoldermarks.h"
+#include "core/lists/filetables.h"
+#include "core/lists/folderscan.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/stringgrid.h"
+#include "core/platform/pathcodec.h"
 #include "tests/cancelduringprogress.h"
 #include "tests/diskfixtures.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
-#include "tree/selectedtreeview.h"
-#include "tree/sourcetree.h"
-#include "tree/treefoldermarks.h"
 
 #include <QAbstractItemModelTester>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/tree/selectedtreeview.h"
+#include "app/tree/sourcetree.h"
 #include "tests/support/testenv.h"
-#include "tree/selectedtreeview.h"
-#include "tree/sourcetree.h"
 
 #include <QDir>
 #include <QFileInfo>

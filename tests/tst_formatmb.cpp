@@ -1,5 +1,6 @@
-#include "lists/formatmb.h"
-#include "platform/errors.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/lists/formatmb.h"
+#include "core/platform/errors.h"
 
 #include <QLocale>
 #include <QTest>

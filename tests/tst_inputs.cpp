@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/inputs.h"
 #include "app/main.h"
-#include "lists/stringgrid.h"
+#include "app/tree/selectedtreeview.h"
+#include "app/tree/sourcetree.h"
+#include "core/lists/stringgrid.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
-#include "tree/selectedtreeview.h"
-#include "tree/sourcetree.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,6 @@
-#include "platform/errors.h"
-#include "settings/runhistory.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/platform/errors.h"
+#include "core/settings/runhistory.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 

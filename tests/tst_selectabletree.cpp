@@ -1,4 +1,5 @@
-#include "tree/selectedtreeview.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/tree/selectedtreeview.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

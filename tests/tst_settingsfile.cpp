@@ -1,7 +1,8 @@
-#include "lists/stringgrid.h"
-#include "platform/errors.h"
-#include "settings/profile.h"
-#include "settings/storedsettings.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/lists/stringgrid.h"
+#include "core/platform/errors.h"
+#include "core/settings/profile.h"
+#include "core/settings/storedsettings.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"

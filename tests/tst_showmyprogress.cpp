@@ -1,7 +1,8 @@
-#include "platform/errors.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/showmyprogress.h"
+#include "core/platform/errors.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
-#include "writing/showmyprogress.h"
 
 #include <QProgressBar>
 #include <QPushButton>

@@ -1,13 +1,14 @@
-#include "lists/filetables.h"
-#include "lists/formatmb.h"
-#include "lists/stringgrid.h"
-#include "platform/errors.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/showmyprogress.h"
+#include "core/lists/filetables.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/stringgrid.h"
+#include "core/platform/errors.h"
+#include "core/writing/writer.h"
 #include "tests/cancelduringprogress.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
-#include "writing/showmyprogress.h"
-#include "writing/writer.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

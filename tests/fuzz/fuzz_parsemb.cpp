@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The size field's parser on any text: a number or the conversion error, nothing else.
-#include "lists/formatmb.h"
-#include "platform/errors.h"
+#include "core/lists/formatmb.h"
+#include "core/platform/errors.h"
 
 #include <QString>
 

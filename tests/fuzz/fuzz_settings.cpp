@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings reader on any bytes: parsing a file, reading every setting and the unmarked
 // folders, and writing the settings back must neither crash, hang nor touch memory wrongly.
-#include "settings/profile.h"
-#include "settings/storedsettings.h"
+#include "core/settings/profile.h"
+#include "core/settings/storedsettings.h"
 
 #include <QByteArray>
 #include <QString>

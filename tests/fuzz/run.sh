@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang and runs them: first over the seed corpus, then for a
 # fixed number of runs each (FUZZ_RUNS, at most FUZZ_SECONDS), failing on any crash, hang or sanitizer
 # report. Skips with a message where clang or its fuzzer library is missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/scripteddialogs.h"
 
 void TScriptedDialogs::Record(Shown::Kind kind, const QString &text) {

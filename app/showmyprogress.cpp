@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/showmyprogress.h"
+
+#include "app/dialogs.h"
+#include "core/lists/progress.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+const QString IdleCaption = QStringLiteral("Выполняется...");
+const QString CaptionPrefix = QStringLiteral("Текущая операция: ");
+const QString CancelQuestion =
+    QStringLiteral("Вы действительно хотите прекратить выполнение операции ?");
+
+// How long a freshly shown window, or one whose question box has just closed, waits for
+// the window system to hand it activation. Offscreen and on X11 it comes within a few
+// milliseconds; the limit only keeps a window system that refuses it from hanging a step.
+constexpr int ActivationWaitMs = 300;
+
+} // namespace
+
+int GaugePercent(qint32 min, qint32 max, qint32 position) {
+    if (max <= min)
+        return 0;
+    const qint64 held = std::clamp(position, min, max);
+    return static_cast<int>((held - min) * 100 / (qint64(max) - min));
+}
+
+TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint)
+    , m_dialogs(std::move(dialogs)) {
+    setObjectName(QStringLiteral("FShowMyProgress"));
+    setWindowTitle(IdleCaption);
+
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    // The bar always runs from 0 to 100 and shows the whole percentage of the gauge, so it
+    // is touched only when that percentage changes.
+    Progress->setRange(0, 100);
+    Progress->setValue(0);
+    Progress->setFormat(QStringLiteral("%p%"));
+    Progress->setTextVisible(true);
+    Progress->setAlignment(Qt::AlignCenter);
+    Progress->setMinimumSize(472, 17);
+    QPalette bar = Progress->palette();
+    bar.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    bar.setColor(QPalette::HighlightedText, Qt::white);
+    bar.setColor(QPalette::Base, Qt::white);
+    bar.setColor(QPalette::Window, Qt::white);
+    Progress->setPalette(bar);
+
+    ButCancel = new QPushButton(QIcon(QStringLiteral(":/resources/cancel.xpm")),
+                                QStringLiteral("Отменить"), this);
+    ButCancel->setObjectName(QStringLiteral("ButCancel"));
+    ButCancel->setIconSize(QSize(18, 18));
+    ButCancel->setMinimumSize(83, 25);
+
+    LWords = new QLabel(this);
+    LWords->setObjectName(QStringLiteral("LWords"));
+    LWords->setTextFormat(Qt::PlainText);
+    LWords->setFixedWidth(Progress->minimumWidth());
+    LWords->setMinimumHeight(LWords->fontMetrics().lineSpacing() * 3);
+    LWords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 16, 8, 8);
+    layout->addWidget(Progress);
+    layout->addSpacing(6);
+    layout->addWidget(LWords);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The button is the only control that takes the focus: first in the tab order.
+    setFocusProxy(ButCancel);
+    ButCancel->setFocus();
+
+    connect(ButCancel, &QPushButton::clicked, this, [this] { ButCancelClick(); });
+}
+
+TFShowMyProgress::~TFShowMyProgress() = default;
+
+bool TFShowMyProgress::IsActive() const {
+    return isVisible() && isActiveWindow();
+}
+
+bool TFShowMyProgress::ShowProgress(const QString &action, const QString &operationText, qint32 min,
+                                    qint32 max, qint32 position, QWidget *owner) {
+    bool result = true;
+    bool starting = action == ProgressStart();
+    bool stopping = action == ProgressStop();
+
+    if (starting && !IsActive()) {
+        SetGaugeMin(min);
+        SetGaugeMax(max);
+        const bool wasHidden = !isVisible();
+        if (wasHidden) {
+            PlaceAtScreenCentre();
+            // Kept above the owner by the window manager, without being its child.
+            if (owner && owner->window()->windowHandle()) {
+                winId();
+                windowHandle()->setTransientParent(owner->window()->windowHandle());
+            }
+            show();
+        } else {
+            raise();
+        }
+        // Activation is taken from windows of this program only; while the user works in
+        // another application the window merely comes to the front.
+        if (wasHidden)
+            AwaitActivation();
+        else if (QApplication::activeWindow()) {
+            activateWindow();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (owner) {
+            owner->setEnabled(false);
+            GuardOwner(owner->window());
+        }
+    }
+
+    if (m_cancelMarked) {
+        starting = false;
+        stopping = true;
+        result = false;
+    }
+
+    if (starting && IsActive()) {
+        // Repaints, "Отменить" and its question all happen here; a cancel confirmed now is
+        // seen by the next step.
+        QCoreApplication::processEvents();
+        SetOperationCaption(operationText);
+        if (max != m_max)
+            SetGaugeMax(max);
+        SetGaugePosition(position);
+    } else if (starting) {
+        // While another application has activation the step waits for it with the update,
+        // but the program keeps repainting: an operation never starves the event loop.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    if (stopping)
+        Finish(owner);
+
+    return result;
+}
+
+void TFShowMyProgress::SetWords(const QString &words, bool busy) {
+    if (busy != m_busy) {
+        m_busy = busy;
+        // A bar with an empty range shows that work goes on.
+        Progress->setRange(0, busy ? 0 : 100);
+        if (!busy)
+            Progress->setValue(m_shownPercent);
+    }
+    if (words == m_words)
+        return;
+    m_words = words;
+    QStringList lines = words.split(u'\n');
+    const QFontMetrics metrics = LWords->fontMetrics();
+    for (QString &line : lines)
+        line = metrics.elidedText(line, Qt::ElideMiddle, LWords->width());
+    LWords->setText(lines.join(u'\n'));
+}
+
+void TFShowMyProgress::Finish(QWidget *owner) {
+    const bool hadActivation = IsActive();
+    hide();
+    SetWords(QString());
+    GuardOwner(nullptr);
+    if (!owner)
+        return;
+    owner->setEnabled(true);
+    // The window that had activation is gone: hand it to the owner, as the user expects to
+    // go on there, unless the user has gone to another application meanwhile.
+    QWidget *ownerWindow = owner->window();
+    if (hadActivation && !QApplication::activeWindow() && ownerWindow->isVisible())
+        ownerWindow->activateWindow();
+}
+
+void TFShowMyProgress::FormActivate() {
+    m_cancelMarked = false;
+}
+
+void TFShowMyProgress::ButCancelClick() {
+    const bool confirmed = m_dialogs().Confirm(this, CancelQuestion);
+    // Closing the question gives activation back to this window, whatever the answer: the
+    // steps update only an active window. Not every window system does that by itself, so
+    // take it back here, and before the mark is set: activation clears the mark, and one
+    // that arrived after it would wipe the Yes out.
+    if (isVisible() && !IsActive())
+        AwaitActivation();
+    if (confirmed)
+        m_cancelMarked = true;
+}
+
+bool TFShowMyProgress::event(QEvent *event) {
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(event);
+}
+
+bool TFShowMyProgress::eventFilter(QObject *watched, QEvent *event) {
+    // A disabled window takes no input, and a window manager's close box is input too: the
+    // operation running inside it must end before it can close.
+    if (event->type() == QEvent::Close && watched == m_ownerWindow && !m_ownerWindow->isEnabled()) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFShowMyProgress::GuardOwner(QWidget *ownerWindow) {
+    if (ownerWindow == m_ownerWindow)
+        return;
+    if (m_ownerWindow)
+        m_ownerWindow->removeEventFilter(this);
+    m_ownerWindow = ownerWindow;
+    if (m_ownerWindow)
+        m_ownerWindow->installEventFilter(this);
+}
+
+void TFShowMyProgress::keyPressEvent(QKeyEvent *event) {
+    // A push button outside a dialog ignores Enter; here it presses the focused button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        ButCancel->hasFocus()) {
+        ButCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TFShowMyProgress::AwaitActivation() {
+    activateWindow();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (IsActive())
+        return true;
+    QEventLoop wait;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+    connect(qApp, &QGuiApplication::focusWindowChanged, &wait, [this, &wait](QWindow *focus) {
+        if (focus && focus == windowHandle())
+            wait.quit();
+    });
+    limit.start(ActivationWaitMs);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    return IsActive();
+}
+
+void TFShowMyProgress::PlaceAtScreenCentre() {
+    if (m_placed)
+        return;
+    m_placed = true;
+    ensurePolished();
+    adjustSize();
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TFShowMyProgress::SetGaugeMin(qint32 value) {
+    // Like the gauge it stands for, the bar refuses a range whose maximum is below its
+    // minimum; the position is held within the range.
+    if (value == m_min || value > m_max)
+        return;
+    m_min = value;
+    m_position = std::max(m_position, value);
+    ShowPercent();
+}
+
+void TFShowMyProgress::SetGaugeMax(qint32 value) {
+    if (value == m_max || value < m_min)
+        return;
+    m_max = value;
+    m_position = std::min(m_position, value);
+    ShowPercent();
+}
+
+void TFShowMyProgress::SetGaugePosition(qint32 value) {
+    value = std::clamp(value, m_min, m_max);
+    if (value == m_position)
+        return;
+    m_position = value;
+    ShowPercent();
+}
+
+void TFShowMyProgress::ShowPercent() {
+    const int percent = PercentDone();
+    if (percent == m_shownPercent)
+        return;
+    m_shownPercent = percent;
+    Progress->setValue(percent);
+}
+
+void TFShowMyProgress::SetOperationCaption(const QString &operationText) {
+    const QString current = windowTitle();
+    if (current.size() == CaptionPrefix.size() + operationText.size() &&
+        current.startsWith(CaptionPrefix) &&
+        QStringView(current).sliced(CaptionPrefix.size()) == operationText)
+        return;
+    setWindowTitle(CaptionPrefix + operationText);
+}

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The item model behind TCustomSelectableTree. It owns the nodes (below a hidden top node
+// whose children are the roots) and shows one column: the caption, the node picture and,
+// while the tree's MultiSelect is on, the mark as the check state.
+
+#include "app/tree/selectedtreeview.h"
+
+#include <QAbstractItemModel>
+
+#include <functional>
+#include <vector>
+
+class TSelectableTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    explicit TSelectableTreeModel(TCustomSelectableTree *tree);
+    ~TSelectableTreeModel() override;
+
+    // The hidden node above the roots.
+    TSelectableNode *TopNode() { return &FTop; }
+    const TSelectableNode *TopNode() const { return &FTop; }
+
+    TSelectableNode *AddChild(TSelectableNode *parent, const QString &text);
+    // Adds a child for each text in turn, as AddChild does, with one insertion notice.
+    void AddChildren(TSelectableNode *parent, const QStringList &texts);
+    void DeleteChildren(TSelectableNode *node);
+    // Puts the children of parent in a new order: order holds their present positions, in
+    // the order they take. The views' persistent indexes follow the nodes.
+    void OrderChildren(TSelectableNode *parent, const std::vector<int> &order);
+    // Removes the children of node for which gone is true, with their subtrees, one notice
+    // for each run of neighbouring ones; the parent's tally follows.
+    void RemoveChildrenIf(TSelectableNode *node,
+                          const std::function<bool(const TSelectableNode *)> &gone);
+    void Clear();
+
+    QModelIndex IndexOf(const TSelectableNode *node) const;
+    TSelectableNode *NodeOf(const QModelIndex &index) const;
+
+    // A node's shown data changed. Notices are gathered while held and sent as one
+    // dataChanged per run of neighbouring siblings when the last hold ends.
+    void NoteChanged(TSelectableNode *node);
+    void Hold() { ++FHold; }
+    void Release();
+    void SendChanges();
+    // True while nodes are being removed.
+    bool Removing() const { return FRemoving; }
+
+    // Maps the state picture index to a check state: 1 Unchecked, 2 PartiallyChecked,
+    // 3 Checked; no check state (no picture) otherwise.
+    static QVariant CheckStateOf(int stateIndex);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    using QObject::parent;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Setting the check state sets the node's mark like a press on its state picture:
+    // Checked marks it, Unchecked unmarks it (each through SetSelectionState, so the subtree
+    // and the ancestors follow and ChangeSelection is raised when the mark changes).
+    // PartiallyChecked is refused, since a partial mark only results from the children.
+    // Refused as well while the tree shows no state pictures.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    // Adds a child at the end of the parent's children, without telling the views.
+    TSelectableNode *AppendNode(TSelectableNode *parent, const QString &text);
+
+    TCustomSelectableTree *FTree;
+    TSelectableNode FTop;
+    std::vector<TSelectableNode *> FChanged; // nodes with a notice waiting, each once
+    int FHold = 0;
+    bool FRemoving = false;
+};

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/clioptions.h"
+
+#include "core/lists/folderscan.h"
+#include "core/startup.h"
+
+#include <QCommandLineParser>
+#include <QLocale>
+
+namespace {
+
+// "4294967295" at most, digits only.
+std::optional<quint32> ParseSeed(const QString &text) {
+    if (text.isEmpty() || text.size() > 10)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const qulonglong value = text.toULongLong();
+    if (value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<quint32>(value);
+}
+
+// "1" to "99", digits only.
+std::optional<int> ParseFreshRuns(const QString &text) {
+    if (text.isEmpty() || text.size() > 2)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const int value = text.toInt();
+    if (value < 1)
+        return std::nullopt;
+    return value;
+}
+
+// The value of an option that may be given once.
+std::optional<QString> SingleValue(const QCommandLineParser &parser, const QString &name,
+                                   QString &error) {
+    const QStringList values = parser.values(name);
+    if (values.isEmpty())
+        return std::nullopt;
+    if (values.size() > 1 && error.isEmpty())
+        error = QStringLiteral("параметр --%1 указан больше одного раза").arg(name);
+    return values.constLast();
+}
+
+} // namespace
+
+TCliCommand ParseCliArguments(const QStringList &arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Случайный список файлов заданного общего размера: поиск файлов в исходной "
+                       "папке, случайный выбор в пределах размера и копирование в конечную папку "
+                       "(или плейлист M3U). Без параметров берёт всё из файла настроек."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Показать эту справку."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Показать версию программы."));
+    const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("Исходная папка."),
+                                    QStringLiteral("DIR"));
+    const QCommandLineOption target(QStringLiteral("target"), QStringLiteral("Конечная папка."),
+                                    QStringLiteral("DIR"));
+    const QCommandLineOption size(
+        QStringLiteral("size"),
+        QStringLiteral("Размер списка в Мб; десятичный знак \".\" или \",\"."),
+        QStringLiteral("MB"));
+    const QCommandLineOption ext(
+        QStringLiteral("ext"),
+        QStringLiteral("Разрешённые расширения через запятую (\".mp3,.flac\"); \"*\" — все файлы."),
+        QStringLiteral("LIST"));
+    const QCommandLineOption exclude(
+        QStringLiteral("exclude"),
+        QStringLiteral("Исключить папку (можно несколько раз; полный путь или путь от исходной "
+                       "папки). Папки, исключённые в файле настроек, исключаются тоже."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption number(QStringLiteral("number"),
+                                    QStringLiteral("Нумеровать имена копий."));
+    const QCommandLineOption noNumber(QStringLiteral("no-number"),
+                                      QStringLiteral("Не нумеровать имена копий."));
+    const QCommandLineOption playlist(
+        QStringLiteral("playlist"),
+        QStringLiteral("Записать плейлист M3U выбранных файлов вместо копирования (файл не "
+                       "должен существовать)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption seed(
+        QStringLiteral("seed"),
+        QStringLiteral("Начальное значение случайного выбора (от 0 до 4294967295)."),
+        QStringLiteral("N"));
+    const QCommandLineOption fill(
+        QStringLiteral("fill"),
+        QStringLiteral("Добирать файлы, которые ещё помещаются: не останавливать выбор на первом "
+                       "файле, который не помещается."));
+    const QCommandLineOption freeSpace(
+        QStringLiteral("free-space"),
+        QStringLiteral("Размер списка по свободному месту в конечной папке (вместо --size); "
+                       "каждый файл считается по месту, которое он займёт там."));
+    const QCommandLineOption devicePlaylist(
+        QStringLiteral("device-playlist"),
+        QStringLiteral("Записать плейлист скопированных файлов (playlist.m3u8) в конечную папку."));
+    const QCommandLineOption fresh(
+        QStringLiteral("fresh"),
+        QStringLiteral("Не повторять файлы из последних N записанных списков (от 1 до 99): "
+                       "сначала берутся остальные файлы."),
+        QStringLiteral("N"));
+    const QCommandLineOption noFresh(QStringLiteral("no-fresh"),
+                                     QStringLiteral("Не учитывать последние списки."));
+    const QCommandLineOption balance(QStringLiteral("balance"),
+                                     QStringLiteral("Поровну из каждой папки."));
+    const QCommandLineOption noBalance(QStringLiteral("no-balance"),
+                                       QStringLiteral("Без равной доли для папок."));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        QStringLiteral("Только вывести выбранные файлы, ничего не копируя."));
+    const QCommandLineOption quiet(QStringLiteral("quiet"),
+                                   QStringLiteral("Не показывать ход работы."));
+    AddSettingsOptions(parser);
+    parser.addOptions({help,    version,   source,         target,   size,
+                       ext,     exclude,   number,         noNumber, playlist,
+                       fill,    freeSpace, devicePlaylist, seed,     fresh,
+                       noFresh, balance,   noBalance,      dryRun,   quiet});
+
+    TCliCommand command;
+    if (!parser.parse(arguments)) {
+        command.Kind = TCliCommand::Invalid;
+        command.Text = parser.errorText();
+        return command;
+    }
+    if (parser.isSet(help)) {
+        command.Kind = TCliCommand::Help;
+        command.Text = parser.helpText();
+        return command;
+    }
+    if (parser.isSet(version)) {
+        command.Kind = TCliCommand::Version;
+        return command;
+    }
+
+    QString error;
+    if (!parser.positionalArguments().isEmpty())
+        error =
+            QStringLiteral("лишний аргумент: %1").arg(parser.positionalArguments().constFirst());
+    TCliOptions &o = command.Options;
+    if (parser.values(QStringLiteral("settings")).size() > 1)
+        error = QStringLiteral("параметр --settings указан больше одного раза");
+    QString settingsError;
+    const QString settingsFile = SettingsFileFromOptions(parser, settingsError);
+    if (!settingsError.isEmpty() && error.isEmpty())
+        error = settingsError;
+    if (!settingsFile.isEmpty()) {
+        o.SettingsFile = settingsFile;
+        o.SettingsMustExist = parser.isSet(QStringLiteral("settings"));
+    }
+    o.Source = SingleValue(parser, source.names().constFirst(), error);
+    o.Target = SingleValue(parser, target.names().constFirst(), error);
+    o.Size = SingleValue(parser, size.names().constFirst(), error);
+    o.Extensions = SingleValue(parser, ext.names().constFirst(), error);
+    o.Playlist = SingleValue(parser, playlist.names().constFirst(), error);
+    o.Exclude = parser.values(exclude);
+    if (parser.isSet(number) && parser.isSet(noNumber) && error.isEmpty())
+        error = QStringLiteral("параметры --number и --no-number исключают друг друга");
+    if (parser.isSet(number))
+        o.Numbered = true;
+    else if (parser.isSet(noNumber))
+        o.Numbered = false;
+    if (const std::optional<QString> text = SingleValue(parser, seed.names().constFirst(), error)) {
+        o.Seed = ParseSeed(*text);
+        if (!o.Seed && error.isEmpty())
+            error = QStringLiteral("неверное значение --seed: %1 (нужно целое число от 0 до "
+                                   "4294967295)")
+                        .arg(*text);
+    }
+    o.Fill = parser.isSet(fill);
+    o.FreeSpace = parser.isSet(freeSpace);
+    o.DevicePlaylist = parser.isSet(devicePlaylist);
+    if (o.FreeSpace && o.Size && error.isEmpty())
+        error = QStringLiteral("параметры --free-space и --size исключают друг друга");
+    if (parser.isSet(fresh) && parser.isSet(noFresh) && error.isEmpty())
+        error = QStringLiteral("параметры --fresh и --no-fresh исключают друг друга");
+    if (const std::optional<QString> text =
+            SingleValue(parser, fresh.names().constFirst(), error)) {
+        o.Fresh = true;
+        o.FreshRuns = ParseFreshRuns(*text);
+        if (!o.FreshRuns && error.isEmpty())
+            error = QStringLiteral("неверное значение --fresh: %1 (нужно целое число от 1 до 99)")
+                        .arg(*text);
+    } else if (parser.isSet(noFresh)) {
+        o.Fresh = false;
+    }
+    if (parser.isSet(balance) && parser.isSet(noBalance) && error.isEmpty())
+        error = QStringLiteral("параметры --balance и --no-balance исключают друг друга");
+    if (parser.isSet(balance))
+        o.Balance = true;
+    else if (parser.isSet(noBalance))
+        o.Balance = false;
+    o.DryRun = parser.isSet(dryRun);
+    o.Quiet = parser.isSet(quiet);
+    if (o.DryRun && o.Playlist && error.isEmpty())
+        error = QStringLiteral("параметры --dry-run и --playlist исключают друг друга");
+    if (!error.isEmpty()) {
+        command.Kind = TCliCommand::Invalid;
+        command.Text = error;
+    }
+    return command;
+}
+
+QString SizeTextForLocale(const QString &typed) {
+    const QString mark = QLocale().decimalPoint();
+    QString text;
+    text.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (c == u'.' || c == u',')
+            text += mark;
+        else
+            text += c;
+    }
+    return text;
+}
+
+std::optional<TExtensionRules> ParseExtensionList(const QString &typed) {
+    TExtensionRules rules;
+    if (typed.trimmed() == u'*') {
+        rules.AllowAll = true;
+        return rules;
+    }
+    for (const QString &entry : typed.split(u',')) {
+        const QString extension = entry.trimmed();
+        if (extension.size() < 2 || !extension.startsWith(u'.'))
+            return std::nullopt;
+        rules.ListRows << extension;
+    }
+    return rules;
+}

@@ -1,0 +1,391 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/clirun.h"
+
+#include "core/lists/draworder.h"
+#include "core/lists/filetables.h"
+#include "core/lists/foldermarks.h"
+#include "core/lists/folderscan.h"
+#include "core/lists/formatmb.h"
+#include "core/lists/randomlist.h"
+#include "core/lists/stringgrid.h"
+#include "core/lists/workingstate.h"
+#include "core/platform/console.h"
+#include "core/platform/errors.h"
+#include "core/settings/extlist.h"
+#include "core/settings/profile.h"
+#include "core/settings/runhistory.h"
+#include "core/settings/storedsettings.h"
+#include "core/writing/devicefit.h"
+#include "core/writing/writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+void Print(std::FILE *stream, const QString &text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void PrintLine(std::FILE *stream, const QString &text) {
+    Print(stream, text + u'\n');
+}
+
+// Input that the run cannot go on with: the reason, for one line of its own.
+struct TBadInput {
+    QString Reason;
+};
+
+// A path as the user gave it, made full against the folder the program was started in.
+QString FullPath(const QString &path, const QString &base) {
+    return QDir::cleanPath(QDir(base).absoluteFilePath(path));
+}
+
+// Everything a run needs, from the options and, where they are silent, the settings file.
+struct TRunPlan {
+    QString Source;
+    QString Target;
+    QString SizeText; // in the form of the user's locale
+    TExtensionRules Rules;
+    QStringList Excluded;
+    bool Numbered = true;
+    QString Playlist; // empty: copy
+    bool Fill = false;
+    bool FreeSpace = false;
+    bool DevicePlaylist = false;
+    TDrawOrderOptions Draw;
+    QString HistoryFile; // the window's too when the settings file is the same
+};
+
+TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringList &warnings) {
+    QString settingsFile = programDir + u'/' + SettingsFileName();
+    if (options.SettingsFile) {
+        settingsFile = FullPath(*options.SettingsFile, programDir);
+        QFile probe(settingsFile);
+        if (options.SettingsMustExist &&
+            (!QFileInfo(settingsFile).isFile() || !probe.open(QIODevice::ReadOnly)))
+            throw TBadInput{
+                QStringLiteral("не удаётся прочитать файл настроек %1").arg(settingsFile)};
+    }
+    // The file is read once, for the settings and for the left-out folders alike.
+    bool refused = false;
+    const TProfile profile = TProfile::FromFile(settingsFile, &refused);
+    TStoredSettings s = ReadStoredSettings(profile, programDir);
+    if (refused) {
+        if (options.SettingsMustExist)
+            throw TBadInput{QStringLiteral("файл настроек не прочитан (это не обычный файл или он "
+                                           "слишком велик): %1")
+                                .arg(settingsFile)};
+        warnings << QStringLiteral("Файл настроек не прочитан (это не обычный файл или он "
+                                   "слишком велик), взяты настройки по умолчанию: %1")
+                        .arg(settingsFile);
+    }
+    // A settings page whose extension list is unusable goes back to its defaults, as in the
+    // window.
+    if (s.Extensions.isEmpty() || s.Extensions.constLast().isEmpty()) {
+        const TStoredSettings defaults;
+        s.CheckName = defaults.CheckName;
+        s.ExtInList = defaults.ExtInList;
+        s.ExtAll = defaults.ExtAll;
+        s.NeedSize = defaults.NeedSize;
+        TStringGrid list(1, 0);
+        ResetExtList(list);
+        s.Extensions.clear();
+        for (int row = 0; row < list.RowCount(); ++row)
+            s.Extensions << list.Cell(0, row);
+    }
+
+    TRunPlan plan;
+    plan.Source = FullPath(options.Source.value_or(s.DirIn), programDir);
+    if (!QFileInfo(plan.Source).isDir())
+        throw TBadInput{QStringLiteral("исходная папка не существует: %1").arg(plan.Source)};
+    plan.Target = FullPath(options.Target.value_or(s.DirOut), programDir);
+    plan.Numbered = options.Numbered.value_or(s.CheckName);
+    plan.Fill = options.Fill || s.CheckFill;
+    // A size given on the command line is the limit, whatever the settings file says.
+    plan.FreeSpace = options.FreeSpace || (s.CheckFreeSpace && !options.Size);
+    plan.DevicePlaylist = options.DevicePlaylist || s.CheckDevicePlaylist;
+    plan.Draw.Fresh = options.Fresh.value_or(s.CheckFresh);
+    plan.Draw.FreshRuns = options.FreshRuns.value_or(s.FreshRuns);
+    plan.Draw.Balance = options.Balance.value_or(s.CheckBalance);
+    plan.HistoryFile = RunHistoryFilePath(settingsFile);
+
+    plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
+    try {
+        ParseMB(plan.SizeText);
+    } catch (const EAppError &error) {
+        throw TBadInput{QStringLiteral("неверный размер: %1").arg(error.Message())};
+    }
+
+    if (options.Extensions) {
+        const std::optional<TExtensionRules> rules = ParseExtensionList(*options.Extensions);
+        if (!rules)
+            throw TBadInput{QStringLiteral("неверный список расширений: \"%1\" (нужно \"*\" или "
+                                           "расширения через запятую, каждое с точкой)")
+                                .arg(*options.Extensions)};
+        plan.Rules = *rules;
+    } else {
+        plan.Rules.ListRows = s.Extensions;
+        plan.Rules.AllowAll = s.ExtAll;
+    }
+
+    // The settings file's left-out folders count where they still exist, as in the window.
+    for (const QString &folder : ReadExclusionFolders(profile)) {
+        if (QFileInfo(folder).isDir())
+            plan.Excluded << folder;
+    }
+    const QString inside = RootCaption(plan.Source) + u'/';
+    for (const QString &given : options.Exclude) {
+        const QString folder = FullPath(QDir(plan.Source).absoluteFilePath(given), programDir);
+        if (!folder.startsWith(inside) || !QFileInfo(folder).isDir())
+            throw TBadInput{
+                QStringLiteral("исключаемая папка не существует или лежит вне исходной: %1")
+                    .arg(given)};
+        plan.Excluded << folder;
+    }
+
+    if (options.Playlist) {
+        plan.Playlist = FullPath(*options.Playlist, programDir);
+        const QFileInfo file(plan.Playlist);
+        if (file.exists() || file.isSymLink())
+            throw TBadInput{QStringLiteral("файл плейлиста уже существует: %1").arg(plan.Playlist)};
+        if (!file.dir().exists())
+            throw TBadInput{
+                QStringLiteral("папка плейлиста не существует: %1").arg(file.absolutePath())};
+    } else if (!options.DryRun && !QFileInfo(plan.Target).isDir()) {
+        throw TBadInput{QStringLiteral("конечная папка не существует: %1").arg(plan.Target)};
+    }
+    // The free space is the destination's, even when nothing is copied there.
+    if (plan.FreeSpace && !QFileInfo(plan.Target).isDir())
+        throw TBadInput{QStringLiteral("конечная папка не существует: %1").arg(plan.Target)};
+    return plan;
+}
+
+// The progress of a run on a terminal: one line rewritten in place, at most ten times a
+// second; it also tells the run to stop once a stop signal came.
+class TProgressLine {
+public:
+    TProgressLine(const TCliStreams &streams, bool shown)
+        : m_stream(streams.Err)
+        , m_shown(shown && streams.ErrIsTerminal) {}
+
+    ~TProgressLine() { Clear(); }
+
+    bool operator()(const QString &action, const QString &operationText, qint32 min, qint32 max,
+                    qint32 position) {
+        if (action == ProgressStop()) {
+            Clear();
+        } else if (m_shown) {
+            if (operationText != m_operation) {
+                m_operation = operationText;
+                m_words.clear();
+            }
+            Update(min, max, position);
+        }
+        return StopSignal() == 0;
+    }
+
+    // The words of the operation in hand (a copy's file, megabytes and time left), shown in
+    // place of its position.
+    void SetWords(const QString &words) { m_words = words; }
+
+private:
+    using TClock = std::chrono::steady_clock;
+
+    void Update(qint32 min, qint32 max, qint32 position) {
+        const TClock::time_point now = TClock::now();
+        if (m_onScreen && now - m_lastShown < std::chrono::milliseconds(100))
+            return;
+        QString line = m_operation;
+        if (!m_words.isEmpty())
+            line = m_words.split(u'\n').join(QStringLiteral(" · "));
+        else if (max > min)
+            line += QStringLiteral(" %1 из %2").arg(position - min).arg(max - min);
+        Show(Elided(line));
+        m_lastShown = now;
+    }
+
+    // The line cut in the middle to the terminal's width.
+    QString Elided(const QString &line) const {
+        const int columns = TerminalColumns(m_stream);
+        const qsizetype room = (columns > 0 ? columns : 80) - 1;
+        if (line.size() <= room)
+            return line;
+        const qsizetype keep = std::max<qsizetype>(room - 1, 2);
+        return line.left(keep / 2) + u'…' + line.right(keep - keep / 2);
+    }
+
+    void Show(const QString &line) {
+        Print(m_stream, u'\r' + line + QStringLiteral("\x1b[K"));
+        m_onScreen = true;
+    }
+
+    void Clear() {
+        if (!m_onScreen)
+            return;
+        Print(m_stream, QStringLiteral("\r\x1b[K"));
+        m_onScreen = false;
+    }
+
+    std::FILE *m_stream;
+    bool m_shown;
+    QString m_operation;
+    QString m_words;
+    bool m_onScreen = false;
+    TClock::time_point m_lastShown;
+};
+
+// What a run that was stopped by a signal had done.
+QString InterruptedReport(const TCopyRunResult *copy) {
+    QStringList lines{QStringLiteral("Прервано.")};
+    if (copy) {
+        lines << QStringLiteral("Скопировано файлов: %1").arg(copy->Copied);
+        if (copy->Skipped != 0)
+            lines << QStringLiteral("Пропущено (файл с таким именем уже есть): %1")
+                         .arg(copy->Skipped);
+        if (copy->Failed != 0)
+            lines << QStringLiteral("Не скопировано из-за ошибок: %1").arg(copy->Failed)
+                  << copy->FailureLines;
+    } else {
+        lines << QStringLiteral("Ничего не записано.");
+    }
+    return lines.join(u'\n');
+}
+
+int Interrupted(const TCliStreams &streams, const TCopyRunResult *copy) {
+    PrintLine(streams.Err, InterruptedReport(copy));
+    return ExitInterrupted + StopSignal();
+}
+
+// Adds the files of a completed run to the history. False when it could not be kept although
+// the fresh picks rely on it; the reason is then told.
+bool RecordWrittenFiles(const TRunPlan &plan, const QStringList &written,
+                        const TCliStreams &streams) {
+    try {
+        RecordRun(plan.HistoryFile, written);
+    } catch (const EWriteError &error) {
+        if (!plan.Draw.Fresh)
+            return true;
+        PrintLine(streams.Err, ErrorTextForDisplay(error.Message()));
+        return false;
+    }
+    return true;
+}
+
+int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &streams) {
+    TWorkingState state;
+    TStringGrid fileGrid(3, 1);
+    TStringGrid copyGrid(3, 1);
+    ClearFullList(fileGrid, state);
+    ClearCopyList(copyGrid, state);
+    TProgressLine progressLine(streams, !options.Quiet);
+    const TProgressFunction progress = [&progressLine](const QString &action,
+                                                       const QString &operationText, qint32 min,
+                                                       qint32 max, qint32 position) {
+        return progressLine(action, operationText, min, max, position);
+    };
+
+    // The same scan as the window's, sizes read on several threads; a stop signal ends it
+    // at its next step.
+    const TExclusionListMarks marks(RootCaption(plan.Source), plan.Excluded);
+    const bool scanned = ScanSourceFolderInBackground(
+        plan.Source, marks, plan.Rules, fileGrid, state, progress,
+        [&progressLine](const QString &words, bool) { progressLine.SetWords(words); });
+    if (!scanned || StopSignal() != 0)
+        return Interrupted(streams, nullptr);
+    if (state.FileCount == 0) {
+        PrintLine(streams.Err, QStringLiteral("Файлов не найдено"));
+        return ExitDone;
+    }
+
+    if (options.Seed)
+        SetRandomSeed(*options.Seed);
+    else
+        Randomize();
+    PrintLine(streams.Err, QStringLiteral("seed: %1").arg(RandomSeed()));
+    TDrawOptions drawOptions;
+    if (plan.FreeSpace) {
+        const std::optional<TDrawOptions> fit =
+            DestinationDrawOptions(plan.Target, plan.DevicePlaylist && plan.Playlist.isEmpty());
+        if (!fit)
+            throw EAppError(QStringLiteral("Указана неверная конечная папка!"));
+        drawOptions = *fit;
+        PrintLine(streams.Err,
+                  QStringLiteral("Свободно в конечной папке: %1 байт").arg(*fit->LimitBytes));
+    }
+    drawOptions.Fill = plan.Fill;
+    const TRecentFiles recent =
+        RecentFiles(plan.Draw.Fresh ? ReadRunHistory(plan.HistoryFile) : TRunHistory(), plan.Draw);
+    const std::vector<qint32> order =
+        BuildDrawOrder(fileGrid, state.FileCount, plan.Draw.Balance, recent);
+    if (!DrawCopyList(fileGrid, copyGrid, state, plan.SizeText, order, progress, drawOptions))
+        return Interrupted(streams, nullptr);
+    if (const int recentDrawn = CountRecentFiles(copyGrid, recent); recentDrawn > 0)
+        PrintLine(streams.Err, QStringLiteral("Файлов из недавних списков: %1").arg(recentDrawn));
+
+    if (options.DryRun) {
+        int drawn = 0;
+        for (int row = 1; row < copyGrid.RowCount(); ++row) {
+            const QString &path = copyGrid.Cell(ColName, row);
+            if (!path.isEmpty()) {
+                PrintLine(streams.Out, path);
+                ++drawn;
+            }
+        }
+        PrintLine(streams.Err, QStringLiteral("Выбрано файлов: %1 (%2 Мб)")
+                                   .arg(drawn)
+                                   .arg(FormatMB(state.CopyListMB)));
+        return ExitDone;
+    }
+
+    if (!plan.Playlist.isEmpty()) {
+        const TPlaylistResult written = WritePlaylist(copyGrid, plan.Playlist, progress);
+        if (StopSignal() != 0)
+            return Interrupted(streams, nullptr);
+        PrintLine(streams.Err, QStringLiteral("Готово"));
+        const bool recorded = RecordWrittenFiles(plan, ListedFiles(copyGrid), streams);
+        if (!written.NotWritten.isEmpty())
+            PrintLine(streams.Err, PlaylistNotWrittenNote(written));
+        return recorded && written.NotWritten.isEmpty() ? ExitDone : ExitFailed;
+    }
+
+    TCopyOptions copyOptions;
+    copyOptions.DevicePlaylist = plan.DevicePlaylist;
+    const TCopyRunResult result = CopyListedFiles(
+        copyGrid, plan.Target, plan.Numbered, progress, copyOptions,
+        [&progressLine](const QString &words, bool) { progressLine.SetWords(words); });
+    if (result.Cancelled)
+        return Interrupted(streams, &result);
+    PrintLine(streams.Err, CopyClosingMessage(result));
+    const bool recorded = RecordWrittenFiles(plan, result.Written, streams);
+    const bool whole = result.Failed == 0 && result.SyncFailure.isEmpty() &&
+                       result.PlaylistFailure.isEmpty() && recorded;
+    return whole ? ExitDone : ExitFailed;
+}
+
+} // namespace
+
+int RunCli(const TCliOptions &options, const QString &programDir, const TCliStreams &streams) {
+    TRunPlan plan;
+    try {
+        QStringList warnings;
+        plan = PlanRun(options, programDir, warnings);
+        for (const QString &warning : warnings)
+            PrintLine(streams.Err, warning);
+    } catch (const TBadInput &bad) {
+        PrintLine(streams.Err, QStringLiteral("vedalir-cli: ") + bad.Reason);
+        return ExitBadInput;
+    }
+    try {
+        return Run(plan, options, streams);
+    } catch (const EAppError &error) {
+        PrintLine(streams.Err, ErrorTextForDisplay(error.Message()));
+        return ExitFailed;
+    }
+}

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/lists/progress.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+class TStringGrid;
+struct TWorkingState;
+
+// The program's pseudo-random generator: a 32-bit linear congruential sequence.
+quint32 RandomSeed();
+void SetRandomSeed(quint32 seed);
+// Takes a new seed from the clock's high-resolution counter.
+void Randomize();
+// An integer from 0 to range - 1, or 0 when range is 0 or less. Advances the seed.
+qint32 RandomBelow(qint32 range);
+
+// Fills indexes[0] .. indexes[highest] with the numbers 1 to highest + 1 in random order,
+// after a new seed from the clock. Nothing but the reseeding happens when highest is below 0.
+void ShuffleIndexes(std::vector<qint32> &indexes, qint32 highest);
+// The same on the generator as it stands, without reseeding.
+void ShuffleIndexesFromCurrentSeed(std::vector<qint32> &indexes, qint32 highest);
+
+// How a draw counts and takes the files of its permutation.
+struct TDrawOptions {
+    // Pass over a file that does not fit and go on, taking every later file that still fits;
+    // otherwise the first file that does not fit ends the draw.
+    bool Fill = false;
+    // The limit in bytes, in place of the limit text (the free space of the destination).
+    std::optional<qint64> LimitBytes;
+    // Each file counts as its size rounded up to a whole number of these (the space that it
+    // takes on the destination); 1 counts the exact size.
+    qint64 AllocationUnit = 1;
+    // Room kept back from the limit, and room each file takes beside its data, in bytes: a fixed
+    // part and a part for each UTF-16 unit of its name (its directory entry, its playlist line).
+    qint64 ReservedBytes = 0;
+    qint64 BytesPerFile = 0;
+    qint64 BytesPerNameUnit = 0;
+};
+
+// Fills the cleared copy list from the full list, taking the full list's rows in the order of
+// permutation (row numbers) while the running total stays within the limit typed as limitText
+// (or options.LimitBytes). Sizes are counted in bytes: each row's exact byte count, or the
+// bytes of its size text where the row keeps none. Without options.Fill the first row that goes
+// beyond the limit ends the draw; with it the draw passes over such rows and ends when no row
+// left would fit. Adds each row taken to CopyListMB (by its size text). Returns false when the
+// user cancelled (the rows taken so far stay), true when the draw ran to its end. Throws
+// EConvertError when limitText or a size text is no number.
+bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingState &state,
+                  const QString &limitText, const std::vector<qint32> &permutation,
+                  const TProgressFunction &progress, const TDrawOptions &options = {});
+
+// Appends to the copy list one file of the full list, drawn at random among those that it does
+// not hold yet (paths compared ignoring case), renumbers the copy list and adds the file's size
+// to CopyListMB. Returns the path added, or nothing when no file is left to add (the copy list
+// is then unchanged).
+std::optional<QString> AddRandomFile(const TStringGrid &fileGrid, TStringGrid &copyGrid,
+                                     TWorkingState &state);

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/platform/largememory.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+// Allocates a grid's cells and byte counts: a block large enough is offered huge pages, so that
+// a list of a million rows is written and read in random order without a page fault and an
+// address translation for every few rows.
+template <typename T>
+struct TLargeTableAllocator : std::allocator<T> {
+    using value_type = T;
+    TLargeTableAllocator() = default;
+    template <typename U>
+    TLargeTableAllocator(const TLargeTableAllocator<U> &) {}
+    template <typename U>
+    struct rebind {
+        using other = TLargeTableAllocator<U>;
+    };
+    T *allocate(std::size_t count) {
+        T *block = std::allocator<T>::allocate(count);
+        if (count * sizeof(T) >= LargeBlockBytes)
+            AdviseLargeBlock(block, count * sizeof(T));
+        return block;
+    }
+    static constexpr std::size_t LargeBlockBytes = std::size_t(4) << 20;
+};
+template <typename T, typename U>
+bool operator==(const TLargeTableAllocator<T> &, const TLargeTableAllocator<U> &) {
+    return true;
+}
+
+// A grid of texts addressed the way the program's tables are: by column and grid row,
+// where the grid's fixed rows (the header row of a file table) count as rows too.
+// Fixed row 0, when there is one, is shown as the view's horizontal header.
+//
+// Rows are kept in one flat vector of cells: appending is amortised constant time and
+// deleting a row moves only the rows below it. Views hear of rows appended in a batch once,
+// at its end, so that filling a large list costs no layout work per row.
+class TStringGrid : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    using TCells = std::vector<QString, TLargeTableAllocator<QString>>;
+
+    TStringGrid(int columnCount, int fixedRows, QObject *parent = nullptr);
+
+    int ColCount() const { return m_columns; }
+    int FixedRows() const { return m_fixedRows; }
+
+    // Rows of the grid, fixed rows included.
+    int RowCount() const { return static_cast<int>(m_bytes.size()); }
+    // Adds empty rows at the end or drops rows from the end. The texts of many dropped rows
+    // are released on a worker thread, so that emptying a large list costs the caller next to
+    // nothing.
+    void SetRowCount(int rowCount);
+    // Makes room for rows up to the given count, so that appending them moves no cells.
+    void ReserveRows(int rowCount);
+
+    const QString &Cell(int column, int row) const;
+    void SetCell(int column, int row, const QString &text);
+    // The exact size in bytes of the file a row stands for, kept beside its texts (which show
+    // it rounded); -1 when the row holds none. Moves with its row; not shown.
+    qint64 RowBytes(int row) const;
+    void SetRowBytes(int row, qint64 bytes);
+
+    // Ask the processor to fetch a row's cells, its byte count, or the text of one of its
+    // cells ahead of their reading: a loop over rows in random order calls these a few rows
+    // ahead (the text once the cells are in), so that the waits for memory overlap. They
+    // change nothing.
+    void PrefetchCells(int row) const {
+        if (row < 0 || row >= RowCount())
+            return;
+        const QString *cells = m_cells.data() + Offset(0, row);
+        FetchAhead(cells);
+        FetchAhead(cells + m_columns - 1);
+    }
+    void PrefetchRowBytes(int row) const {
+        if (row >= 0 && row < RowCount())
+            FetchAhead(m_bytes.data() + row);
+    }
+    void PrefetchText(int column, int row) const {
+        if (column < 0 || column >= m_columns || row < 0 || row >= RowCount())
+            return;
+        // The count of owners lies right in front of the characters; a copy writes it.
+        FetchAhead<true>(m_cells[Offset(column, row)].constData());
+    }
+
+    // Empties every cell of the grid, fixed rows included.
+    void ClearCells();
+
+    // Removes a row: every row below moves up by one place.
+    void DeleteRow(int row);
+    // Inserts an empty row before the given one.
+    void InsertRow(int row);
+
+    // Adds a row at the end holding the given texts (missing cells stay empty).
+    void AppendRow(std::initializer_list<QString> cells);
+
+    // Between BeginAppend and EndAppend, rows added at the end are told to the views as one
+    // insertion when the batch ends, instead of one insertion per row; any other change of
+    // the rows first tells the views of the rows added so far. Batches nest.
+    void BeginAppend();
+    void EndAppend();
+    // Keeps a batch open for the life of a scope.
+    class TAppendBatch {
+    public:
+        explicit TAppendBatch(TStringGrid &grid)
+            : m_grid(grid) {
+            m_grid.BeginAppend();
+        }
+        ~TAppendBatch() { m_grid.EndAppend(); }
+        TAppendBatch(const TAppendBatch &) = delete;
+        TAppendBatch &operator=(const TAppendBatch &) = delete;
+
+    private:
+        TStringGrid &m_grid;
+    };
+
+    // The model row that shows a grid row, and back.
+    int ToModelRow(int gridRow) const { return gridRow - m_fixedRows; }
+    int ToGridRow(int modelRow) const { return modelRow + m_fixedRows; }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Cells are read-only unless this is switched on (the extension list edits in place).
+    void SetEditable(bool editable) { m_editable = editable; }
+
+private:
+    // Asks the processor to fetch the memory at an address into its cache; never faults. The
+    // empty asm statement keeps GCC from dropping a prefetch that hangs on a condition.
+    template <bool ForWriting = false>
+    static void FetchAhead(const void *address) {
+        __builtin_prefetch(address, ForWriting ? 1 : 0);
+        asm volatile("" : : "g"(address));
+    }
+
+    qsizetype Offset(int column, int row) const {
+        return static_cast<qsizetype>(row) * m_columns + column;
+    }
+
+    // Tells the views of the rows added at the end while a batch is open.
+    void AnnounceAppendedRows();
+    // Keeps the first cellCount cells and drops the rest.
+    void DropCellsFrom(size_t cellCount);
+
+    int m_columns;
+    int m_fixedRows;
+    bool m_editable = false;
+    int m_appendBatches = 0;
+    // Data rows that the views know of; less than the grid's only inside a batch.
+    int m_announcedRows = 1;
+    TCells m_cells;
+    // One per row, fixed rows included: the count of rows.
+    std::vector<qint64, TLargeTableAllocator<qint64>> m_bytes;
+};

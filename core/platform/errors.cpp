@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/platform/errors.h"
+
+void ThrowWriteError(const QString &fileName) {
+    throw EWriteError(QStringLiteral("Unable to write to %1").arg(fileName));
+}
+
+QString ErrorTextForDisplay(const QString &message) {
+    if (message.isEmpty() || message.endsWith(u'.'))
+        return message;
+    return message + u'.';
+}

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+
+// Starts writing copied data to its device while the copy goes on, on a thread of its own.
+// Left alone, the page cache keeps every copy until the flush at the end while the device
+// waits; asked early, the device works alongside the copy and the flush finds little left.
+// It only starts writes: the flush still makes the copies durable and reports what failed.
+// No call here waits for the device.
+class TWriteBehind {
+public:
+    TWriteBehind();
+    // Drops the writes not yet started; the one under way goes on without anyone waiting.
+    ~TWriteBehind();
+    TWriteBehind(const TWriteBehind &) = delete;
+    TWriteBehind &operator=(const TWriteBehind &) = delete;
+
+    // Asks for the write of length bytes at offset of the file open as fd to start. The
+    // descriptor is duplicated, so the caller may close its own at once. A piece that goes on
+    // from the one before it in the same descriptor joins it. While the device is far behind,
+    // new pieces are left to the flush: it is busy already, and every piece waiting holds a
+    // descriptor.
+    void Start(int fd, qint64 offset, qint64 length);
+
+    // How many pieces may wait at most.
+    static constexpr int MaxWaiting = 32;
+
+private:
+    struct TImpl;
+    std::shared_ptr<TImpl> m_impl; // shared with the thread, which may outlive this
+};

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class TProfile;
+
+// The name of the settings file that a run keeps in the program's folder.
+inline QString SettingsFileName() {
+    return QStringLiteral("data.ini");
+}
+
+// Position and size as the settings file keeps them.
+struct TStoredBounds {
+    int Left = 0;
+    int Top = 0;
+    int Height = 0;
+    int Width = 0;
+    friend bool operator==(const TStoredBounds &, const TStoredBounds &) = default;
+};
+
+using TColumnWidths = std::array<int, 3>;
+
+// Everything the settings file holds, as plain values; the member initialisers are the
+// defaults that a missing key reads as (the folders' defaults come from the program's
+// directory, see DefaultStoredSettings).
+struct TStoredSettings {
+    QString DirIn;
+    QString DirOut;
+    bool CheckName = true;
+    bool ExtInList = true;
+    bool ExtAll = false;
+    QString NeedSize = QStringLiteral("1000");
+    bool CheckWinAmp = false;
+    // Filling a device: the draw goes on past a file that does not fit; the limit is the
+    // destination's free space; a copy run ends with a playlist in the destination.
+    bool CheckFill = false;
+    bool CheckFreeSpace = false;
+    bool CheckDevicePlaylist = false;
+    // The draw: files of the last FreshRuns runs last; an even share for every folder.
+    bool CheckFresh = false;
+    int FreshRuns = 5;
+    bool CheckBalance = false;
+    // The rows of the extension list, the "<...>" row included. A list whose last row is
+    // empty (a file without the list among them) is unusable: it reads as one empty row,
+    // which the window answers with the reset of its settings page.
+    QStringList Extensions = {QString()};
+    // The unmarked folders of the tree; only written (the tree reads them itself).
+    QStringList ExclusionFolders;
+    // The window's position and size in normal state: frame position, inner size.
+    TStoredBounds Form = {390, 220, 485, 728};
+    // The window's state. Maximized keeps Form as the file had it; minimized keeps the
+    // stored state (a window minimized from the maximized state is both).
+    bool Maximized = false;
+    bool Minimized = false;
+    TStoredBounds Panel = {0, 0, 485, 217};
+    TColumnWidths FileGridWidths = {29, 381, 67};
+    TColumnWidths CopyGridWidths = {29, 381, 67};
+    friend bool operator==(const TStoredSettings &, const TStoredSettings &) = default;
+};
+
+// The defaults for a program started in programDir.
+TStoredSettings DefaultStoredSettings(const QString &programDir);
+
+// Reads every value but the unmarked folders; a missing or malformed key gives its default,
+// and so does a number outside what the window can use (positions and sizes beyond what a
+// screen shows, column widths outside 0 to a few thousand). An extension list whose
+// "RowCount" claims more rows than the section has numbered keys reads as unusable, like one
+// whose last row is empty.
+TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &programDir);
+
+// Writes every value in the file's order. "Extension" and "ExclusionFolders" are written
+// anew; the window's bounds are left as they were while it is maximized, and its state
+// while it is minimized. Every other key of the profile stays.
+void WriteStoredSettings(TProfile &profile, const TStoredSettings &settings);
+
+// The values of "ExclusionFolders", "1" up to its "RowCount", in that order; absent keys
+// are left out. Nothing when "RowCount" is absent, malformed or not above 0.
+QStringList ReadExclusionFolders(const TProfile &profile);
+
+// The settings of a file; a missing or unreadable file gives the defaults. refused, when
+// given, tells whether the file was there but not read: not a regular file, or too large.
+TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir,
+                                   bool *refused = nullptr);
+
+// Writes the settings into a file, keeping what else it holds. The file is replaced in one
+// step: on failure it stays as it was and EWriteError "Unable to write to <file>" is thrown.
+void SaveStoredSettings(const QString &fileName, const TStoredSettings &settings);

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class QCommandLineParser;
+class QCoreApplication;
+
+// What both front ends do at start, on Qt Core alone: the application's identity, Qt's
+// own texts in Russian and the choice of the settings file.
+
+// The reverse-domain id of the application: the name of its desktop entry, its icon, its
+// metainfo and its folder in the user's configuration folder.
+QString ApplicationId();
+
+// Installs the translation of Qt's own texts (standard buttons, file dialogs, command-line
+// messages) into Russian, whatever the user's locale, since every text of the program is
+// Russian. False when the translation is not installed; Qt then speaks English.
+bool InstallQtTranslations(QCoreApplication &app);
+
+// The settings file in the user's configuration folder:
+// $XDG_CONFIG_HOME/<application id>/data.ini (~/.config when the variable is not set).
+QString UserSettingsFilePath();
+
+// The options that choose the settings file, the same for the window and the command-line
+// front end: "--settings FILE" and "--user-settings".
+void AddSettingsOptions(QCommandLineParser &parser);
+
+// The settings file that the parsed options name, as an absolute path (a relative FILE is
+// taken from the current folder); empty when neither option is given, and the front end
+// keeps its own rule. Both options together are a usage error, told in error.
+QString SettingsFileFromOptions(const QCommandLineParser &parser, QString &error);

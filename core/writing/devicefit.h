@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/lists/randomlist.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Fitting a copy run to the device that the destination folder lies on: a draw limited by its
+// free space, names its file system accepts, and a playlist of the copies beside them.
+
+// The draw's options for filling the destination folder: its free space as the limit, each file
+// counted in the file system's allocation units, and room for each file's directory entry (and
+// its playlist line when a playlist goes beside the copies) besides. Nothing when the folder
+// does not exist.
+std::optional<TDrawOptions> DestinationDrawOptions(const QString &targetDir, bool devicePlaylist);
+
+// The longest name, in UTF-16 units, that FAT, exFAT and NTFS hold.
+constexpr qsizetype MaxDosNameLength = 255;
+
+// A file name made valid on FAT, exFAT and NTFS: each of < > : " \ | ? * and each control
+// character becomes "_", trailing dots and blanks go, a device name (CON, PRN, AUX, NUL,
+// COM1-COM9, LPT1-LPT9, with any extension) gets "_" after it, and a name longer than 255
+// UTF-16 units is shortened, keeping its extension. A name left empty becomes "_".
+QString DosFileName(const QString &name);
+
+// The names of a folder's entries, folded for comparing without regard to letter case.
+QSet<QString> FoldedEntryNames(const QString &folder);
+
+// The name of the playlist of a copy run, and the names it takes when that is taken:
+// "playlist.m3u8", "playlist 2.m3u8", "playlist 3.m3u8", ...
+QString DevicePlaylistName(int attempt);
+
+// The playlist's content: each name on a line of its own, UTF-8 without a byte-order mark, each
+// line ended by CR LF. A name that holds a line break cannot stand on a line and is left out.
+QByteArray DevicePlaylistBytes(const QStringList &names);
+
+// Writes the playlist of names into targetDir under the first free name of DevicePlaylistName,
+// never in place of a file (takenFolded: names already known to be taken, folded, when letter
+// case does not tell names apart there). Returns the name written; throws EWriteError when it
+// cannot be written.
+QString WriteDevicePlaylist(const QString &targetDir, const QStringList &names,
+                            const QSet<QString> &takenFolded);

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/lists/progress.h"
+
+#include <QString>
+#include <QStringList>
+
+class TStringGrid;
+
+// The operation text of a copy run in the progress protocol.
+QString CopyOperationText();
+
+// True when path names an existing folder.
+bool TargetFolderExists(const QString &path);
+
+// The running number of a row as it goes in front of a copy's name: padded with zeros to the
+// width of the table's row count, so that every number of one run is equally wide.
+QString NumberPart(int row, int rowCount);
+
+// Where the copy of source goes: the target folder, then the name of source (after its last
+// "/"), with the number part and a blank in front of it when numbered.
+QString CopyTargetPath(const QString &targetDir, const QString &source, int row, int rowCount,
+                       bool numbered);
+
+// What a copy run does beside copying.
+struct TCopyOptions {
+    // Ends the run with a playlist of its files in the target folder.
+    bool DevicePlaylist = false;
+};
+
+// What one copy run did.
+struct TCopyRunResult {
+    bool Cancelled = false;
+    int Copied = 0;
+    int Skipped = 0; // a file of that name was already in the target folder
+    int Failed = 0;
+    QStringList FailureLines; // "<source>: <reason>", the first ones only
+    QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
+    QString Playlist;         // the name of the playlist written into the target folder
+    QString PlaylistFailure;  // the error's text when it could not be written
+    // The source paths of the files copied, in list order.
+    QStringList Written;
+};
+
+// The most failures that the closing message names one by one.
+constexpr int MaxFailureLines = 10;
+
+// Copies the files of the copy list's rows into the target folder, never replacing a file,
+// with one "start" progress step before each row and more while a large file is copied; the
+// bar stands for the bytes copied of the list's total, out of CopyGaugeMax. A cancel stops at
+// once, inside a file too (its temporary file is removed), without "stop". Otherwise it
+// writes the playlist when asked, then writes the target's file system to its device with the
+// step "запись данных на устройство." and then calls "stop". The empty row of a cleared list
+// stands for no file and is passed over. On a file system of DOS-style names each name is made
+// valid there first, and a name taken in another letter case counts as taken. words, when
+// given, tells the file, the megabytes and the time left.
+constexpr qint32 CopyGaugeMax = 10000;
+TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targetDir, bool numbered,
+                               const TProgressFunction &progress, const TCopyOptions &options = {},
+                               const TProgressWordsFunction &words = {});
+
+// The words under the bar during a copy: the file's number, the megabytes done of the total,
+// the file's name and, once known, the time left.
+QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalBytes,
+                          const QString &name, double secondsLeft);
+
+// The message that ends a copy run that was not cancelled: "Готово" alone when every copy was
+// made; otherwise the counts and the reasons of the failures below it.
+QString CopyClosingMessage(const TCopyRunResult &result);
+
+// What a playlist run left out.
+struct TPlaylistResult {
+    // The paths that a playlist line cannot hold (a line break in the name), in list order.
+    QStringList NotWritten;
+};
+
+// Whether a path fits on a playlist line: it holds no line break, which would split it into two
+// entries, the second a name that the player looks for somewhere else.
+bool FitsPlaylistLine(const QString &path);
+
+// Writes the copy list's paths as a playlist, one line per row in the system's encoding, each
+// ended by CR LF, with a "start" progress step after each row. A path that does not fit on a
+// line is not written but returned. A cancel keeps the lines written so far. The file takes its
+// name only when it is whole: a failure leaves an earlier file of that name as it was and
+// throws EWriteError.
+TPlaylistResult WritePlaylist(const TStringGrid &copyGrid, const QString &fileName,
+                              const TProgressFunction &progress);
+
+// The lines that report the paths a playlist run left out: "Не записано в плейлист: N" and the
+// first of them by name; empty when every path was written.
+QString PlaylistNotWrittenNote(const TPlaylistResult &result);

@@ -1,7 +1,0 @@
-#include "lists/nameorder.h"
-
-TNameOrder::TNameOrder() {
-    m_collator.setNumericMode(true);
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-    m_collator.setIgnorePunctuation(false);
-}

@@ -1,7 +1,0 @@
-#pragma once
-
-#include <QString>
-
-// Makes a folder and every missing folder above it. Returns an empty text when the folder is
-// there afterwards, otherwise the system's text for why it could not be made.
-QString MakeFolderWithParents(const QString &path);

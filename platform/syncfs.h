@@ -1,8 +1,0 @@
-#pragma once
-
-#include <QString>
-
-// Writes everything cached for the file system that holds path (a folder) to its device, so
-// that files written there survive the device being unplugged. Returns the system's text for a
-// failure, or an empty text.
-QString SyncFileSystemOf(const QString &path);
