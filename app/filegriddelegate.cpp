@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/filegriddelegate.h"
 
-#include "core/lists/filetables.h"
+#include "app/filelistmodel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "app/apptitle.h"
 #include "app/exclusionfolders.h"
 #include "app/filegriddelegate.h"
+#include "app/filelistmodel.h"
 #include "app/folderdrop.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
 #include "app/showmyprogress.h"
-#include "core/lists/filetables.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/stringgrid.h"
 #include "core/platform/errors.h"
@@ -101,16 +101,16 @@ void TForm1::SetDialogs(std::unique_ptr<TDialogs> dialogs) {
 }
 
 void TForm1::SetupTables() {
-    m_fileGrid = new TStringGrid(3, 1, this);
-    m_fileGrid->setObjectName(QStringLiteral("FileGridModel"));
-    m_copyGrid = new TStringGrid(3, 1, this);
-    m_copyGrid->setObjectName(QStringLiteral("CopyGridModel"));
+    m_fileList = new TFileListModel(this);
+    m_fileList->setObjectName(QStringLiteral("FileGridModel"));
+    m_copyList = new TFileListModel(this);
+    m_copyList->setObjectName(QStringLiteral("CopyGridModel"));
     m_listExt = new TStringGrid(1, 0, this);
     m_listExt->setObjectName(QStringLiteral("ListExtModel"));
     m_listExt->SetEditable(true);
 
     for (QTableView *grid : {ui->FileGrid, ui->CopyGrid}) {
-        TStringGrid *model = grid == ui->FileGrid ? m_fileGrid : m_copyGrid;
+        TFileListModel *model = grid == ui->FileGrid ? m_fileList : m_copyList;
         grid->setModel(model);
         grid->setItemDelegate(new TFileGridDelegate(grid));
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -151,8 +151,7 @@ void TForm1::FitTableColumns(QTableView *grid) {
         if (grid->columnWidth(column) < width)
             grid->setColumnWidth(column, width);
     };
-    const auto *model = static_cast<const TStringGrid *>(grid->model());
-    atLeast(ColNumber, NumberColumnWidth(*grid, model->rowCount()));
+    atLeast(ColNumber, NumberColumnWidth(*grid, grid->model()->rowCount()));
     atLeast(ColSize, HeaderTextWidth(*grid, ColSize));
 }
 
@@ -235,11 +234,11 @@ void TForm1::SetPanelLeftWidth(int width) {
 }
 
 void TForm1::ClearFullList() {
-    ::ClearFullList(*m_fileGrid, m_state);
+    m_fileList->Clear();
 }
 
 void TForm1::ClearCopyList() {
-    ::ClearCopyList(*m_copyGrid, m_state);
+    m_copyList->Clear();
     ui->ButCopy->setEnabled(false);
     ui->LRecentFiles->hide();
 }
@@ -279,9 +278,9 @@ void TForm1::ShowTotals() {
 
 void TForm1::ShowTotals(TPage page) {
     const bool copyList = page == TPage::CopyFiles;
-    ui->LTotalSize->setText(FormatMB(copyList ? m_state.CopyListMB : m_state.FullListMB));
-    const int files =
-        copyList ? ListedFileCount(*m_copyGrid) : FullListFileCount(*m_fileGrid, m_state);
+    const TFileListModel &list = copyList ? *m_copyList : *m_fileList;
+    ui->LTotalSize->setText(FormatMB(static_cast<double>(list.TotalBytes()) / 1e6));
+    const int files = list.FileCount();
     ui->LFileCount->setText(QStringLiteral("Файлов: %1").arg(files));
     ShowFillBar();
 }
@@ -298,10 +297,11 @@ void TForm1::ShowFillBar() {
         ui->FillBar->setToolTip(QString());
         return;
     }
-    const double share = std::clamp(m_state.CopyListMB / limit, 0.0, 1.0);
+    const double copyListMB = static_cast<double>(m_copyList->TotalBytes()) / 1e6;
+    const double share = std::clamp(copyListMB / limit, 0.0, 1.0);
     ui->FillBar->setValue(static_cast<int>(share * ui->FillBar->maximum()));
     ui->FillBar->setToolTip(QStringLiteral("Список занимает %1 из %2 Мб (%3%)")
-                                .arg(FormatMB(m_state.CopyListMB), FormatMB(limit))
+                                .arg(FormatMB(copyListMB), FormatMB(limit))
                                 .arg(static_cast<int>(share * 100)));
 }
 

@@ -21,6 +21,7 @@ class TFShowMyProgress;
 class TSelectableNode;
 class TListExtEditing;
 class TStringGrid;
+class TFileListModel;
 class TProfile;
 class TPendingUnmarkedFolders;
 class TSubFolderProbes;
@@ -64,8 +65,9 @@ public:
     TFileDialogState LoadDialog;
     TFileDialogState SaveDialog;
 
-    TStringGrid &FileGridModel() { return *m_fileGrid; }
-    TStringGrid &CopyGridModel() { return *m_copyGrid; }
+    // The full list and the copy list, each held by the model of its table.
+    TFileListModel &FileGridModel() { return *m_fileList; }
+    TFileListModel &CopyGridModel() { return *m_copyList; }
     TStringGrid &ListExtModel() { return *m_listExt; }
 
     // Runs a handler so that nothing it throws reaches the event loop: the error's text is
@@ -216,8 +218,8 @@ private:
     std::unique_ptr<TDialogs> m_dialogs;
     std::unique_ptr<TFShowMyProgress> m_progress;
     TWorkingState m_state;
-    TStringGrid *m_fileGrid = nullptr;
-    TStringGrid *m_copyGrid = nullptr;
+    TFileListModel *m_fileList = nullptr;
+    TFileListModel *m_copyList = nullptr;
     TStringGrid *m_listExt = nullptr;
     TListExtEditing *m_listExtEditing = nullptr; // owned by the window
     QString m_homePageUrl;

@@ -2,12 +2,11 @@
 // The random draw and the writing of the copy list.
 #include "app/main.h"
 
+#include "app/filelistmodel.h"
 #include "app/showmyprogress.h"
 #include "core/lists/draworder.h"
-#include "core/lists/filetables.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/randomlist.h"
-#include "core/lists/stringgrid.h"
 #include "core/platform/errors.h"
 #include "core/platform/makefolder.h"
 #include "core/settings/runhistory.h"
@@ -15,6 +14,7 @@
 #include "core/writing/writer.h"
 #include "ui_main.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -91,7 +91,7 @@ TDrawOrderOptions DrawOrderOptionsOf(const Ui::TForm1 &ui) {
 // cancel, so that the draw stops at the next row), with the files taken and their megabytes
 // as words. A step takes less time than reading the clock, so the clock is read only once in
 // a few steps.
-TProgressFunction ThrottledDrawProgressOf(TForm1 *form) {
+TProgressFunction ThrottledDrawProgressOf(TForm1 *form, const TFileList &drawn) {
     constexpr auto Every = std::chrono::milliseconds(25);
     constexpr unsigned StepsPerClockReading = 32;
     struct TThrottle {
@@ -99,8 +99,8 @@ TProgressFunction ThrottledDrawProgressOf(TForm1 *form) {
         unsigned Skipped = 0;
     };
     auto throttle = std::make_shared<TThrottle>();
-    return [form, throttle, Every](const QString &action, const QString &operationText, qint32 min,
-                                   qint32 max, qint32 position) {
+    return [form, throttle, Every, &drawn](const QString &action, const QString &operationText,
+                                           qint32 min, qint32 max, qint32 position) {
         const bool step = action == ProgressStart();
         if (step && throttle->Last && !form->ProgressWindow().CancelMarked()) {
             if (++throttle->Skipped < StepsPerClockReading)
@@ -112,11 +112,11 @@ TProgressFunction ThrottledDrawProgressOf(TForm1 *form) {
         throttle->Last = std::chrono::steady_clock::now();
         throttle->Skipped = 0;
         if (step) {
-            const TWorkingState &state = form->State();
-            form->ShowProgressWords(QStringLiteral("Выбрано файлов: %1, %2 МБ")
-                                        .arg(form->CopyGridModel().RowCount() - 1)
-                                        .arg(FormatMB(state.CopyListMB)),
-                                    false);
+            form->ShowProgressWords(
+                QCoreApplication::translate("Draw", "Выбрано файлов: %1, %2 МБ")
+                    .arg(drawn.Count())
+                    .arg(FormatMB(static_cast<double>(drawn.TotalBytes()) / 1e6)),
+                false);
         }
         return form->ShowProgress(action, operationText, min, max, position);
     };
@@ -191,21 +191,27 @@ void TForm1::ButTrelikClick() {
         order.Fresh ? RecentFiles(ReadRunHistory(HistoryFilePath()), order) : TRecentFiles();
     Randomize();
     const std::vector<qint32> permutation =
-        BuildDrawOrder(*m_fileGrid, m_state.FileCount, order.Balance, recent);
-    if (!DrawCopyList(*m_fileGrid, *m_copyGrid, m_state, ui->NeedSize->text(), permutation,
-                      ThrottledDrawProgressOf(this), options))
-        return; // cancelled: the rows taken stay, "Записать!" stays disabled
+        BuildDrawOrder(m_fileList->List(), order.Balance, recent);
+    TFileList drawn;
+    const bool finished = DrawCopyList(m_fileList->List(), drawn, ui->NeedSize->text(), permutation,
+                                       ThrottledDrawProgressOf(this, drawn), options);
+    m_copyList->SetList(std::move(drawn));
+    if (!finished)
+        return; // cancelled: the files taken stay, "Записать!" stays disabled
     ShowTotals(TPage::CopyFiles);
-    const int recentDrawn = CountRecentFiles(*m_copyGrid, recent);
+    const int recentDrawn = CountRecentFiles(m_copyList->List(), recent);
     ui->LRecentFiles->setText(QStringLiteral("Файлов из недавних списков: %1").arg(recentDrawn));
     ui->LRecentFiles->setVisible(recentDrawn > 0);
     // A draw that took no file leaves nothing to write.
-    ui->ButCopy->setEnabled(ListedFileCount(*m_copyGrid) > 0);
+    ui->ButCopy->setEnabled(m_copyList->FileCount() > 0);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::CopyFiles));
 }
 
 void TForm1::ButFilePlusClick() {
-    const std::optional<QString> added = AddRandomFile(*m_fileGrid, *m_copyGrid, m_state);
+    TFileList copyList = m_copyList->List();
+    const std::optional<QString> added = AddRandomFile(m_fileList->List(), copyList);
+    if (added)
+        m_copyList->SetList(std::move(copyList));
     if (!added) {
         Dialogs().ShowMessage(this, QStringLiteral("Количество файлов в списках одинаковое!"));
         return;
@@ -231,30 +237,29 @@ void TForm1::ButCopyClick() {
         bool completed = false;
         if (Dialogs().ExecuteSave(this, SaveDialog)) {
             bool cancelled = false;
-            result = WritePlaylist(*m_copyGrid, SaveDialog.FileName,
+            result = WritePlaylist(m_copyList->List(), SaveDialog.FileName,
                                    NotingCancel(ProgressOf(this), cancelled));
             completed = !cancelled;
         }
         ShowProgress(ProgressStop(), QString(), 0, 0, 0);
         const QString note = PlaylistNotWrittenNote(result);
         if (completed) {
-            const int files =
-                ListedFileCount(*m_copyGrid) - static_cast<int>(result.NotWritten.size());
+            const int files = m_copyList->FileCount() - static_cast<int>(result.NotWritten.size());
             Dialogs().ShowMessage(this, PlaylistClosingMessage(SaveDialog.FileName, files, note));
         } else if (!note.isEmpty()) {
             Dialogs().ShowMessage(this, note);
         }
         // A cancelled playlist is no completed run, though it keeps the lines written.
         if (completed)
-            RecordWrittenFiles(ListedFiles(*m_copyGrid));
+            RecordWrittenFiles(m_copyList->List().Paths());
         return;
     }
 
     TCopyOptions options;
     options.DevicePlaylist = ui->CheckDevicePlaylist->isChecked();
     const TCopyRunResult result = CopyListedFiles(
-        *m_copyGrid, m_state.TargetDir, ui->CheckName->isChecked(), ProgressOf(this), options,
-        [this](const QString &words, bool busy) { ShowProgressWords(words, busy); });
+        m_copyList->List(), m_state.TargetDir, ui->CheckName->isChecked(), ProgressOf(this),
+        options, [this](const QString &words, bool busy) { ShowProgressWords(words, busy); });
     if (result.Cancelled)
         return; // a cancelled run says nothing
     if (Dialogs().ShowMessageWithAction(this, CopyClosingMessage(result), OpenFolderText))

@@ -3,10 +3,10 @@
 #include "app/main.h"
 
 #include "app/exclusionfolders.h"
+#include "app/filelistmodel.h"
 #include "app/tree/selectedtreeview.h"
 #include "app/tree/sourcetree.h"
 #include "app/tree/treefoldermarks.h"
-#include "core/lists/filetables.h"
 #include "core/lists/folderscan.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/stringgrid.h"
@@ -84,22 +84,20 @@ void TForm1::ButListClick() {
         // it reads a copy of the tree's marks, so the tree stays free to repaint meanwhile.
         const std::unique_ptr<TFolderMarkTree> marks =
             CopyTreeFolderMarks(*ui->ST, RootCaption(m_state.SourceDir));
-        const bool finished = ScanSourceFolderInBackground(
-            m_state.SourceDir, *marks, rules, *m_fileGrid, m_state,
+        std::optional<TFileList> found = ScanSourceFolderInBackground(
+            m_state.SourceDir, *marks, rules,
             [this](const QString &action, const QString &operationText, qint32 min, qint32 max,
                    qint32 position) {
                 return ShowProgress(action, operationText, min, max, position);
             },
             [this](const QString &words, bool busy) { ShowProgressWords(words, busy); });
-        if (!finished)
-            ClearFullList(); // a cancelled scan leaves no part of a list
+        // A cancelled scan leaves no part of a list.
+        if (found && !found->IsEmpty())
+            m_fileList->SetList(std::move(*found));
+        else if (found)
+            m_fileList->ShowNoFilesFound();
         ShowTotals(TPage::AllFiles);
-        if (m_state.FileCount == 0) {
-            ShowNoFilesFound(*m_fileGrid, m_state);
-            ui->ButTrelik->setEnabled(false);
-        } else {
-            ui->ButTrelik->setEnabled(true);
-        }
+        ui->ButTrelik->setEnabled(m_fileList->FileCount() > 0);
     }
     ui->PC->setCurrentIndex(static_cast<int>(TPage::AllFiles));
 }

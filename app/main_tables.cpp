@@ -3,7 +3,7 @@
 #include "app/main.h"
 
 #include "app/extlisteditor.h"
-#include "core/lists/filetables.h"
+#include "app/filelistmodel.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/stringgrid.h"
 #include "core/settings/extlist.h"
@@ -12,7 +12,7 @@
 
 #include <QTableView>
 
-#include <optional>
+#include <algorithm>
 
 void TForm1::SetupListExt() {
     m_listExtEditing = new TListExtEditing(
@@ -28,31 +28,28 @@ void TForm1::SetupListExt() {
 }
 
 void TForm1::DeleteCurrentRow(QTableView *grid) {
-    auto *model = qobject_cast<TStringGrid *>(grid->model());
-    if (!model)
-        return;
-    const TRowTable table = RowTableOf(grid->objectName());
-    // Before the user picks a cell, the first data row is current.
+    // Before the user picks a cell, the first row is current.
     const QModelIndex current = grid->currentIndex();
     const int column = current.isValid() ? current.column() : 0;
-    const int row = current.isValid() ? model->ToGridRow(current.row()) : model->FixedRows();
+    const int row = current.isValid() ? current.row() : 0;
 
-    std::optional<TRemovedRow> removed;
     if (grid == ui->ListExt) {
         m_listExtEditing->Change([&] {
-            removed = RemoveCurrentRow(*model, table, column, row);
-            if (removed)
-                m_listExtEditing->SetCurrentRow(removed->CurrentRow);
+            // The list keeps one entry and its add row; the add row itself is not deleted.
+            if (m_listExt->RowCount() <= 2 || row >= m_listExt->RowCount() ||
+                m_listExt->Cell(column, row) == ExtListAddRow())
+                return;
+            m_listExt->DeleteRow(row);
+            m_listExtEditing->SetCurrentRow(std::min(row, m_listExt->RowCount() - 1));
         });
-    } else {
-        removed = RemoveCurrentRow(*model, table, column, row);
-        if (removed)
-            grid->setCurrentIndex(model->index(model->ToModelRow(removed->CurrentRow), column));
-    }
-    if (!removed || table == TRowTable::Other)
         return;
-    TakeRemovedRowOff(*model, table, *removed, m_state);
-    ShowTotals(table == TRowTable::FullList ? TPage::AllFiles : TPage::CopyFiles);
+    }
+    auto *model = qobject_cast<TFileListModel *>(grid->model());
+    if (!model || !model->RemoveFileRow(row))
+        return;
+    // The current row keeps its number, or becomes the new last row when the last row went.
+    grid->setCurrentIndex(model->index(std::min(row, model->rowCount() - 1), column));
+    ShowTotals(model == m_fileList ? TPage::AllFiles : TPage::CopyFiles);
 }
 
 void TForm1::ButDelClick() {

@@ -2,13 +2,11 @@
 #include "cli/clirun.h"
 
 #include "core/lists/draworder.h"
-#include "core/lists/filetables.h"
 #include "core/lists/foldermarks.h"
 #include "core/lists/folderscan.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/randomlist.h"
 #include "core/lists/stringgrid.h"
-#include "core/lists/workingstate.h"
 #include "core/platform/console.h"
 #include "core/platform/errors.h"
 #include "core/settings/extlist.h"
@@ -279,11 +277,6 @@ bool RecordWrittenFiles(const TRunPlan &plan, const QStringList &written,
 }
 
 int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &streams) {
-    TWorkingState state;
-    TStringGrid fileGrid(3, 1);
-    TStringGrid copyGrid(3, 1);
-    ClearFullList(fileGrid, state);
-    ClearCopyList(copyGrid, state);
     TProgressLine progressLine(streams, !options.Quiet);
     const TProgressFunction progress = [&progressLine](const QString &action,
                                                        const QString &operationText, qint32 min,
@@ -294,12 +287,12 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     // The same scan as the window's, sizes read on several threads; a stop signal ends it
     // at its next step.
     const TExclusionListMarks marks(RootCaption(plan.Source), plan.Excluded);
-    const bool scanned = ScanSourceFolderInBackground(
-        plan.Source, marks, plan.Rules, fileGrid, state, progress,
+    const std::optional<TFileList> fullList = ScanSourceFolderInBackground(
+        plan.Source, marks, plan.Rules, progress,
         [&progressLine](const QString &words, bool) { progressLine.SetWords(words); });
-    if (!scanned || StopSignal() != 0)
+    if (!fullList || StopSignal() != 0)
         return Interrupted(streams, nullptr);
-    if (state.FileCount == 0) {
+    if (fullList->IsEmpty()) {
         PrintLine(streams.Err, QStringLiteral("Файлов не найдено"));
         return ExitDone;
     }
@@ -322,34 +315,29 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     drawOptions.Fill = plan.Fill;
     const TRecentFiles recent =
         RecentFiles(plan.Draw.Fresh ? ReadRunHistory(plan.HistoryFile) : TRunHistory(), plan.Draw);
-    const std::vector<qint32> order =
-        BuildDrawOrder(fileGrid, state.FileCount, plan.Draw.Balance, recent);
-    if (!DrawCopyList(fileGrid, copyGrid, state, plan.SizeText, order, progress, drawOptions))
+    const std::vector<qint32> order = BuildDrawOrder(*fullList, plan.Draw.Balance, recent);
+    TFileList copyList;
+    if (!DrawCopyList(*fullList, copyList, plan.SizeText, order, progress, drawOptions))
         return Interrupted(streams, nullptr);
-    if (const int recentDrawn = CountRecentFiles(copyGrid, recent); recentDrawn > 0)
+    if (const int recentDrawn = CountRecentFiles(copyList, recent); recentDrawn > 0)
         PrintLine(streams.Err, QStringLiteral("Файлов из недавних списков: %1").arg(recentDrawn));
 
     if (options.DryRun) {
-        int drawn = 0;
-        for (int row = 1; row < copyGrid.RowCount(); ++row) {
-            const QString &path = copyGrid.Cell(ColName, row);
-            if (!path.isEmpty()) {
-                PrintLine(streams.Out, path);
-                ++drawn;
-            }
-        }
-        PrintLine(streams.Err, QStringLiteral("Выбрано файлов: %1 (%2 Мб)")
-                                   .arg(drawn)
-                                   .arg(FormatMB(state.CopyListMB)));
+        for (int at = 0; at < copyList.Count(); ++at)
+            PrintLine(streams.Out, copyList.Path(at));
+        PrintLine(streams.Err,
+                  QStringLiteral("Выбрано файлов: %1 (%2 Мб)")
+                      .arg(copyList.Count())
+                      .arg(FormatMB(static_cast<double>(copyList.TotalBytes()) / 1e6)));
         return ExitDone;
     }
 
     if (!plan.Playlist.isEmpty()) {
-        const TPlaylistResult written = WritePlaylist(copyGrid, plan.Playlist, progress);
+        const TPlaylistResult written = WritePlaylist(copyList, plan.Playlist, progress);
         if (StopSignal() != 0)
             return Interrupted(streams, nullptr);
         PrintLine(streams.Err, QStringLiteral("Готово"));
-        const bool recorded = RecordWrittenFiles(plan, ListedFiles(copyGrid), streams);
+        const bool recorded = RecordWrittenFiles(plan, copyList.Paths(), streams);
         if (!written.NotWritten.isEmpty())
             PrintLine(streams.Err, PlaylistNotWrittenNote(written));
         return recorded && written.NotWritten.isEmpty() ? ExitDone : ExitFailed;
@@ -358,7 +346,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     TCopyOptions copyOptions;
     copyOptions.DevicePlaylist = plan.DevicePlaylist;
     const TCopyRunResult result = CopyListedFiles(
-        copyGrid, plan.Target, plan.Numbered, progress, copyOptions,
+        copyList, plan.Target, plan.Numbered, progress, copyOptions,
         [&progressLine](const QString &words, bool) { progressLine.SetWords(words); });
     if (result.Cancelled)
         return Interrupted(streams, &result);

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/lists/draworder.h"
 
-#include "core/lists/filetables.h"
 #include "core/lists/randomlist.h"
-#include "core/lists/stringgrid.h"
 
 #include <QStringView>
 
@@ -18,28 +16,23 @@ void Shuffle(qint32 *rows, qint32 count) {
         std::swap(rows[RandomBelow(j + 1)], rows[j]);
 }
 
-// The folder of a path: everything before its last "/".
-QStringView FolderOf(const QString &path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QStringView() : QStringView(path).left(slash);
-}
-
 // Puts rows into the balanced order: again and again one folder that still has rows left,
 // each folder with the same chance, then one of its rows, each with the same chance.
-void Balance(const TStringGrid &fileGrid, qint32 *rows, qint32 count) {
-    // The rows of each folder side by side, folders in the order they first come up.
-    QHash<QStringView, qint32> folderIndex;
+void Balance(const TFileList &fullList, qint32 *rows, qint32 count) {
+    // The rows of each folder side by side, folders in the order they first come up. A store
+    // holds each folder once, so its folder number tells the folders apart.
+    const TFileStore &store = *fullList.Store();
+    std::vector<qint32> folderIndex(static_cast<size_t>(store.FolderCount()), -1);
     std::vector<qint32> folderOfRow(static_cast<size_t>(count));
     std::vector<qint32> folderSize;
     for (qint32 i = 0; i < count; ++i) {
-        const QStringView folder = FolderOf(fileGrid.Cell(ColName, rows[i]));
-        auto it = folderIndex.find(folder);
-        if (it == folderIndex.end()) {
-            it = folderIndex.insert(folder, static_cast<qint32>(folderSize.size()));
+        qint32 &index = folderIndex[store.FolderOf(fullList.Id(rows[i] - 1))];
+        if (index < 0) {
+            index = static_cast<qint32>(folderSize.size());
             folderSize.push_back(0);
         }
-        folderOfRow[static_cast<size_t>(i)] = it.value();
-        ++folderSize[static_cast<size_t>(it.value())];
+        folderOfRow[static_cast<size_t>(i)] = index;
+        ++folderSize[static_cast<size_t>(index)];
     }
     const size_t folders = folderSize.size();
     std::vector<qint32> firstOf(folders);
@@ -96,8 +89,43 @@ TRecentFiles RecentFiles(const TRunHistory &history, const TDrawOrderOptions &op
     return options.Fresh ? RecentFiles(history, options.FreshRuns) : TRecentFiles();
 }
 
-std::vector<qint32> BuildDrawOrder(const TStringGrid &fileGrid, qint32 fileCount, bool balance,
+namespace {
+
+// The group of each file of a store by the recent files: 0 for a file of no recent run, 1 + a
+// for one whose newest run has the age a. Paths are matched by folder and name, so that no path
+// is made for a file.
+std::vector<qint32> RecentGroups(const TFileStore &store, const TRecentFiles &recent) {
+    QHash<QStringView, TFolderIndex> folders;
+    folders.reserve(store.FolderCount());
+    for (TFolderIndex folder = 0; folder < static_cast<TFolderIndex>(store.FolderCount()); ++folder)
+        folders.insert(store.FolderPath(folder), folder);
+    QHash<std::pair<TFolderIndex, QStringView>, qint32> ages;
+    ages.reserve(recent.size());
+    for (auto it = recent.constBegin(); it != recent.constEnd(); ++it) {
+        const QString &path = it.key();
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash < 0)
+            continue;
+        const auto folder = folders.constFind(QStringView(path).left(slash));
+        if (folder != folders.constEnd())
+            ages.insert({folder.value(), QStringView(path).mid(slash + 1)}, it.value());
+    }
+    std::vector<qint32> groups(static_cast<size_t>(store.FileCount()), 0);
+    if (ages.isEmpty())
+        return groups;
+    for (TFileId file = 0; file < static_cast<TFileId>(store.FileCount()); ++file) {
+        const auto it = ages.constFind({store.FolderOf(file), store.NameOf(file)});
+        if (it != ages.constEnd())
+            groups[file] = 1 + it.value();
+    }
+    return groups;
+}
+
+} // namespace
+
+std::vector<qint32> BuildDrawOrder(const TFileList &fullList, bool balance,
                                    const TRecentFiles &recent) {
+    const qint32 fileCount = fullList.Count();
     std::vector<qint32> order;
     if (!balance && recent.isEmpty()) {
         ShuffleIndexesFromCurrentSeed(order, fileCount - 1);
@@ -108,11 +136,11 @@ std::vector<qint32> BuildDrawOrder(const TStringGrid &fileGrid, qint32 fileCount
 
     // Group 0: the rows of no recent run; group 1 + a: those whose newest run has the age a.
     // A counting sort keeps the rows of each group in ascending order.
+    const std::vector<qint32> groupOfFile = RecentGroups(*fullList.Store(), recent);
     std::vector<qint32> groupOfRow(static_cast<size_t>(fileCount) + 1, 0);
     std::vector<qint32> groupSize(1, 0);
     for (qint32 row = 1; row <= fileCount; ++row) {
-        const auto it = recent.constFind(fileGrid.Cell(ColName, row));
-        const qint32 group = it == recent.constEnd() ? 0 : 1 + it.value();
+        const qint32 group = groupOfFile[fullList.Id(row - 1)];
         if (static_cast<size_t>(group) >= groupSize.size())
             groupSize.resize(static_cast<size_t>(group) + 1, 0);
         groupOfRow[static_cast<size_t>(row)] = group;
@@ -134,28 +162,19 @@ std::vector<qint32> BuildDrawOrder(const TStringGrid &fileGrid, qint32 fileCount
     for (size_t group = 0; group < groupSize.size(); ++group) {
         qint32 *rows = order.data() + firstOf[group];
         if (balance)
-            Balance(fileGrid, rows, groupSize[group]);
+            Balance(fullList, rows, groupSize[group]);
         else
             Shuffle(rows, groupSize[group]);
     }
     return order;
 }
 
-QStringList ListedFiles(const TStringGrid &copyGrid) {
-    QStringList paths;
-    for (int row = 1; row < copyGrid.RowCount(); ++row) {
-        if (!copyGrid.Cell(ColName, row).isEmpty())
-            paths << copyGrid.Cell(ColName, row);
-    }
-    return paths;
-}
-
-int CountRecentFiles(const TStringGrid &copyGrid, const TRecentFiles &recent) {
+int CountRecentFiles(const TFileList &copyList, const TRecentFiles &recent) {
     if (recent.isEmpty())
         return 0;
     int count = 0;
-    for (int row = 1; row < copyGrid.RowCount(); ++row) {
-        if (recent.contains(copyGrid.Cell(ColName, row)))
+    for (int at = 0; at < copyList.Count(); ++at) {
+        if (recent.contains(copyList.Path(at)))
             ++count;
     }
     return count;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/lists/filelist.h"
 #include "core/settings/runhistory.h"
 
 #include <QHash>
@@ -9,8 +10,6 @@
 #include <QtGlobal>
 
 #include <vector>
-
-class TStringGrid;
 
 // The options that shape the order in which the draw takes the full list's files.
 struct TDrawOrderOptions {
@@ -28,20 +27,16 @@ TRecentFiles RecentFiles(const TRunHistory &history, int runs);
 // The recent files of the options: none unless Fresh is on.
 TRecentFiles RecentFiles(const TRunHistory &history, const TDrawOrderOptions &options);
 
-// The order in which the draw takes the rows 1 to fileCount of the full list: a permutation
-// of their numbers made with the program's generator as it stands (the caller seeds it).
-// First the rows whose path is not among the recent files, then the recent ones by the age of
-// their newest run, the oldest run first. Within each of these groups the order is uniformly
-// random, or, with balance, made by choosing again and again one of the folders that still
-// have rows left in the group (a folder being the path up to its last "/"), each with the same
-// chance, and then one of its rows, each with the same chance. With no recent file and no
-// balance this is exactly ShuffleIndexesFromCurrentSeed. Linear in the number of rows.
-std::vector<qint32> BuildDrawOrder(const TStringGrid &fileGrid, qint32 fileCount, bool balance,
+// The order in which the draw takes the rows 1 to Count() of the full list: a permutation of
+// their numbers made with the program's generator as it stands (the caller seeds it). First the
+// rows whose path is not among the recent files, then the recent ones by the age of their newest
+// run, the oldest run first. Within each of these groups the order is uniformly random, or, with
+// balance, made by choosing again and again one of the folders that still have rows left in the
+// group, each with the same chance, and then one of its rows, each with the same chance. With no
+// recent file and no balance this is exactly ShuffleIndexesFromCurrentSeed. Linear in the number
+// of rows.
+std::vector<qint32> BuildDrawOrder(const TFileList &fullList, bool balance,
                                    const TRecentFiles &recent);
 
-// The files of the copy list, the empty row of a cleared list left out: what a playlist of it
-// names.
-QStringList ListedFiles(const TStringGrid &copyGrid);
-
-// How many rows of the copy list hold a recent file.
-int CountRecentFiles(const TStringGrid &copyGrid, const TRecentFiles &recent);
+// How many files of the copy list are recent files.
+int CountRecentFiles(const TFileList &copyList, const TRecentFiles &recent);

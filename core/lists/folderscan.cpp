@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/lists/folderscan.h"
 
-#include "core/lists/filetables.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/nameorder.h"
-#include "core/lists/stringgrid.h"
-#include "core/lists/workingstate.h"
 #include "core/platform/direnum.h"
 
 #include <QDir>
@@ -157,20 +154,6 @@ private:
     std::vector<TFolder> m_folders;
 };
 
-// Puts the rows of a scan straight into the full list.
-class TGridOutput final : public TScanOutput {
-public:
-    TGridOutput(TStringGrid &fileGrid, TWorkingState &state)
-        : m_fileGrid(fileGrid)
-        , m_state(state) {}
-
-    void Row(TScanRow &&row) override { AppendScanRow(m_fileGrid, m_state, row); }
-
-private:
-    TStringGrid &m_fileGrid;
-    TWorkingState &m_state;
-};
-
 void WalkFolder(const QString &path, TFolderMarks::TFolder folder, const TExtensionRules &rules,
                 const TFolderMarks &marks, TScanOutput &output) {
     TScanVisitor visitor(output, rules, marks);
@@ -182,73 +165,42 @@ void WalkFolder(const QString &path, TFolderMarks::TFolder folder, const TExtens
 
 } // namespace
 
-void TScanRowMaker::MakeRows(const QString &folderPath, const std::vector<QString> &names,
-                             const TFolderFiles &files, std::vector<TScanRow> &rows) {
-    for (std::size_t at = 0; at < names.size(); ++at) {
+TScannedFolder ReadScannedFolder(const QString &folderPath, std::vector<QString> &&names,
+                                 TFolderFiles &&files) {
+    files.ReadSizes();
+    TScannedFolder folder{folderPath, std::move(names), {}};
+    folder.Bytes.reserve(folder.Names.size());
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < folder.Names.size(); ++at) {
         const qint64 size = files.Size(at);
         if (size < 0)
             continue; // gone since the folder was read
-        TScanRow row;
-        row.Path = folderPath + u'/' + names[at];
-        row.Megabytes = static_cast<double>(size) / 1000000.0;
-        row.SizeText = SizeText(size);
-        row.Bytes = size;
-        rows.push_back(std::move(row));
+        if (kept != at)
+            folder.Names[kept] = std::move(folder.Names[at]);
+        folder.Bytes.push_back(size);
+        ++kept;
     }
-}
-
-QString TScanRowMaker::SizeText(qint64 bytes) {
-    // Below 1000 MB a size text shows the megabytes rounded half up to two decimals: every
-    // size rounds like the whole hundredth nearest to it, but one exactly halfway between two.
-    if (bytes >= 0 && bytes < 999'000'000 && bytes % 10'000 != 5'000) {
-        const qint64 hundredths = (bytes + 5'000) / 10'000;
-        const auto [at, added] = m_byHundredths.try_emplace(hundredths);
-        if (added)
-            at->second = FormatMB(static_cast<double>(hundredths) / 100.0);
-        return at->second;
-    }
-    // Equal texts of the other sizes are shared too, up to a bound.
-    static constexpr qsizetype MaxSharedTexts = 100000;
-    const QString text = FormatMB(static_cast<double>(bytes) / 1000000.0);
-    const auto known = m_otherTexts.constFind(text);
-    if (known != m_otherTexts.cend())
-        return *known;
-    if (m_otherTexts.size() < MaxSharedTexts)
-        m_otherTexts.insert(text);
-    return text;
+    folder.Names.resize(kept);
+    return folder;
 }
 
 void TScanOutput::Files(const QString &folderPath, std::vector<QString> &&names,
                         TFolderFiles &&files) {
-    files.ReadSizes();
-    m_rows.clear();
-    m_rowMaker.MakeRows(folderPath, names, files, m_rows);
-    for (TScanRow &row : m_rows)
-        Row(std::move(row));
+    Found(ReadScannedFolder(folderPath, std::move(names), std::move(files)));
 }
 
-void AppendScanRow(TStringGrid &fileGrid, TWorkingState &state, const TScanRow &row) {
-    const int number = ++state.FileCount;
-    fileGrid.SetRowCount(number + 1);
-    fileGrid.SetCell(ColNumber, number, QString::number(number));
-    fileGrid.SetCell(ColName, number, row.Path);
-    fileGrid.SetCell(ColSize, number, row.SizeText);
-    fileGrid.SetRowBytes(number, row.Bytes);
-    state.FullListMB += row.Megabytes;
-}
-
-TFolderScan::TFolderScan(TStringGrid &fileGrid, TWorkingState &state, TExtensionRules rules,
-                         const TFolderMarks &marks)
-    : m_fileGrid(fileGrid)
-    , m_state(state)
-    , m_rules(std::move(rules))
-    , m_marks(marks) {}
-
-void TFolderScan::ScanFolder(const QString &path, TFolderMarks::TFolder folder) {
-    // A batch: the views hear of the new rows once, at the end.
-    const TStringGrid::TAppendBatch batch(m_fileGrid);
-    TGridOutput output(m_fileGrid, m_state);
-    WalkFolder(path, folder, m_rules, m_marks, output);
+void TStoreFiller::Add(TScannedFolder &folder) {
+    if (folder.Names.empty())
+        return;
+    // The parts of one large folder come one after the other.
+    if (!m_any || folder.Path != m_lastPath) {
+        m_lastFolder = m_store.AddFolder(folder.Path);
+        m_lastPath = folder.Path;
+        m_any = true;
+    }
+    for (std::size_t at = 0; at < folder.Names.size(); ++at)
+        m_store.AddFile(m_lastFolder, folder.Names[at], folder.Bytes[at]);
+    folder = TScannedFolder();
 }
 
 void WalkSourceFolder(const QString &sourceDir, const TFolderMarks &marks,
@@ -257,10 +209,27 @@ void WalkSourceFolder(const QString &sourceDir, const TFolderMarks &marks,
     WalkFolder(rootCaption, marks.Root(rootCaption), rules, marks, output);
 }
 
-void ScanSourceFolder(const QString &sourceDir, const TFolderMarks &marks,
-                      const TExtensionRules &rules, TStringGrid &fileGrid, TWorkingState &state) {
-    const QString rootCaption = RootCaption(sourceDir);
-    TFolderScan(fileGrid, state, rules, marks).ScanFolder(rootCaption, marks.Root(rootCaption));
+namespace {
+
+// Puts what a walk finds straight into a store.
+class TStoreOutput final : public TScanOutput {
+public:
+    explicit TStoreOutput(TFileStore &store)
+        : m_filler(store) {}
+    void Found(TScannedFolder &&folder) override { m_filler.Add(folder); }
+
+private:
+    TStoreFiller m_filler;
+};
+
+} // namespace
+
+TFileList ScanSourceFolder(const QString &sourceDir, const TFolderMarks &marks,
+                           const TExtensionRules &rules) {
+    auto store = std::make_shared<TFileStore>();
+    TStoreOutput output(*store);
+    WalkSourceFolder(sourceDir, marks, rules, output);
+    return TFileList::AllOf(std::move(store));
 }
 
 QString ScanOperationText() {
@@ -282,8 +251,10 @@ constexpr std::size_t FilesPerHandOver = 256;
 constexpr std::size_t FoldersPerHandOver = 32;
 constexpr std::size_t MaxUnreadFolders = 256;
 
-// The rows a scan makes room for before it starts: two million.
-constexpr int ReservedScanRows = 1 << 21;
+// The files a scan makes room for before it starts, two million, with a name of 64 characters on
+// average each.
+constexpr qsizetype ReservedScanFiles = qsizetype(1) << 21;
+constexpr qsizetype ReservedNameUnits = ReservedScanFiles * 64;
 
 // The threads that read the sizes: most of a scan's time goes to the file system's answers
 // about each file, and several can be asked at once. Twice as many as the cores: a reader
@@ -295,8 +266,7 @@ int SizeReaderCount() {
 }
 
 // The walk's thread hands on the files folder by folder, in list order; reader threads read
-// their sizes and make their rows, several batches at once; the filling thread takes the
-// rows in list order.
+// their sizes, several batches at once; the filling thread takes the files in list order.
 class TBackgroundOutput final : public TScanOutput {
 public:
     explicit TBackgroundOutput(int readers) {
@@ -321,7 +291,7 @@ public:
             HandOver();
     }
 
-    void Row(TScanRow &&) override {} // files come in batches only
+    void Found(TScannedFolder &&) override {} // files come in batches only
 
     void FolderEntered(const QString &path) override {
         const std::lock_guard lock(m_mutex);
@@ -347,9 +317,9 @@ public:
         m_ready.notify_all();
     }
 
-    // Filling thread: waits a little for rows, then takes the rows of every batch that is
-    // ready at the front, in list order. True when the walk has ended and every row is taken.
-    bool Take(std::vector<std::vector<TScanRow>> &chunks, QString &folder,
+    // Filling thread: waits a little for files, then takes the files of every batch that is
+    // ready at the front, in list order. True when the walk has ended and every file is taken.
+    bool Take(std::vector<TScannedFolder> &folders, QString &folder,
               std::chrono::milliseconds wait) {
         std::unique_lock lock(m_mutex);
         m_ready.wait_for(lock, wait, [this] {
@@ -357,7 +327,8 @@ public:
                    (m_walkDone && m_batches.empty());
         });
         while (!m_batches.empty() && m_batches.front().Ready) {
-            chunks.push_back(std::move(m_batches.front().Rows));
+            for (TScannedFolder &found : m_batches.front().Found)
+                folders.push_back(std::move(found));
             m_batches.pop_front();
             --m_unread;
         }
@@ -373,7 +344,7 @@ private:
     };
     struct TBatch {
         std::vector<TFolderBatch> Folders;
-        std::vector<TScanRow> Rows;
+        std::vector<TScannedFolder> Found;
         bool Ready = false;
     };
 
@@ -394,7 +365,6 @@ private:
 
     // A reader thread: takes the next batch in list order that nobody reads yet.
     void ReadBatches() {
-        TScanRowMaker maker;
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_work.wait(lock,
@@ -406,14 +376,14 @@ private:
             m_unreadFolders -= batch.Folders.size();
             m_space.notify_one();
             lock.unlock();
-            for (TFolderBatch &folder : batch.Folders) {
-                folder.Files.ReadSizes();
-                maker.MakeRows(folder.FolderPath, folder.Names, folder.Files, batch.Rows);
-            }
+            batch.Found.reserve(batch.Folders.size());
+            for (TFolderBatch &folder : batch.Folders)
+                batch.Found.push_back(ReadScannedFolder(folder.FolderPath, std::move(folder.Names),
+                                                        std::move(folder.Files)));
             std::vector<TFolderBatch>().swap(batch.Folders);
             lock.lock();
             batch.Ready = true;
-            // While the walk goes on, the filling thread looks for rows by itself every few
+            // While the walk goes on, the filling thread looks for files by itself every few
             // milliseconds; at the end it is told at once.
             if (m_walkDone && &batch == &m_batches.front())
                 m_ready.notify_one();
@@ -445,26 +415,28 @@ QString ScanWords(int found, const QString &folder) {
 
 } // namespace
 
-bool ScanSourceFolderInBackground(const QString &sourceDir, const TFolderMarks &marks,
-                                  const TExtensionRules &rules, TStringGrid &fileGrid,
-                                  TWorkingState &state, const TProgressFunction &progress,
-                                  const TProgressWordsFunction &words) {
+std::optional<TFileList> ScanSourceFolderInBackground(const QString &sourceDir,
+                                                      const TFolderMarks &marks,
+                                                      const TExtensionRules &rules,
+                                                      const TProgressFunction &progress,
+                                                      const TProgressWordsFunction &words) {
     const QString operationText = ScanOperationText();
     const QString start = ProgressStart();
+    auto store = std::make_shared<TFileStore>();
     TBackgroundOutput output(SizeReaderCount());
     const auto step = [&](const QString &folder) {
         if (words)
-            words(ScanWords(state.FileCount, folder), true);
+            words(ScanWords(static_cast<int>(store->FileCount()), folder), true);
         return progress(start, operationText, 0, 0, 0);
     };
     if (!step(RootCaption(sourceDir)))
-        return false;
+        return std::nullopt;
 
-    const TStringGrid::TAppendBatch batch(fileGrid);
-    // Room for the rows of a very large collection, taken as address space only: memory comes
-    // as rows fill it. Growing the table instead would stop this thread to move every row
-    // listed so far, for a long moment at a million rows.
-    fileGrid.ReserveRows(ReservedScanRows);
+    // Room for a very large collection, taken as address space only: memory comes as the
+    // files fill it. Growing the store instead would stop this thread to move every file
+    // listed so far, for a long moment at a million files.
+    store->Reserve(ReservedScanFiles, ReservedNameUnits);
+    TStoreFiller filler(*store);
     std::thread walk([&] {
         WalkSourceFolder(sourceDir, marks, rules, output);
         output.Finish();
@@ -475,49 +447,35 @@ bool ScanSourceFolderInBackground(const QString &sourceDir, const TFolderMarks &
         if (walk.joinable())
             walk.join();
     });
-    bool cancelled = false;
-    // The rows taken from the readers and not in the list yet: chunks[chunk][next] on.
-    std::vector<std::vector<TScanRow>> chunks;
-    std::size_t chunk = 0;
+    // The folders taken from the readers and not in the store yet: folders[next] on.
+    std::vector<TScannedFolder> folders;
     std::size_t next = 0;
     bool walkDone = false;
     QString folder;
     auto lastStep = TClock::now();
     for (;;) {
-        if (chunk == chunks.size()) {
-            chunks.clear();
-            chunk = 0;
+        if (next == folders.size()) {
+            folders.clear();
+            next = 0;
             if (walkDone)
                 break;
-            walkDone = output.Take(chunks, folder, std::chrono::milliseconds(10));
+            walkDone = output.Take(folders, folder, std::chrono::milliseconds(10));
         }
         const auto sliceEnd = TClock::now() + FillSlice;
-        for (unsigned appended = 1; chunk < chunks.size(); ++appended) {
-            std::vector<TScanRow> &rows = chunks[chunk];
-            if (next == rows.size()) {
-                rows = {};
-                ++chunk;
-                next = 0;
-                continue;
-            }
-            AppendScanRow(fileGrid, state, rows[next]);
-            rows[next++] = TScanRow();
-            // The clock is read only now and then: it costs more than a row.
-            if ((appended & 255) == 0 && TClock::now() >= sliceEnd)
+        while (next < folders.size()) {
+            filler.Add(folders[next++]);
+            if (TClock::now() >= sliceEnd)
                 break;
         }
         if (TClock::now() - lastStep >= StepEvery) {
             if (!step(folder)) {
-                cancelled = true;
                 output.Stop();
-                break;
+                return std::nullopt;
             }
             lastStep = TClock::now();
         }
     }
     walk.join();
-    if (cancelled)
-        return false;
     progress(ProgressStop(), QString(), 0, 0, 0);
-    return true;
+    return TFileList::AllOf(std::move(store));
 }

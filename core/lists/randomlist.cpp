@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/lists/randomlist.h"
 
-#include "core/lists/filetables.h"
 #include "core/lists/formatmb.h"
-#include "core/lists/stringgrid.h"
-#include "core/lists/workingstate.h"
 
-#include <QLocale>
+#include <QCoreApplication>
 #include <QSet>
 #include <QStringView>
 
@@ -85,28 +82,15 @@ qint64 SaturatingSubtract(qint64 a, qint64 b) {
     return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
-// Whether a text is the decimal digits of a positive number, as QString::number writes it.
-bool ReadsNumber(const QString &text, int number) {
-    char16_t digits[12];
-    qsizetype first = std::size(digits);
-    do {
-        digits[--first] = static_cast<char16_t>(u'0' + number % 10);
-        number /= 10;
-    } while (number > 0);
-    return QStringView(digits + first, std::ssize(digits) - first) == text;
-}
-
-// What one row of the full list takes of the limit, in bytes.
-class TRowCharge {
+// What one file takes of the limit, in bytes.
+class TFileCharge {
 public:
-    TRowCharge(const TStringGrid &grid, const TDrawOptions &options)
-        : m_grid(grid)
+    TFileCharge(const TFileStore &store, const TDrawOptions &options)
+        : m_store(store)
         , m_options(options) {}
 
-    qint64 operator()(int row) const {
-        qint64 bytes = m_grid.RowBytes(row);
-        if (bytes < 0)
-            bytes = MBTextToBytes(m_grid.Cell(ColSize, row));
+    qint64 operator()(TFileId file) const {
+        qint64 bytes = m_store.BytesOf(file);
         const qint64 unit = m_options.AllocationUnit;
         if (unit > 1 && bytes > 0) {
             const qint64 rest = bytes % unit;
@@ -114,103 +98,84 @@ public:
                 bytes = SaturatingAdd(bytes, unit - rest);
         }
         qint64 beside = m_options.BytesPerFile;
-        if (m_options.BytesPerNameUnit != 0) {
-            const QString &path = m_grid.Cell(ColName, row);
-            const qsizetype nameLength = path.size() - (path.lastIndexOf(u'/') + 1);
-            beside += m_options.BytesPerNameUnit * nameLength;
-        }
+        if (m_options.BytesPerNameUnit != 0)
+            beside += m_options.BytesPerNameUnit * m_store.NameOf(file).size();
         return SaturatingAdd(bytes, beside);
     }
 
 private:
-    const TStringGrid &m_grid;
+    const TFileStore &m_store;
     const TDrawOptions &m_options;
 };
 
 } // namespace
 
-bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingState &state,
-                  const QString &limitText, const std::vector<qint32> &permutation,
-                  const TProgressFunction &progress, const TDrawOptions &options) {
-    const QString operationText = QStringLiteral("формирование случайного списка.");
+bool DrawCopyList(const TFileList &fullList, TFileList &copyList, const QString &limitText,
+                  const std::vector<qint32> &permutation, const TProgressFunction &progress,
+                  const TDrawOptions &options) {
+    const QString operationText =
+        QCoreApplication::translate("Draw", "формирование случайного списка.");
     const QString start = ProgressStart();
-    // The main window is disabled during the draw, so neither the limit text nor the locale
-    // can change meanwhile.
-    const QString decimalPoint = QLocale().decimalPoint();
-    const TRowCharge charge(fileGrid, options);
-    // The limit is read when the first row is looked at: with no file there is nothing to
-    // check.
-    bool limitRead = false;
-    // The room left: the limit in bytes less what the rows taken so far take. The limit L MB
+    copyList = TFileList(fullList.Store());
+    const int count = static_cast<int>(permutation.size());
+    if (count == 0 || !fullList.Store()) {
+        progress(ProgressStop(), QString(), 0, 0, 0);
+        return true;
+    }
+    const TFileStore &store = *fullList.Store();
+    const TFileCharge charge(store, options);
+    // The room left: the limit in bytes less what the files taken so far take. The limit L MB
     // is L × 1,000,000 bytes; a fraction of a byte cannot hold a byte, so it is rounded down.
+    // It is read only when there is a file to check.
     qint64 room = 0;
     qint32 gaugeMax = 0;
-    // While filling, leastAhead[i] is the smallest charge of the rows from position i on, so
-    // that the draw ends as soon as no row left would fit.
-    std::vector<qint64> leastAhead;
+    if (options.LimitBytes) {
+        room = *options.LimitBytes;
+        gaugeMax = ToGaugeValue(std::nearbyint(static_cast<double>(room) / 1e6));
+    } else {
+        const double limit = ParseMB(limitText);
+        gaugeMax = ToGaugeValue(std::nearbyint(limit)); // halves to the even neighbour
+        room = MBTextToBytes(limitText);
+    }
+    room = SaturatingSubtract(room, options.ReservedBytes);
 
-    // The views hear of the rows taken once, when the draw ends or is cancelled.
-    const TStringGrid::TAppendBatch batch(copyGrid);
-    const int count = static_cast<int>(permutation.size());
-    // The rows come in random order, each most likely far from the last in memory: their
-    // cells are fetched this many rows ahead, and then the texts that the cells point to.
-    constexpr int CellsAhead = 16;
-    constexpr int TextsAhead = 8;
+    // The files in the order of the draw: the full list's rows looked up once.
+    std::vector<TFileId> files(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        files[static_cast<size_t>(i)] = fullList.Id(permutation[static_cast<size_t>(i)] - 1);
+    // The files come in random order, each most likely far from the last in memory: what is
+    // read of a file is fetched this many files ahead.
+    constexpr int Ahead = 16;
+    const bool namesCount = options.BytesPerNameUnit != 0;
     const auto prefetch = [&](int position) {
-        if (position + CellsAhead < count) {
-            const int row = permutation[static_cast<size_t>(position + CellsAhead)];
-            fileGrid.PrefetchCells(row);
-            fileGrid.PrefetchRowBytes(row);
-        }
-        if (position + TextsAhead < count) {
-            const int row = permutation[static_cast<size_t>(position + TextsAhead)];
-            fileGrid.PrefetchText(ColName, row);
-            fileGrid.PrefetchText(ColSize, row);
-        }
+        if (position < 0 || position >= count)
+            return;
+        const TFileId file = files[static_cast<size_t>(position)];
+        store.PrefetchBytes(file);
+        if (namesCount)
+            store.PrefetchName(file);
     };
-    int taken = 0;
-    for (int i = 1; i <= count; ++i) {
-        if (!limitRead) {
-            if (options.LimitBytes) {
-                room = *options.LimitBytes;
-                gaugeMax = ToGaugeValue(std::nearbyint(static_cast<double>(room) / 1e6));
-            } else {
-                const double limit = ParseMB(limitText);
-                gaugeMax = ToGaugeValue(std::nearbyint(limit)); // halves to the even neighbour
-                room = MBTextToBytes(limitText);
-            }
-            room = SaturatingSubtract(room, options.ReservedBytes);
-            limitRead = true;
-            if (options.Fill) {
-                leastAhead.resize(static_cast<size_t>(count) + 1,
-                                  std::numeric_limits<qint64>::max());
-                // The same fetching ahead, from the end down.
-                for (int k = count; k-- > 0;) {
-                    if (k >= CellsAhead)
-                        fileGrid.PrefetchRowBytes(permutation[static_cast<size_t>(k - CellsAhead)]);
-                    if (options.BytesPerNameUnit != 0) {
-                        if (k >= CellsAhead)
-                            fileGrid.PrefetchCells(
-                                permutation[static_cast<size_t>(k - CellsAhead)]);
-                        if (k >= TextsAhead)
-                            fileGrid.PrefetchText(ColName,
-                                                  permutation[static_cast<size_t>(k - TextsAhead)]);
-                    }
-                    const size_t at = static_cast<size_t>(k);
-                    leastAhead[at] = std::min(leastAhead[at + 1], charge(permutation[at]));
-                }
-            }
-            // Room for every row that may be taken, so that the copy list never moves its
-            // cells while it grows.
-            copyGrid.ReserveRows(count + 1);
+    // While filling, leastAhead[i] is the smallest charge of the files from position i on, so
+    // that the draw ends as soon as no file left would fit.
+    std::vector<qint64> leastAhead;
+    if (options.Fill) {
+        leastAhead.resize(static_cast<size_t>(count) + 1, std::numeric_limits<qint64>::max());
+        for (int k = count; k-- > 0;) {
+            prefetch(k - Ahead);
+            const size_t at = static_cast<size_t>(k);
+            leastAhead[at] = std::min(leastAhead[at + 1], charge(files[at]));
         }
-        if (options.Fill && room < leastAhead[static_cast<size_t>(i - 1)])
+    }
+    copyList.Reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (options.Fill && room < leastAhead[static_cast<size_t>(i)])
             break; // nothing left would fit
-        if (!progress(start, operationText, 0, gaugeMax, ToGaugeValue(state.CopyListMB)))
+        if (!progress(start, operationText, 0, gaugeMax,
+                      ToGaugeValue(static_cast<double>(copyList.TotalBytes()) / 1e6)))
             return false;
-        prefetch(i - 1);
-        const int row = permutation[static_cast<size_t>(i - 1)];
-        const qint64 bytes = charge(row);
+        prefetch(i + Ahead);
+        const TFileId file = files[static_cast<size_t>(i)];
+        const qint64 bytes = charge(file);
         // A file that fills the room exactly still fits.
         if (bytes > room) {
             if (options.Fill)
@@ -218,43 +183,27 @@ bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingSt
             break;        // the first file that does not fit ends the draw
         }
         room = SaturatingSubtract(room, bytes);
-        ++taken;
-        const QString &sizeText = fileGrid.Cell(ColSize, row);
-        copyGrid.SetRowCount(taken + 1);
-        // The full list is numbered from 1 as well: its text of the same number is shared
-        // rather than written again.
-        const QString &numberText = fileGrid.Cell(ColNumber, taken);
-        if (ReadsNumber(numberText, taken))
-            copyGrid.SetCell(ColNumber, taken, numberText);
-        else
-            copyGrid.SetCell(ColNumber, taken, QString::number(taken));
-        copyGrid.SetCell(ColName, taken, fileGrid.Cell(ColName, row));
-        copyGrid.SetCell(ColSize, taken, sizeText);
-        copyGrid.SetRowBytes(taken, fileGrid.RowBytes(row));
-        state.CopyListMB += ParseMB(sizeText, decimalPoint);
+        copyList.Append(file);
     }
     progress(ProgressStop(), QString(), 0, 0, 0);
     return true;
 }
 
-std::optional<QString> AddRandomFile(const TStringGrid &fileGrid, TStringGrid &copyGrid,
-                                     TWorkingState &state) {
-    if (copyGrid.RowCount() == fileGrid.RowCount())
+std::optional<QString> AddRandomFile(const TFileList &fullList, TFileList &copyList) {
+    if (copyList.Count() == fullList.Count())
         return std::nullopt;
 
     QSet<QString> listed;
-    listed.reserve(copyGrid.RowCount());
-    for (int row = 1; row < copyGrid.RowCount(); ++row)
-        listed.insert(copyGrid.Cell(ColName, row).toCaseFolded());
+    listed.reserve(copyList.Count());
+    for (int at = 0; at < copyList.Count(); ++at)
+        listed.insert(copyList.Path(at).toCaseFolded());
 
     // Drawing among the files not listed yet gives each of them the same chance as drawing
     // among all files until one is not listed, and it ends even when none is left.
     std::vector<int> candidates;
-    const int lastRow = std::min(state.FileCount, fileGrid.RowCount() - 1);
-    for (int row = 1; row <= lastRow; ++row) {
-        if (!IsPlaceholderRow(fileGrid, row) &&
-            !listed.contains(fileGrid.Cell(ColName, row).toCaseFolded()))
-            candidates.push_back(row);
+    for (int at = 0; at < fullList.Count(); ++at) {
+        if (!listed.contains(fullList.Path(at).toCaseFolded()))
+            candidates.push_back(at);
     }
     if (candidates.empty())
         return std::nullopt;
@@ -262,13 +211,21 @@ std::optional<QString> AddRandomFile(const TStringGrid &fileGrid, TStringGrid &c
     const int source =
         candidates[static_cast<size_t>(RandomBelow(static_cast<qint32>(candidates.size())))];
 
-    const int row = copyGrid.RowCount();
-    copyGrid.SetRowCount(row + 1);
-    copyGrid.SetCell(ColNumber, row, QString::number(row));
-    copyGrid.SetCell(ColName, row, fileGrid.Cell(ColName, source));
-    copyGrid.SetCell(ColSize, row, fileGrid.Cell(ColSize, source));
-    copyGrid.SetRowBytes(row, fileGrid.RowBytes(source));
-    RenumberRows(copyGrid);
-    state.CopyListMB += ParseMB(copyGrid.Cell(ColSize, row));
-    return copyGrid.Cell(ColName, row);
+    // A copy list drawn before the full list was made again holds files of another scan: it
+    // takes its own files along into a store that can hold the new one too.
+    if (copyList.Store() != fullList.Store()) {
+        if (copyList.IsEmpty()) {
+            copyList = TFileList(fullList.Store());
+        } else {
+            const std::shared_ptr<TFileStore> store = CopyFiles(copyList);
+            const TFileStore &from = *fullList.Store();
+            const TFileId file = fullList.Id(source);
+            store->AddFile(store->AddFolder(from.FolderPath(from.FolderOf(file))),
+                           from.NameOf(file), from.BytesOf(file));
+            copyList = TFileList::AllOf(store);
+            return copyList.Path(copyList.Count() - 1);
+        }
+    }
+    copyList.Append(fullList.Id(source));
+    return copyList.Path(copyList.Count() - 1);
 }

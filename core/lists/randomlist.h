@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/lists/filelist.h"
 #include "core/lists/progress.h"
 
 #include <QString>
@@ -8,9 +9,6 @@
 
 #include <optional>
 #include <vector>
-
-class TStringGrid;
-struct TWorkingState;
 
 // The program's pseudo-random generator: a 32-bit linear congruential sequence.
 quint32 RandomSeed();
@@ -43,21 +41,17 @@ struct TDrawOptions {
     qint64 BytesPerNameUnit = 0;
 };
 
-// Fills the cleared copy list from the full list, taking the full list's rows in the order of
-// permutation (row numbers) while the running total stays within the limit typed as limitText
-// (or options.LimitBytes). Sizes are counted in bytes: each row's exact byte count, or the
-// bytes of its size text where the row keeps none. Without options.Fill the first row that goes
-// beyond the limit ends the draw; with it the draw passes over such rows and ends when no row
-// left would fit. Adds each row taken to CopyListMB (by its size text). Returns false when the
-// user cancelled (the rows taken so far stay), true when the draw ran to its end. Throws
-// EConvertError when limitText or a size text is no number.
-bool DrawCopyList(const TStringGrid &fileGrid, TStringGrid &copyGrid, TWorkingState &state,
-                  const QString &limitText, const std::vector<qint32> &permutation,
-                  const TProgressFunction &progress, const TDrawOptions &options = {});
+// Fills the copy list anew from the full list, taking the full list's files in the order of
+// permutation (row numbers from 1) while the running total stays within the limit typed as
+// limitText (or options.LimitBytes). Sizes are counted in bytes. Without options.Fill the first
+// file that goes beyond the limit ends the draw; with it the draw passes over such files and ends
+// when no file left would fit. Returns false when the user cancelled (the files taken so far
+// stay), true when the draw ran to its end. Throws EConvertError when limitText is no number.
+bool DrawCopyList(const TFileList &fullList, TFileList &copyList, const QString &limitText,
+                  const std::vector<qint32> &permutation, const TProgressFunction &progress,
+                  const TDrawOptions &options = {});
 
 // Appends to the copy list one file of the full list, drawn at random among those that it does
-// not hold yet (paths compared ignoring case), renumbers the copy list and adds the file's size
-// to CopyListMB. Returns the path added, or nothing when no file is left to add (the copy list
-// is then unchanged).
-std::optional<QString> AddRandomFile(const TStringGrid &fileGrid, TStringGrid &copyGrid,
-                                     TWorkingState &state);
+// not hold yet (paths compared ignoring case). Returns the path added, or nothing when no file is
+// left to add (the copy list is then unchanged).
+std::optional<QString> AddRandomFile(const TFileList &fullList, TFileList &copyList);

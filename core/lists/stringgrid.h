@@ -10,32 +10,6 @@
 #include <memory>
 #include <vector>
 
-// Allocates a grid's cells and byte counts: a block large enough is offered huge pages, so that
-// a list of a million rows is written and read in random order without a page fault and an
-// address translation for every few rows.
-template <typename T>
-struct TLargeTableAllocator : std::allocator<T> {
-    using value_type = T;
-    TLargeTableAllocator() = default;
-    template <typename U>
-    TLargeTableAllocator(const TLargeTableAllocator<U> &) {}
-    template <typename U>
-    struct rebind {
-        using other = TLargeTableAllocator<U>;
-    };
-    T *allocate(std::size_t count) {
-        T *block = std::allocator<T>::allocate(count);
-        if (count * sizeof(T) >= LargeBlockBytes)
-            AdviseLargeBlock(block, count * sizeof(T));
-        return block;
-    }
-    static constexpr std::size_t LargeBlockBytes = std::size_t(4) << 20;
-};
-template <typename T, typename U>
-bool operator==(const TLargeTableAllocator<T> &, const TLargeTableAllocator<U> &) {
-    return true;
-}
-
 // A grid of texts addressed the way the program's tables are: by column and grid row,
 // where the grid's fixed rows (the header row of a file table) count as rows too.
 // Fixed row 0, when there is one, is shown as the view's horizontal header.

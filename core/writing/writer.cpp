@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/writing/writer.h"
 
-#include "core/lists/filetables.h"
 #include "core/lists/formatmb.h"
-#include "core/lists/stringgrid.h"
 #include "core/platform/errors.h"
 #include "core/platform/filecopy.h"
 #include "core/platform/filesystem.h"
@@ -94,18 +92,6 @@ constexpr auto CopyStepEvery = std::chrono::milliseconds(40);
 constexpr double SecondsBeforeTimeLeft = 3.0;
 constexpr auto FlushStepEvery = std::chrono::milliseconds(20);
 
-// The exact size of a row's file, or what its size text tells when it has none.
-qint64 RowSizeBytes(const TStringGrid &grid, int row) {
-    const qint64 bytes = grid.RowBytes(row);
-    if (bytes >= 0)
-        return bytes;
-    try {
-        return std::max<qint64>(0, std::llround(ParseMB(grid.Cell(ColSize, row)) * 1000000.0));
-    } catch (const EConvertError &) {
-        return 0;
-    }
-}
-
 qint32 CopyGaugePosition(qint64 done, qint64 total) {
     if (total <= 0)
         return 0;
@@ -164,7 +150,7 @@ QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalByt
     return words;
 }
 
-TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targetDir, bool numbered,
+TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetDir, bool numbered,
                                const TProgressFunction &progress, const TCopyOptions &options,
                                const TProgressWordsFunction &words) {
     const QString operationText = CopyOperationText();
@@ -172,16 +158,10 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
     RemoveStaleTemporaryFiles(targetDir); // left by a copy that was killed part-way
     TTargetNames names(targetDir, HasDosNames(targetDir));
     QStringList playlist; // the names of this run's files that are in the folder now
-    const int rowCount = copyGrid.RowCount();
+    const int files = copyList.Count();
+    const int rowCount = files + 1;
     // The bar moves by bytes: the list's total is known before the first copy.
-    qint64 totalBytes = 0;
-    int files = 0;
-    for (int row = 1; row < rowCount; ++row) {
-        if (!copyGrid.Cell(ColName, row).isEmpty()) {
-            totalBytes += RowSizeBytes(copyGrid, row);
-            ++files;
-        }
-    }
+    const qint64 totalBytes = copyList.TotalBytes();
     const auto started = TClock::now();
     qint64 doneBytes = 0; // of the files before the current one
     int file = 0;
@@ -208,15 +188,12 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
                         CopyGaugePosition(done, totalBytes));
     };
     for (int row = 1; row < rowCount; ++row) {
-        const QString &source = copyGrid.Cell(ColName, row);
-        if (!source.isEmpty())
-            ++file;
+        const QString source = copyList.Path(row - 1);
+        ++file;
         if (!step(doneBytes, source)) {
             result.Cancelled = true;
             return result;
         }
-        if (source.isEmpty())
-            continue;
         const QString target = names.PathOf(source, row, rowCount, numbered);
         auto lastStep = TClock::now();
         const auto copyProgress = [&](qint64 copied) {
@@ -231,7 +208,7 @@ TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targe
             names.IsTaken(target)
                 ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
                 : CopyFileNoReplace(source, target, TFileCopyMethods(), copyProgress, &writeBehind);
-        doneBytes += RowSizeBytes(copyGrid, row);
+        doneBytes += copyList.Bytes(row - 1);
         switch (copy.outcome) {
         case TFileCopyResult::Copied:
             ++result.Copied;
@@ -302,16 +279,16 @@ bool FitsPlaylistLine(const QString &path) {
     return !path.contains(u'\n') && !path.contains(u'\r');
 }
 
-TPlaylistResult WritePlaylist(const TStringGrid &copyGrid, const QString &fileName,
+TPlaylistResult WritePlaylist(const TFileList &copyList, const QString &fileName,
                               const TProgressFunction &progress) {
     const QString operationText = QStringLiteral("создание плейлиста Winamp.");
     TPlaylistResult result;
     TSystemTextFile file(fileName);
     if (!file.Open())
         ThrowWriteError(fileName);
-    const int rowCount = copyGrid.RowCount();
+    const int rowCount = copyList.Count() + 1;
     for (int row = 1; row < rowCount; ++row) {
-        const QString &path = copyGrid.Cell(ColName, row);
+        const QString path = copyList.Path(row - 1);
         if (!FitsPlaylistLine(path))
             result.NotWritten << path;
         else if (!file.WriteLine(path))

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/lists/filelist.h"
 #include "core/lists/progress.h"
 
 #include <QString>
 #include <QStringList>
-
-class TStringGrid;
 
 // The operation text of a copy run in the progress protocol.
 QString CopyOperationText();
@@ -15,7 +14,8 @@ QString CopyOperationText();
 bool TargetFolderExists(const QString &path);
 
 // The running number of a row as it goes in front of a copy's name: padded with zeros to the
-// width of the table's row count, so that every number of one run is equally wide.
+// width of rowCount (the list's files and one more, as the table counts its header row), so
+// that every number of one run is equally wide.
 QString NumberPart(int row, int rowCount);
 
 // Where the copy of source goes: the target folder, then the name of source (after its last
@@ -46,17 +46,16 @@ struct TCopyRunResult {
 // The most failures that the closing message names one by one.
 constexpr int MaxFailureLines = 10;
 
-// Copies the files of the copy list's rows into the target folder, never replacing a file,
+// Copies the files of the copy list into the target folder, never replacing a file,
 // with one "start" progress step before each row and more while a large file is copied; the
 // bar stands for the bytes copied of the list's total, out of CopyGaugeMax. A cancel stops at
 // once, inside a file too (its temporary file is removed), without "stop". Otherwise it
 // writes the playlist when asked, then writes the target's file system to its device with the
-// step "запись данных на устройство." and then calls "stop". The empty row of a cleared list
-// stands for no file and is passed over. On a file system of DOS-style names each name is made
-// valid there first, and a name taken in another letter case counts as taken. words, when
-// given, tells the file, the megabytes and the time left.
+// step "запись данных на устройство." and then calls "stop". On a file system of DOS-style names
+// each name is made valid there first, and a name taken in another letter case counts as taken.
+// words, when given, tells the file, the megabytes and the time left.
 constexpr qint32 CopyGaugeMax = 10000;
-TCopyRunResult CopyListedFiles(const TStringGrid &copyGrid, const QString &targetDir, bool numbered,
+TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetDir, bool numbered,
                                const TProgressFunction &progress, const TCopyOptions &options = {},
                                const TProgressWordsFunction &words = {});
 
@@ -79,12 +78,12 @@ struct TPlaylistResult {
 // entries, the second a name that the player looks for somewhere else.
 bool FitsPlaylistLine(const QString &path);
 
-// Writes the copy list's paths as a playlist, one line per row in the system's encoding, each
+// Writes the copy list's paths as a playlist, one line per file in the system's encoding, each
 // ended by CR LF, with a "start" progress step after each row. A path that does not fit on a
 // line is not written but returned. A cancel keeps the lines written so far. The file takes its
 // name only when it is whole: a failure leaves an earlier file of that name as it was and
 // throws EWriteError.
-TPlaylistResult WritePlaylist(const TStringGrid &copyGrid, const QString &fileName,
+TPlaylistResult WritePlaylist(const TFileList &copyList, const QString &fileName,
                               const TProgressFunction &progress);
 
 // The lines that report the paths a playlist run left out: "Не записано в плейлист: N" and the
