@@ -2,11 +2,10 @@
 // "Записать!" at the scale of a player's card: 200 files of 5 MB copied into a folder on the
 // same disk, up to "Готово" (and so the flush of the file system), beside `cp` of the same
 // files followed by `sync`.
+#include "app/filelistmodel.h"
 #include "app/main.h"
 #include "bench/bench.h"
 #include "bench/benchdialogs.h"
-#include "core/lists/formatmb.h"
-#include "core/lists/stringgrid.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -65,14 +64,13 @@ bool CopyWithTheWindow(const QStringList &sources, const QString &targetDir, dou
     TBenchDialogs *shown = dialogs.get();
     form.SetDialogs(std::move(dialogs));
     form.State().TargetDir = targetDir;
-    TStringGrid &grid = form.CopyGridModel();
-    grid.SetRowCount(static_cast<int>(sources.size()) + 1);
-    for (int row = 1; row <= sources.size(); ++row) {
-        grid.SetCell(0, row, QString::number(row));
-        grid.SetCell(1, row, sources[row - 1]);
-        grid.SetCell(2, row, FormatMB(static_cast<double>(fileSize) / 1e6));
-        grid.SetRowBytes(row, fileSize);
+    auto store = std::make_shared<TFileStore>();
+    for (const QString &source : sources) {
+        const qsizetype slash = source.lastIndexOf(u'/');
+        store->AddFile(store->AddFolder(source.left(slash)), QStringView(source).mid(slash + 1),
+                       fileSize);
     }
+    form.CopyGridModel().SetList(TFileList::AllOf(std::move(store)));
     form.findChild<QCheckBox *>(QStringLiteral("CheckName"))->setChecked(true);
     form.findChild<QCheckBox *>(QStringLiteral("CheckWinAmp"))->setChecked(false);
     auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButCopy"));

@@ -2,12 +2,13 @@
 // "Создать список" at the scale of a large collection: 100,000 files and a limit that takes
 // them all. The draw's own work is timed apart from the event processing that the progress
 // window does at every step, and then the whole click.
+#include "app/filelistmodel.h"
 #include "app/main.h"
 #include "bench/bench.h"
 #include "core/lists/draworder.h"
+#include "core/lists/filelist.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/randomlist.h"
-#include "core/lists/stringgrid.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -20,20 +21,29 @@ namespace {
 
 constexpr int Folders = 5'000;
 
-void FillFullList(TForm1 &form, int Files) {
-    TStringGrid &grid = form.FileGridModel();
-    grid.SetRowCount(Files + 1);
-    for (int row = 1; row <= Files; ++row) {
-        grid.SetCell(0, row, QString::number(row));
-        grid.SetCell(1, row,
-                     QStringLiteral("/music/Исполнитель %1/Альбом/%2 - песня.mp3")
-                         .arg(row / 12)
-                         .arg(row % 12 + 1));
-        const qint64 bytes = 3'000'000 + (row % 97) * 50'000 + row % 1000;
-        grid.SetCell(2, row, FormatMB(static_cast<double>(bytes) / 1e6));
-        grid.SetRowBytes(row, bytes); // as the scan keeps it
+// A full list as a scan makes it: folders of twelve songs, or the files spread over
+// Folders folders when spread is on.
+TFileList MakeFullList(int Files, bool spread) {
+    auto store = std::make_shared<TFileStore>();
+    store->Reserve(Files, qsizetype(Files) * 16);
+    if (!spread) {
+        for (int row = 1; row <= Files; ++row) {
+            if (row == 1 || row % 12 == 0)
+                store->AddFolder(QStringLiteral("/music/Исполнитель %1/Альбом").arg(row / 12));
+            const qint64 bytes = 3'000'000 + (row % 97) * 50'000 + row % 1000;
+            store->AddFile(static_cast<TFolderIndex>(store->FolderCount() - 1),
+                           QStringLiteral("%1 - песня.mp3").arg(row % 12 + 1), bytes);
+        }
+    } else {
+        for (int folder = 0; folder < Folders; ++folder)
+            store->AddFolder(QStringLiteral("/music/Исполнитель %1").arg(folder));
+        for (int row = 1; row <= Files; ++row) {
+            const qint64 bytes = 3'000'000 + (row % 97) * 50'000 + row % 1000;
+            store->AddFile(static_cast<TFolderIndex>(row % Folders),
+                           QStringLiteral("%1 - песня.mp3").arg(row), bytes);
+        }
     }
-    form.State().FileCount = Files;
+    return TFileList::AllOf(std::move(store));
 }
 
 int BenchDraw() {
@@ -44,7 +54,7 @@ int BenchDraw() {
     const QString HalfLimit = QString::number(qint64(Files) * 27 / 10);
     TForm1 form;
     form.show();
-    FillFullList(form, Files);
+    form.FileGridModel().SetList(MakeFullList(Files, false));
     form.findChild<QLineEdit *>(QStringLiteral("NeedSize"))->setText(Limit);
 
     std::vector<qint32> permutation;
@@ -53,44 +63,37 @@ int BenchDraw() {
     const auto noProgress = [](const QString &, const QString &, qint32, qint32, qint32) {
         return true;
     };
+    TFileList drawnList;
     const double work = BestSeconds(3, [&] {
-        form.ClearCopyList();
         ShuffleIndexes(permutation, Files - 1);
-        DrawCopyList(form.FileGridModel(), form.CopyGridModel(), form.State(), Limit, permutation,
-                     noProgress);
+        DrawCopyList(form.FileGridModel().List(), drawnList, Limit, permutation, noProgress);
     });
 
     // The options' orders over 100,000 files in 5,000 folders, beside the plain shuffle; and
     // the fresh picks with a history of five runs of 10,000 files each.
-    TStringGrid &grid = form.FileGridModel();
-    for (int row = 1; row <= Files; ++row)
-        grid.SetCell(
-            1, row,
-            QStringLiteral("/music/Исполнитель %1/%2 - песня.mp3").arg(row % Folders).arg(row));
+    const TFileList spread = MakeFullList(Files, true);
     TRunHistory history;
     for (int run = 0; run < 5; ++run) {
         QStringList paths;
-        for (int row = 1 + run * 10'000; row <= (run + 1) * 10'000; ++row)
-            paths << grid.Cell(1, row);
+        for (int row = 1 + run * 10'000; row <= std::min((run + 1) * 10'000, Files); ++row)
+            paths << spread.Path(row - 1);
         history.push_back(paths);
     }
     std::vector<qint32> order;
     const double plainOrder =
-        BestSeconds(3, [&] { order = BuildDrawOrder(grid, Files, false, TRecentFiles()); });
+        BestSeconds(3, [&] { order = BuildDrawOrder(spread, false, TRecentFiles()); });
     const double balancedOrder =
-        BestSeconds(3, [&] { order = BuildDrawOrder(grid, Files, true, TRecentFiles()); });
+        BestSeconds(3, [&] { order = BuildDrawOrder(spread, true, TRecentFiles()); });
     TRecentFiles recent;
     const double freshOrder = BestSeconds(3, [&] {
         recent = RecentFiles(history, 5);
-        order = BuildDrawOrder(grid, Files, false, recent);
+        order = BuildDrawOrder(spread, false, recent);
     });
-    const double bothOrder =
-        BestSeconds(3, [&] { order = BuildDrawOrder(grid, Files, true, recent); });
+    const double bothOrder = BestSeconds(3, [&] { order = BuildDrawOrder(spread, true, recent); });
     const double balancedDraw = BestSeconds(3, [&] {
-        form.ClearCopyList();
         Randomize();
-        DrawCopyList(form.FileGridModel(), form.CopyGridModel(), form.State(), Limit,
-                     BuildDrawOrder(grid, Files, true, TRecentFiles()), noProgress);
+        DrawCopyList(spread, drawnList, Limit, BuildDrawOrder(spread, true, TRecentFiles()),
+                     noProgress);
     });
 
     auto *button = form.findChild<QAbstractButton *>(QStringLiteral("ButTrelik"));
@@ -103,7 +106,7 @@ int BenchDraw() {
         longestGap = std::max(longestGap, gaps.Stop());
     });
 
-    const int drawn = form.CopyGridModel().RowCount() - 1;
+    const int drawn = form.CopyGridModel().FileCount();
 
     // With a limit that holds about half the files, the draw without fill ends at the first
     // file that does not fit; with fill it goes on until no file left would fit.
@@ -111,14 +114,13 @@ int BenchDraw() {
         TDrawOptions options;
         options.Fill = fill;
         const double seconds = BestSeconds(3, [&] {
-            form.ClearCopyList();
             // One order for both, so that the files taken compare.
             SetRandomSeed(20261216);
             ShuffleIndexesFromCurrentSeed(permutation, Files - 1);
-            DrawCopyList(form.FileGridModel(), form.CopyGridModel(), form.State(), HalfLimit,
-                         permutation, noProgress, options);
+            DrawCopyList(form.FileGridModel().List(), drawnList, HalfLimit, permutation, noProgress,
+                         options);
         });
-        taken = form.CopyGridModel().RowCount() - 1;
+        taken = drawnList.Count();
         return seconds;
     };
     int takenOff = 0;
@@ -136,9 +138,9 @@ int BenchDraw() {
     PrintFigure(QStringLiteral("click, progress window included"),
                 QStringLiteral("%1 s (target: at most %2)")
                     .arg(click, 0, 'f', 3)
-                    .arg(Files > 100'000 ? 0.5 : 0.1, 0, 'f', 1));
+                    .arg(Files > 100'000 ? 0.1 : 0.01, 0, 'f', 2));
     PrintFigure(QStringLiteral("longest event-loop gap"),
-                QStringLiteral("%1 ms (target: at most 100)").arg(longestGap, 0, 'f', 0));
+                QStringLiteral("%1 ms (target: at most 20)").arg(longestGap, 0, 'f', 0));
     PrintFigure(QStringLiteral("half limit, fill off: files, draw"),
                 QStringLiteral("%1, %2 s").arg(takenOff).arg(halfOff, 0, 'f', 3));
     PrintFigure(

@@ -2,9 +2,9 @@
 // "Общий список" on a collection of --files files (100,000 in 5,000 folders by default;
 // 1,000,000 lie in 20,000), beside `find` on the same tree, warm and with the page cache
 // dropped, with the longest event-loop gap and the memory the list holds.
+#include "app/filelistmodel.h"
 #include "app/main.h"
 #include "bench/bench.h"
-#include "core/lists/stringgrid.h"
 #include "core/platform/processinfo.h"
 
 #include <QDir>
@@ -112,7 +112,7 @@ int RunScan() {
                                                   .arg(files)
                                                   .arg(shape.Folders())
                                                   .arg(SecondsSince(buildStart), 0, 'f', 1));
-    const double ratioTarget = files > 100'000 ? 1.0 : 0.8;
+    const double ratioTarget = files > 100'000 ? 0.7 : 0.8;
     const int runs = files > 100'000 ? 3 : 5;
 
     const QStringList findArguments{root, QStringLiteral("-type"), QStringLiteral("f"),
@@ -124,7 +124,7 @@ int RunScan() {
     form->State().SourceDir = root;
     form->BuildSourceTree();
     auto *button = form->findChild<QPushButton *>(QStringLiteral("ButList"));
-    TStringGrid &grid = form->FileGridModel();
+    const TFileListModel &fullList = form->FileGridModel();
 
     // The memory the full list holds, from the first scan of a fresh window.
     const qint64 heapBefore = HeapBytesInUse();
@@ -132,10 +132,22 @@ int RunScan() {
     button->click();
     const qint64 heapAfter = HeapBytesInUse();
     const qint64 residentAfter = ResidentBytes();
-    const int listed = form->State().FileCount;
+    const int listed = fullList.FileCount();
+    // The characters the list cannot do without: each name once and each folder's path once.
+    // The full paths, were each kept whole, would take pathBytes.
+    qint64 nameBytes = 0;
     qint64 pathBytes = 0;
-    for (int row = 1; row < grid.RowCount(); ++row)
-        pathBytes += grid.Cell(1, row).size() * qint64(sizeof(QChar));
+    if (const std::shared_ptr<const TFileStore> &store = fullList.List().Store()) {
+        for (TFolderIndex folder = 0; folder < TFolderIndex(store->FolderCount()); ++folder)
+            nameBytes += store->FolderPath(folder).size() * qint64(sizeof(QChar));
+        for (int at = 0; at < listed; ++at) {
+            const TFileId file = fullList.List().Id(at);
+            nameBytes += store->NameOf(file).size() * qint64(sizeof(QChar));
+            pathBytes +=
+                (store->FolderPath(store->FolderOf(file)).size() + 1 + store->NameOf(file).size()) *
+                qint64(sizeof(QChar));
+        }
+    }
 
     // find and the scan take turns, so that both see the same load of the machine.
     TGapMeter gaps;
@@ -173,7 +185,7 @@ int RunScan() {
     PrintFigure(QStringLiteral("processor time, warm: scan, find (least of %1)").arg(runs),
                 QStringLiteral("%1 s, %2 s").arg(scanCpu, 0, 'f', 3).arg(findCpu, 0, 'f', 3));
     PrintFigure(QStringLiteral("longest event-loop gap, warm"),
-                QStringLiteral("%1 ms (target: at most 100)").arg(longestGap, 0, 'f', 0));
+                QStringLiteral("%1 ms (target: at most 20)").arg(longestGap, 0, 'f', 0));
 
     // Cold: the page cache emptied before each run (root only).
     if (DropCaches()) {
@@ -185,29 +197,32 @@ int RunScan() {
         PrintFigure(QStringLiteral("find, cold"), QStringLiteral("%1 s").arg(find, 0, 'f', 3));
         PrintFigure(QStringLiteral("\"Общий список\", cold"),
                     QStringLiteral("%1 s").arg(scan, 0, 'f', 3));
-        PrintFigure(QStringLiteral("ratio to find, cold"), Ratio(scan, find, 1.0));
+        PrintFigure(QStringLiteral("ratio to find, cold"),
+                    Ratio(scan, find, files > 100'000 ? 0.7 : 1.0));
         PrintFigure(QStringLiteral("longest event-loop gap, cold"),
-                    QStringLiteral("%1 ms (target: at most 100)").arg(coldGap, 0, 'f', 0));
+                    QStringLiteral("%1 ms (target: at most 20)").arg(coldGap, 0, 'f', 0));
     } else {
         PrintFigure(QStringLiteral("cold run"),
                     QStringLiteral("skipped: the page cache can be dropped by root only"));
     }
 
-    // The memory the list holds is what it takes of RAM: the table keeps room for more rows
-    // as address space, which takes none until rows fill it.
+    // The memory the list holds is what it takes of RAM: the store keeps room for more files
+    // as address space, which takes none until files fill it.
     if (residentBefore >= 0 && listed > 0) {
-        const double perFile = double(residentAfter - residentBefore - pathBytes) / listed;
-        PrintFigure(
-            QStringLiteral("held in RAM beyond the path texts"),
-            QStringLiteral("%1 bytes per file (target: at most 250; paths %2 MB, all %3 MB)")
-                .arg(perFile, 0, 'f', 0)
-                .arg(double(pathBytes) / 1e6, 0, 'f', 1)
-                .arg(double(residentAfter - residentBefore) / 1e6, 0, 'f', 1));
+        const double perFile = double(residentAfter - residentBefore - nameBytes) / listed;
+        PrintFigure(QStringLiteral("held in RAM beyond the names and folder paths"),
+                    QStringLiteral("%1 bytes per file (target: at most 64; names and folders %2 "
+                                   "MB, full paths %3 MB, all %4 MB)")
+                        .arg(perFile, 0, 'f', 0)
+                        .arg(double(nameBytes) / 1e6, 0, 'f', 1)
+                        .arg(double(pathBytes) / 1e6, 0, 'f', 1)
+                        .arg(double(residentAfter - residentBefore) / 1e6, 0, 'f', 1));
     }
     if (heapBefore >= 0 && listed > 0) {
-        PrintFigure(QStringLiteral("heap allocated beyond the path texts, room included"),
-                    QStringLiteral("%1 bytes per file")
-                        .arg(double(heapAfter - heapBefore - pathBytes) / listed, 0, 'f', 0));
+        PrintFigure(
+            QStringLiteral("heap allocated beyond the names and folder paths, room included"),
+            QStringLiteral("%1 bytes per file")
+                .arg(double(heapAfter - heapBefore - nameBytes) / listed, 0, 'f', 0));
     }
     PrintFigure(QStringLiteral("peak resident memory"),
                 QStringLiteral("%1 MB").arg(double(PeakResidentBytes()) / 1e6, 0, 'f', 1));

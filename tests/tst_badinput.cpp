@@ -3,9 +3,9 @@
 // that are not UTF-8 or hold line breaks, markup in messages, copies killed part-way: the
 // program meets them without a crash, a hang, a lost name or a lost byte.
 #include "app/dialogs.h"
+#include "app/filelistmodel.h"
 #include "app/tree/selectedtreeview.h"
 #include "app/tree/sourcetree.h"
-#include "core/lists/filetables.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/stringgrid.h"
 #include "core/platform/direnum.h"
@@ -16,6 +16,7 @@
 #include "core/settings/storedsettings.h"
 #include "core/writing/writer.h"
 #include "tests/diskfixtures.h"
+#include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
@@ -96,14 +97,8 @@ public:
     QStringList Files;
 };
 
-void SetCopyList(TStringGrid &grid, const QStringList &paths) {
-    grid.SetRowCount(static_cast<int>(paths.size()) + 1);
-    WriteFileTableHeader(grid);
-    for (int i = 0; i < paths.size(); ++i) {
-        grid.SetCell(0, i + 1, QString::number(i + 1));
-        grid.SetCell(1, i + 1, paths[i]);
-        grid.SetCell(2, i + 1, FormatMB(0.01));
-    }
+void SetCopyList(TFileListModel &list, const QStringList &paths) {
+    list.SetList(MakeFileList(paths, 10'000));
 }
 
 bool NoProgressCancel(const QString &, const QString &, qint32, qint32, qint32) {
@@ -439,9 +434,8 @@ void TestBadInput::staleTemporaryFilesAreRemoved() {
                             O_RDONLY | O_CLOEXEC);
     QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
 
-    TStringGrid grid(3, 1);
-    SetCopyList(grid, {source});
-    const TCopyRunResult result = CopyListedFiles(grid, out, false, NoProgressCancel);
+    const TCopyRunResult result =
+        CopyListedFiles(MakeFileList(QStringList{source}, 10), out, false, NoProgressCancel);
     ::close(held);
     QCOMPARE(result.Copied, 1);
     QStringList expected = others;
@@ -552,8 +546,8 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
     QCOMPARE(rootNode->Count(), 1);
     QCOMPARE(ToNativeName(rootNode->Item(0)->Text()), Cp1251Folder);
     w.Find<QAbstractButton>(QStringLiteral("ButList"))->click();
-    QCOMPARE(w->State().FileCount, 1);
-    const QString listed = w->FileGridModel().Cell(1, 1);
+    QCOMPARE(w->FileGridModel().FileCount(), 1);
+    const QString listed = w->FileGridModel().CellText(ColName, 0);
     QCOMPARE(ToNativeName(listed), QByteArray(folder + '/' + Cp1251File));
     const QString shown =
         w->FileGridModel().data(w->FileGridModel().index(0, 1), Qt::DisplayRole).toString();

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/filelistmodel.h"
 #include "app/inputs.h"
 #include "app/main.h"
 #include "app/tree/selectedtreeview.h"
 #include "app/tree/sourcetree.h"
 #include "core/lists/stringgrid.h"
+#include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 
@@ -262,10 +264,8 @@ void TestInputs::pickingTheSourceFolder() {
 
     // The full list is emptied by every application of the folder; the copy list stays.
     const auto fillLists = [&w] {
-        for (TStringGrid *grid : {&w->FileGridModel(), &w->CopyGridModel()})
-            grid->SetCell(1, 1, QStringLiteral("/a/file.mp3"));
-        w->State().FileCount = 1;
-        w->State().FullListMB = 2.5;
+        for (TFileListModel *list : {&w->FileGridModel(), &w->CopyGridModel()})
+            list->SetList(MakeFileList({{QStringLiteral("/a/file.mp3"), 2'500'000}}));
     };
 
     fillLists();
@@ -275,10 +275,10 @@ void TestInputs::pickingTheSourceFolder() {
     QCOMPARE(w.dialogs->LastFolderInitial, before);
     QCOMPARE(w->State().SourceDir, longFolder);
     QCOMPARE(edit->text(), ShortenPath(longFolder));
-    QVERIFY(w->FileGridModel().Cell(1, 1).isEmpty());
-    QCOMPARE(w->State().FileCount, 0);
-    QCOMPARE(w->State().FullListMB, 0.0);
-    QCOMPARE(w->CopyGridModel().Cell(1, 1), QStringLiteral("/a/file.mp3"));
+    QVERIFY(w->FileGridModel().CellText(ColName, 0).isEmpty());
+    QCOMPARE(w->FileGridModel().FileCount(), 0);
+    QCOMPARE(w->FileGridModel().TotalBytes(), 0);
+    QCOMPARE(w->CopyGridModel().CellText(ColName, 0), QStringLiteral("/a/file.mp3"));
 
     // Cancelling, or choosing the same folder again, changes nothing.
     fillLists();
@@ -287,8 +287,8 @@ void TestInputs::pickingTheSourceFolder() {
     w.dialogs->FolderAnswers.enqueue(longFolder + u'/');
     w->ButDirInClick();
     QCOMPARE(w->State().SourceDir, longFolder);
-    QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("/a/file.mp3"));
-    QCOMPARE(w->State().FileCount, 1);
+    QCOMPARE(w->FileGridModel().CellText(ColName, 0), QStringLiteral("/a/file.mp3"));
+    QCOMPARE(w->FileGridModel().FileCount(), 1);
 
     // The root of the file system: held with its "/", shown without it.
     w.dialogs->FolderAnswers.enqueue(QStringLiteral("/"));
@@ -301,7 +301,7 @@ void TestInputs::pickingTheTargetFolder() {
     TTestWindow w;
     auto *edit = w.Find<QLineEdit>(QStringLiteral("LDirOut"));
     const QString before = w->State().TargetDir;
-    w->FileGridModel().SetCell(1, 1, QStringLiteral("/a/file.mp3"));
+    w->FileGridModel().SetList(MakeFileList(QStringList{QStringLiteral("/a/file.mp3")}));
 
     w.dialogs->FolderAnswers.enqueue(QStringLiteral("/"));
     w->ButDirOutClick();
@@ -311,7 +311,7 @@ void TestInputs::pickingTheTargetFolder() {
 
     w->ButDirOutClick(); // cancelled
     QCOMPARE(w->State().TargetDir, QStringLiteral("/"));
-    QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("/a/file.mp3"));
+    QCOMPARE(w->FileGridModel().CellText(ColName, 0), QStringLiteral("/a/file.mp3"));
 }
 
 // The edits show long folders shortened, and leaving such an edit untouched keeps the full
@@ -332,7 +332,7 @@ void TestInputs::leavingTheFolderEdits() {
     QCOMPARE(in->text(), ShortenPath(longIn));
     QCOMPARE(out->text(), ShortenPath(longOut));
 
-    w->FileGridModel().SetCell(1, 1, QStringLiteral("/a/file.mp3"));
+    w->FileGridModel().SetList(MakeFileList(QStringList{QStringLiteral("/a/file.mp3")}));
     in->setFocus(Qt::TabFocusReason);
     out->setFocus(Qt::TabFocusReason);
     button->setFocus(Qt::TabFocusReason);
@@ -341,7 +341,7 @@ void TestInputs::leavingTheFolderEdits() {
     QCOMPARE(in->text(), ShortenPath(longIn));
     QCOMPARE(out->text(), ShortenPath(longOut));
     // Leaving the source edit unchanged keeps the full list.
-    QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("/a/file.mp3"));
+    QCOMPARE(w->FileGridModel().CellText(ColName, 0), QStringLiteral("/a/file.mp3"));
 
     in->setFocus(Qt::TabFocusReason);
     in->setText(QStringLiteral("/srv/music/"));
@@ -350,7 +350,7 @@ void TestInputs::leavingTheFolderEdits() {
     button->setFocus(Qt::TabFocusReason);
     QCOMPARE(w->State().SourceDir, QStringLiteral("/srv/music"));
     QCOMPARE(in->text(), QStringLiteral("/srv/music"));
-    QVERIFY(w->FileGridModel().Cell(1, 1).isEmpty()); // a new folder starts the list over
+    QVERIFY(w->FileGridModel().CellText(ColName, 0).isEmpty()); // a new folder starts the list over
     QCOMPARE(w->State().TargetDir, QStringLiteral("/media/player"));
     QCOMPARE(out->text(), QStringLiteral("/media/player"));
 }
@@ -421,7 +421,7 @@ void TestInputs::unchangedFolderKeepsTheUsersWork() {
     // The scan's progress window had the activation; the focus moves below need it back.
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-    QCOMPARE(w->State().FileCount, 1);
+    QCOMPARE(w->FileGridModel().FileCount(), 1);
     QCOMPARE(count->text(), QStringLiteral("Файлов: 1"));
     QVERIFY(draw->isEnabled());
 
@@ -429,7 +429,7 @@ void TestInputs::unchangedFolderKeepsTheUsersWork() {
         QCOMPARE(tree->GetFirstNode()->Text(), source);
         QCOMPARE(TChildLookup(tree->GetFirstNode()).Find(QStringLiteral("B")), b);
         QCOMPARE(b->SelectionState(), TSelectionState::Unmarked);
-        QCOMPARE(w->FileGridModel().Cell(1, 1), source + QStringLiteral("/A/a.mp3"));
+        QCOMPARE(w->FileGridModel().CellText(ColName, 0), source + QStringLiteral("/A/a.mp3"));
         QCOMPARE(total->text(), QStringLiteral("1,00"));
         QVERIFY(draw->isEnabled());
     };
@@ -446,7 +446,7 @@ void TestInputs::unchangedFolderKeepsTheUsersWork() {
     in->setText(other);
     w->LDirInExit();
     QCOMPARE(tree->GetFirstNode()->Text(), other);
-    QVERIFY(w->FileGridModel().Cell(1, 1).isEmpty());
+    QVERIFY(w->FileGridModel().CellText(ColName, 0).isEmpty());
     QCOMPARE(total->text(), QStringLiteral("0,00"));
     QCOMPARE(count->text(), QStringLiteral("Файлов: 0"));
     QVERIFY(!draw->isEnabled());

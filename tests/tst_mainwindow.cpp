@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/filegriddelegate.h"
-#include "core/lists/filetables.h"
+#include "app/filelistmodel.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/stringgrid.h"
 #include "core/platform/errors.h"
+#include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 
@@ -80,17 +81,16 @@ void TestMainWindow::firstStartDefaults() {
     }
 
     // Both tables cleared: header and one empty row; totals zero.
-    for (TStringGrid *grid : {&w->FileGridModel(), &w->CopyGridModel()}) {
-        QCOMPARE(grid->RowCount(), 2);
-        QCOMPARE(grid->Cell(0, 0), QStringLiteral("№"));
-        QCOMPARE(grid->Cell(1, 0), QStringLiteral("Имя"));
-        QCOMPARE(grid->Cell(2, 0), QStringLiteral("Размер, Мб"));
+    for (TFileListModel *list : {&w->FileGridModel(), &w->CopyGridModel()}) {
+        QCOMPARE(list->rowCount(), 1);
+        QCOMPARE(list->headerData(0, Qt::Horizontal).toString(), QStringLiteral("№"));
+        QCOMPARE(list->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Имя"));
+        QCOMPARE(list->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Размер, Мб"));
         for (int column = 0; column < 3; ++column)
-            QVERIFY(grid->Cell(column, 1).isEmpty());
+            QVERIFY(list->CellText(column, 0).isEmpty());
+        QCOMPARE(list->FileCount(), 0);
+        QCOMPARE(list->TotalBytes(), 0);
     }
-    QCOMPARE(w->State().FileCount, 0);
-    QCOMPARE(w->State().FullListMB, 0.0);
-    QCOMPARE(w->State().CopyListMB, 0.0);
 
     QVERIFY(w.Find<QPushButton>(QStringLiteral("ButList"))->isEnabled());
     QVERIFY(!w.Find<QPushButton>(QStringLiteral("ButTrelik"))->isEnabled());
@@ -152,8 +152,9 @@ void TestMainWindow::pageRules() {
 void TestMainWindow::totalsFollowThePage() {
     TTestWindow w;
     w->show();
-    w->State().FullListMB = 12.345678;
-    w->State().CopyListMB = 3.4567;
+    w->FileGridModel().SetList(MakeFileList(
+        {{QStringLiteral("/a/1.mp3"), 12'000'000}, {QStringLiteral("/a/2.mp3"), 345'678}}));
+    w->CopyGridModel().SetList(MakeFileList({{QStringLiteral("/a/2.mp3"), 3'456'700}}));
     auto *pc = w.Find<QTabWidget>(QStringLiteral("PC"));
     auto *total = w.Find<QLabel>(QStringLiteral("LTotalSize"));
     const QChar dp = QLocale().decimalPoint().front();
@@ -250,12 +251,12 @@ void TestMainWindow::homePageLink() {
 void TestMainWindow::eachWindowStartsClean() {
     {
         TTestWindow first;
-        first->State().FileCount = 7;
-        first->State().CopyListMB = 3;
+        first->FileGridModel().SetList(MakeFileList(QStringList{QStringLiteral("/a/1.mp3")}));
+        first->CopyGridModel().SetList(MakeFileList(QStringList{QStringLiteral("/a/1.mp3")}));
     }
     TTestWindow second;
-    QCOMPARE(second->State().FileCount, 0);
-    QCOMPARE(second->State().CopyListMB, 0.0);
+    QCOMPARE(second->FileGridModel().FileCount(), 0);
+    QCOMPARE(second->CopyGridModel().TotalBytes(), 0);
 }
 
 namespace {
@@ -293,19 +294,13 @@ void TestMainWindow::tablesUseTheirRoom() {
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     auto *grid = w.Find<QTableView>(QStringLiteral("FileGrid"));
-    TStringGrid &model = w->FileGridModel();
+    TFileListModel &model = w->FileGridModel();
     const QString longPath =
         QStringLiteral("/srv/music/") + QString(200, u'x') + QStringLiteral("/Track 01.mp3");
-    {
-        const TStringGrid::TAppendBatch batch(model);
-        model.SetRowCount(1);
-        for (int row = 1; row <= 120; ++row)
-            model.AppendRow({QString::number(row),
-                             row == 2 ? longPath : QStringLiteral("/srv/a%1.mp3").arg(row),
-                             FormatMB(1.5)});
-    }
-    w->State().FileCount = 120;
-    w->State().FullListMB = 180;
+    QStringList paths;
+    for (int row = 1; row <= 120; ++row)
+        paths << (row == 2 ? longPath : QStringLiteral("/srv/a%1.mp3").arg(row));
+    model.SetList(MakeFileList(paths, 1'500'000));
     w->AllFilesShow();
     QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(), QStringLiteral("Файлов: 120"));
     QApplication::processEvents();
@@ -340,11 +335,8 @@ void TestMainWindow::tablesUseTheirRoom() {
 void TestMainWindow::fillBarShowsTheShareOfTheLimit() {
     TTestWindow w;
     w->show();
-    TStringGrid &copy = w->CopyGridModel();
-    copy.SetRowCount(3);
-    copy.SetCell(ColName, 1, QStringLiteral("/srv/a.mp3"));
-    copy.SetCell(ColName, 2, QStringLiteral("/srv/b.mp3"));
-    w->State().CopyListMB = 250;
+    w->CopyGridModel().SetList(MakeFileList({{QStringLiteral("/srv/a.mp3"), 100'000'000},
+                                             {QStringLiteral("/srv/b.mp3"), 150'000'000}}));
     auto *size = w.Find<QLineEdit>(QStringLiteral("NeedSize"));
     auto *bar = w.Find<QProgressBar>(QStringLiteral("FillBar"));
     w.Find<QTabWidget>(QStringLiteral("PC"))->setCurrentIndex(1);

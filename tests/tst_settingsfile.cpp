@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/filelistmodel.h"
 #include "core/lists/stringgrid.h"
 #include "core/platform/errors.h"
 #include "core/settings/profile.h"
 #include "core/settings/storedsettings.h"
+#include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
@@ -630,14 +632,14 @@ void TestSettingsFile::saveAndLoadButtons() {
     // Cancelling the load before any file was chosen keeps the settings and starts the
     // lists over.
     size->setText(QStringLiteral("1"));
-    w->FileGridModel().SetCell(1, 1, QStringLiteral("/a.mp3"));
-    w->CopyGridModel().SetCell(1, 1, QStringLiteral("/b.mp3"));
-    w->State().FileCount = 1;
+    w->FileGridModel().SetList(MakeFileList(QStringList{QStringLiteral("/a.mp3")}));
+    w->CopyGridModel().SetList(MakeFileList(QStringList{QStringLiteral("/b.mp3")}));
     w->ButLoadOptionsClick();
     QCOMPARE(size->text(), QStringLiteral("1"));
-    QVERIFY(w->FileGridModel().Cell(1, 1).isEmpty());
-    QVERIFY(w->CopyGridModel().Cell(1, 1).isEmpty());
-    QCOMPARE(w->State().FileCount, 0);
+    QVERIFY(w->FileGridModel().CellText(ColName, 0).isEmpty());
+    QVERIFY(w->CopyGridModel().CellText(ColName, 0).isEmpty());
+    QCOMPARE(w->FileGridModel().FileCount(), 0);
+    QCOMPARE(w->CopyGridModel().FileCount(), 0);
 
     // Loading: the folders are shown shortened, with no "/" removed.
     w->State().SourceDir = QStringLiteral("/elsewhere");
