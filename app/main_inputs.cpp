@@ -8,12 +8,17 @@
 #include "ui_main.h"
 
 namespace {
-const QString FolderPickerTitle = QStringLiteral("Выбор папки");
-const QString WrongSizeMessage = QStringLiteral("Укажите правильный размер!");
+QString FolderPickerTitle() {
+    return TForm1::tr("Выбор папки");
+}
+
+QString WrongSizeMessage() {
+    return TForm1::tr("Укажите правильный размер!");
+}
 } // namespace
 
 void TForm1::ButDirInClick() {
-    const QString chosen = Dialogs().BrowseForFolder(this, FolderPickerTitle, m_state.SourceDir);
+    const QString chosen = Dialogs().BrowseForFolder(this, FolderPickerTitle(), m_state.SourceDir);
     // A cancelled picker, or the same folder chosen again, keeps the marks and the full list.
     if (chosen.isEmpty() || SameFolder(chosen, m_state.SourceDir))
         return;
@@ -22,7 +27,7 @@ void TForm1::ButDirInClick() {
 }
 
 void TForm1::ButDirOutClick() {
-    const QString chosen = Dialogs().BrowseForFolder(this, FolderPickerTitle, m_state.TargetDir);
+    const QString chosen = Dialogs().BrowseForFolder(this, FolderPickerTitle(), m_state.TargetDir);
     if (!chosen.isEmpty())
         m_state.TargetDir = chosen;
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
@@ -62,7 +67,7 @@ void TForm1::NeedSizeExit() {
     try {
         ParseMB(ui->NeedSize->text());
     } catch (const EConvertError &) {
-        Dialogs().ShowMessage(this, WrongSizeMessage);
+        Dialogs().ShowMessage(this, WrongSizeMessage());
         ui->NeedSize->setFocus(Qt::OtherFocusReason);
     }
 }

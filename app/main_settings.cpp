@@ -87,8 +87,8 @@ void TForm1::LoadSettings(const TProfile &profile, const QString &fileName, bool
     const TStoredSettings s = ReadStoredSettings(profile, m_state.ProgramDir);
     if (refused) {
         // Said once the window is up: while it is being created there is nothing to show it on.
-        const QString text = QStringLiteral("Файл настроек не прочитан (это не обычный файл или "
-                                            "он больше %1 МБ), взяты настройки по умолчанию: %2")
+        const QString text = tr("Файл настроек не прочитан (это не обычный файл или "
+                                "он больше %1 МБ), взяты настройки по умолчанию: %2")
                                  .arg(TProfile::MaxProfileBytes / (1024 * 1024))
                                  .arg(fileName);
         QTimer::singleShot(0, this, [this, text] {

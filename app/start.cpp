@@ -32,7 +32,7 @@ void NameApplication(QCoreApplication &app) {
 QString ParseOptions() {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Случайный список файлов заданного размера: подборка и копирование."));
+        TCommandLineText::tr("Случайный список файлов заданного размера: подборка и копирование."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     AddSettingsOptions(parser);
@@ -46,8 +46,8 @@ QString ParseOptions() {
         parser.showVersion();
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "vedalir: %s\n",
-                     qPrintable(QStringLiteral("лишний аргумент: ") +
-                                parser.positionalArguments().constFirst()));
+                     qPrintable(TCommandLineText::tr("лишний аргумент: %1")
+                                    .arg(parser.positionalArguments().constFirst())));
         std::exit(BadUsage);
     }
     QString error;
@@ -69,9 +69,10 @@ int main(int argc, char *argv[]) {
         QCoreApplication app(argc, argv);
         NameApplication(app);
         ParseOptions();
-        std::fputs("vedalir: no display. Start it under a virtual display, for example:\n"
-                   "    xvfb-run -a -s \"-screen 0 1280x800x24\" ./build/vedalir\n",
-                   stderr);
+        std::fprintf(stderr, "vedalir: %s\n",
+                     qPrintable(TCommandLineText::tr(
+                         "no display. Start it under a virtual display, for example:\n"
+                         "    xvfb-run -a -s \"-screen 0 1280x800x24\" ./build/vedalir")));
         return EXIT_FAILURE;
     }
 

@@ -37,6 +37,15 @@ std::optional<int> ParseFreshRuns(const QString &text) {
     return value;
 }
 
+QString GivenTwiceError(const QString &name) {
+    return TCommandLineText::tr("параметр --%1 указан больше одного раза").arg(name);
+}
+
+QString ExclusiveOptionsError(const QCommandLineOption &first, const QCommandLineOption &second) {
+    return TCommandLineText::tr("параметры --%1 и --%2 исключают друг друга")
+        .arg(first.names().constFirst(), second.names().constFirst());
+}
+
 // The value of an option that may be given once.
 std::optional<QString> SingleValue(const QCommandLineParser &parser, const QString &name,
                                    QString &error) {
@@ -44,7 +53,7 @@ std::optional<QString> SingleValue(const QCommandLineParser &parser, const QStri
     if (values.isEmpty())
         return std::nullopt;
     if (values.size() > 1 && error.isEmpty())
-        error = QStringLiteral("параметр --%1 указан больше одного раза").arg(name);
+        error = GivenTwiceError(name);
     return values.constLast();
 }
 
@@ -52,71 +61,79 @@ std::optional<QString> SingleValue(const QCommandLineParser &parser, const QStri
 
 TCliCommand ParseCliArguments(const QStringList &arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Случайный список файлов заданного общего размера: поиск файлов в исходной "
-                       "папке, случайный выбор в пределах размера и копирование в конечную папку "
-                       "(или плейлист M3U). Без параметров берёт всё из файла настроек."));
+    parser.setApplicationDescription(TCommandLineText::tr(
+        "Случайный список файлов заданного общего размера: поиск файлов в исходной "
+        "папке, случайный выбор в пределах размера и копирование в конечную папку "
+        "(или плейлист M3U). Без параметров берёт всё из файла настроек."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Показать эту справку."));
+                                  TCommandLineText::tr("Показать эту справку."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Показать версию программы."));
-    const QCommandLineOption source(QStringLiteral("source"), QStringLiteral("Исходная папка."),
-                                    QStringLiteral("DIR"));
-    const QCommandLineOption target(QStringLiteral("target"), QStringLiteral("Конечная папка."),
-                                    QStringLiteral("DIR"));
+                                     TCommandLineText::tr("Показать версию программы."));
+    const QCommandLineOption source(QStringLiteral("source"),
+                                    TCommandLineText::tr("Исходная папка."),
+                                    //: The placeholder for the option's value in the help.
+                                    TCommandLineText::tr("DIR"));
+    const QCommandLineOption target(QStringLiteral("target"),
+                                    TCommandLineText::tr("Конечная папка."),
+                                    TCommandLineText::tr("DIR"));
     const QCommandLineOption size(
         QStringLiteral("size"),
-        QStringLiteral("Размер списка в Мб; десятичный знак \".\" или \",\"."),
-        QStringLiteral("MB"));
+        TCommandLineText::tr("Размер списка в Мб; десятичный знак \".\" или \",\"."),
+        TCommandLineText::tr("MB"));
     const QCommandLineOption ext(
         QStringLiteral("ext"),
-        QStringLiteral("Разрешённые расширения через запятую (\".mp3,.flac\"); \"*\" — все файлы."),
-        QStringLiteral("LIST"));
+        TCommandLineText::tr(
+            "Разрешённые расширения через запятую (\".mp3,.flac\"); \"*\" — все файлы."),
+        TCommandLineText::tr("LIST"));
     const QCommandLineOption exclude(
         QStringLiteral("exclude"),
-        QStringLiteral("Исключить папку (можно несколько раз; полный путь или путь от исходной "
-                       "папки). Папки, исключённые в файле настроек, исключаются тоже."),
-        QStringLiteral("DIR"));
+        TCommandLineText::tr(
+            "Исключить папку (можно несколько раз; полный путь или путь от исходной "
+            "папки). Папки, исключённые в файле настроек, исключаются тоже."),
+        TCommandLineText::tr("DIR"));
     const QCommandLineOption number(QStringLiteral("number"),
-                                    QStringLiteral("Нумеровать имена копий."));
+                                    TCommandLineText::tr("Нумеровать имена копий."));
     const QCommandLineOption noNumber(QStringLiteral("no-number"),
-                                      QStringLiteral("Не нумеровать имена копий."));
+                                      TCommandLineText::tr("Не нумеровать имена копий."));
     const QCommandLineOption playlist(
         QStringLiteral("playlist"),
-        QStringLiteral("Записать плейлист M3U выбранных файлов вместо копирования (файл не "
-                       "должен существовать)."),
-        QStringLiteral("FILE"));
+        TCommandLineText::tr("Записать плейлист M3U выбранных файлов вместо копирования (файл не "
+                             "должен существовать)."),
+        TCommandLineText::tr("FILE"));
     const QCommandLineOption seed(
         QStringLiteral("seed"),
-        QStringLiteral("Начальное значение случайного выбора (от 0 до 4294967295)."),
-        QStringLiteral("N"));
+        TCommandLineText::tr("Начальное значение случайного выбора (от 0 до 4294967295)."),
+        //: The placeholder for a number in the help; the description of --fresh names it too.
+        TCommandLineText::tr("N"));
     const QCommandLineOption fill(
         QStringLiteral("fill"),
-        QStringLiteral("Добирать файлы, которые ещё помещаются: не останавливать выбор на первом "
-                       "файле, который не помещается."));
+        TCommandLineText::tr(
+            "Добирать файлы, которые ещё помещаются: не останавливать выбор на первом "
+            "файле, который не помещается."));
     const QCommandLineOption freeSpace(
         QStringLiteral("free-space"),
-        QStringLiteral("Размер списка по свободному месту в конечной папке (вместо --size); "
-                       "каждый файл считается по месту, которое он займёт там."));
+        TCommandLineText::tr("Размер списка по свободному месту в конечной папке (вместо --size); "
+                             "каждый файл считается по месту, которое он займёт там."));
     const QCommandLineOption devicePlaylist(
         QStringLiteral("device-playlist"),
-        QStringLiteral("Записать плейлист скопированных файлов (playlist.m3u8) в конечную папку."));
+        TCommandLineText::tr(
+            "Записать плейлист скопированных файлов (playlist.m3u8) в конечную папку."));
     const QCommandLineOption fresh(
         QStringLiteral("fresh"),
-        QStringLiteral("Не повторять файлы из последних N записанных списков (от 1 до 99): "
-                       "сначала берутся остальные файлы."),
-        QStringLiteral("N"));
+        TCommandLineText::tr("Не повторять файлы из последних N записанных списков (от 1 до 99): "
+                             "сначала берутся остальные файлы."),
+        TCommandLineText::tr("N"));
     const QCommandLineOption noFresh(QStringLiteral("no-fresh"),
-                                     QStringLiteral("Не учитывать последние списки."));
+                                     TCommandLineText::tr("Не учитывать последние списки."));
     const QCommandLineOption balance(QStringLiteral("balance"),
-                                     QStringLiteral("Поровну из каждой папки."));
+                                     TCommandLineText::tr("Поровну из каждой папки."));
     const QCommandLineOption noBalance(QStringLiteral("no-balance"),
-                                       QStringLiteral("Без равной доли для папок."));
+                                       TCommandLineText::tr("Без равной доли для папок."));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
-        QStringLiteral("Только вывести выбранные файлы, ничего не копируя."));
+        TCommandLineText::tr("Только вывести выбранные файлы, ничего не копируя."));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
-                                   QStringLiteral("Не показывать ход работы."));
+                                   TCommandLineText::tr("Не показывать ход работы."));
     AddSettingsOptions(parser);
     parser.addOptions({help,    version,   source,         target,   size,
                        ext,     exclude,   number,         noNumber, playlist,
@@ -141,11 +158,11 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
 
     QString error;
     if (!parser.positionalArguments().isEmpty())
-        error =
-            QStringLiteral("лишний аргумент: %1").arg(parser.positionalArguments().constFirst());
+        error = TCommandLineText::tr("лишний аргумент: %1")
+                    .arg(parser.positionalArguments().constFirst());
     TCliOptions &o = command.Options;
     if (parser.values(QStringLiteral("settings")).size() > 1)
-        error = QStringLiteral("параметр --settings указан больше одного раза");
+        error = GivenTwiceError(QStringLiteral("settings"));
     QString settingsError;
     const QString settingsFile = SettingsFileFromOptions(parser, settingsError);
     if (!settingsError.isEmpty() && error.isEmpty())
@@ -161,7 +178,7 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     o.Playlist = SingleValue(parser, playlist.names().constFirst(), error);
     o.Exclude = parser.values(exclude);
     if (parser.isSet(number) && parser.isSet(noNumber) && error.isEmpty())
-        error = QStringLiteral("параметры --number и --no-number исключают друг друга");
+        error = ExclusiveOptionsError(number, noNumber);
     if (parser.isSet(number))
         o.Numbered = true;
     else if (parser.isSet(noNumber))
@@ -169,29 +186,30 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     if (const std::optional<QString> text = SingleValue(parser, seed.names().constFirst(), error)) {
         o.Seed = ParseSeed(*text);
         if (!o.Seed && error.isEmpty())
-            error = QStringLiteral("неверное значение --seed: %1 (нужно целое число от 0 до "
-                                   "4294967295)")
+            error = TCommandLineText::tr("неверное значение --seed: %1 (нужно целое число от 0 до "
+                                         "4294967295)")
                         .arg(*text);
     }
     o.Fill = parser.isSet(fill);
     o.FreeSpace = parser.isSet(freeSpace);
     o.DevicePlaylist = parser.isSet(devicePlaylist);
     if (o.FreeSpace && o.Size && error.isEmpty())
-        error = QStringLiteral("параметры --free-space и --size исключают друг друга");
+        error = ExclusiveOptionsError(freeSpace, size);
     if (parser.isSet(fresh) && parser.isSet(noFresh) && error.isEmpty())
-        error = QStringLiteral("параметры --fresh и --no-fresh исключают друг друга");
+        error = ExclusiveOptionsError(fresh, noFresh);
     if (const std::optional<QString> text =
             SingleValue(parser, fresh.names().constFirst(), error)) {
         o.Fresh = true;
         o.FreshRuns = ParseFreshRuns(*text);
         if (!o.FreshRuns && error.isEmpty())
-            error = QStringLiteral("неверное значение --fresh: %1 (нужно целое число от 1 до 99)")
-                        .arg(*text);
+            error =
+                TCommandLineText::tr("неверное значение --fresh: %1 (нужно целое число от 1 до 99)")
+                    .arg(*text);
     } else if (parser.isSet(noFresh)) {
         o.Fresh = false;
     }
     if (parser.isSet(balance) && parser.isSet(noBalance) && error.isEmpty())
-        error = QStringLiteral("параметры --balance и --no-balance исключают друг друга");
+        error = ExclusiveOptionsError(balance, noBalance);
     if (parser.isSet(balance))
         o.Balance = true;
     else if (parser.isSet(noBalance))
@@ -199,7 +217,7 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     o.DryRun = parser.isSet(dryRun);
     o.Quiet = parser.isSet(quiet);
     if (o.DryRun && o.Playlist && error.isEmpty())
-        error = QStringLiteral("параметры --dry-run и --playlist исключают друг друга");
+        error = ExclusiveOptionsError(dryRun, playlist);
     if (!error.isEmpty()) {
         command.Kind = TCliCommand::Invalid;
         command.Text = error;

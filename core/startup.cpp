@@ -42,10 +42,12 @@ QString UserSettingsFilePath() {
 
 void AddSettingsOptions(QCommandLineParser &parser) {
     parser.addOption(QCommandLineOption(
-        SettingsOption, QStringLiteral("Файл настроек (по умолчанию data.ini в текущей папке)."),
-        QStringLiteral("FILE")));
+        SettingsOption,
+        TCommandLineText::tr("Файл настроек (по умолчанию data.ini в текущей папке)."),
+        //: The placeholder for the option's value in the help.
+        TCommandLineText::tr("FILE")));
     parser.addOption(QCommandLineOption(
-        UserSettingsOption, QStringLiteral("Файл настроек в папке настроек пользователя: %1.")
+        UserSettingsOption, TCommandLineText::tr("Файл настроек в папке настроек пользователя: %1.")
                                 .arg(QStringLiteral("$XDG_CONFIG_HOME/") + ApplicationId() + u'/' +
                                      SettingsFileName())));
 }
@@ -55,7 +57,7 @@ QString SettingsFileFromOptions(const QCommandLineParser &parser, QString &error
     const bool named = parser.isSet(SettingsOption);
     const bool user = parser.isSet(UserSettingsOption);
     if (named && user) {
-        error = QStringLiteral("--settings и --user-settings нельзя указывать вместе");
+        error = TCommandLineText::tr("--settings и --user-settings нельзя указывать вместе");
         return {};
     }
     if (user)
@@ -64,7 +66,7 @@ QString SettingsFileFromOptions(const QCommandLineParser &parser, QString &error
         return {};
     const QString file = parser.value(SettingsOption);
     if (file.isEmpty()) {
-        error = QStringLiteral("--settings: не указан файл");
+        error = TCommandLineText::tr("--settings: не указан файл");
         return {};
     }
     return QDir::cleanPath(QDir::current().absoluteFilePath(file));

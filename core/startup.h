@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 class QCommandLineParser;
-class QCoreApplication;
 
 // What both front ends do at start, on Qt Core alone: the application's identity, Qt's
 // own texts in Russian and the choice of the settings file.
+
+// The texts of both front ends' command lines (the options' help, the usage errors), in one
+// context for a translator.
+class TCommandLineText {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
 
 // The reverse-domain id of the application: the name of its desktop entry, its icon, its
 // metainfo and its folder in the user's configuration folder.

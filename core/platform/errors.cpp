@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/platform/errors.h"
 
+#include <QCoreApplication>
+
 void ThrowWriteError(const QString &fileName) {
-    throw EWriteError(QStringLiteral("Unable to write to %1").arg(fileName));
+    throw EWriteError(QCoreApplication::translate("Errors", "Unable to write to %1").arg(fileName));
 }
 
 QString ErrorTextForDisplay(const QString &message) {
