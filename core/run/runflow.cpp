@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/run/runflow.h"
+
+#include "core/platform/errors.h"
+#include "core/settings/runhistory.h"
+#include "core/writing/devicefit.h"
+
+std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan) {
+    TDrawOptions options;
+    if (plan.FreeSpace) {
+        const std::optional<TDrawOptions> fit =
+            DestinationDrawOptions(plan.Target, plan.PlaylistBeside);
+        if (!fit)
+            return std::nullopt;
+        options = *fit;
+    }
+    options.Fill = plan.Fill;
+    return options;
+}
+
+TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
+                          const TDrawOptions &options, TFileList &drawn,
+                          const TProgressFunction &progress) {
+    const TRecentFiles recent =
+        plan.Order.Fresh ? RecentFiles(ReadRunHistory(plan.HistoryFile), plan.Order)
+                         : TRecentFiles();
+    const std::vector<qint32> order = BuildDrawOrder(fullList, plan.Order.Balance, recent);
+    TDrawOutcome outcome;
+    outcome.Finished = DrawCopyList(fullList, drawn, plan.LimitText, order, progress, options);
+    if (outcome.Finished)
+        outcome.RecentDrawn = CountRecentFiles(drawn, recent);
+    return outcome;
+}
+
+std::optional<QString> RecordWrittenFiles(const QString &historyFile, const QStringList &written,
+                                          bool freshPicks) {
+    try {
+        RecordRun(historyFile, written);
+    } catch (const EWriteError &error) {
+        if (freshPicks)
+            return error.Message();
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/lists/draworder.h"
+#include "core/lists/filelist.h"
+#include "core/lists/progress.h"
+#include "core/lists/randomlist.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The steps of a run that the window and the command line take alike: whatever front end asks
+// for a draw or keeps the history, it goes through here, so that the flow has one place.
+
+// What a draw takes, from the settings and what the front end overrides.
+struct TDrawPlan {
+    QString LimitText;   // the size limit as typed, in the form of the user's locale
+    bool FreeSpace = false; // the destination's free space is the limit instead
+    bool Fill = false;      // go on past a file that does not fit
+    // A playlist goes into the destination beside the copies: the free space keeps room for it.
+    bool PlaylistBeside = false;
+    QString Target;         // the destination folder
+    TDrawOrderOptions Order;
+    QString HistoryFile;    // the written lists that the fresh picks look at
+};
+
+// The draw's options for a plan: with FreeSpace the destination's free space as the limit (and
+// its allocation units and entries), and the fill. Nothing when the destination's free space is
+// to be the limit and cannot be read (no such folder).
+std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan);
+
+// What a draw of a plan did.
+struct TDrawOutcome {
+    bool Finished = true; // false: the user cancelled, the files taken so far stay
+    int RecentDrawn = 0;  // files of the recent lists among those drawn
+};
+
+// The draw of a run, with the generator as the caller seeded it: the recent files of the
+// history when the fresh picks are on, the order of the options, then the draw into drawn.
+// Throws EConvertError when the limit text is no number.
+TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
+                          const TDrawOptions &options, TFileList &drawn,
+                          const TProgressFunction &progress);
+
+// Adds the files that a completed run wrote to the history. The files were written all the
+// same, so a history that cannot be kept matters only while the fresh picks rely on it: then
+// the error's text comes back.
+std::optional<QString> RecordWrittenFiles(const QString &historyFile, const QStringList &written,
+                                          bool freshPicks);
