@@ -2,6 +2,7 @@
 #include "app/showmyprogress.h"
 
 #include "app/dialogs.h"
+#include "core/jobs/job.h"
 #include "core/lists/progress.h"
 
 #include <QApplication>
@@ -21,10 +22,19 @@
 
 namespace {
 
-const QString IdleCaption = QStringLiteral("Выполняется...");
-const QString CaptionPrefix = QStringLiteral("Текущая операция: ");
-const QString CancelQuestion =
-    QStringLiteral("Вы действительно хотите прекратить выполнение операции ?");
+QString IdleCaption() {
+    return QCoreApplication::translate("TFShowMyProgress", "Выполняется...");
+}
+QString CaptionPrefix() {
+    return QCoreApplication::translate("TFShowMyProgress", "Текущая операция: ");
+}
+QString CancelQuestion() {
+    return QCoreApplication::translate("TFShowMyProgress",
+                                       "Вы действительно хотите прекратить выполнение операции ?");
+}
+QString JobStoppingWords() {
+    return QCoreApplication::translate("TFShowMyProgress", "Операция прекращается...");
+}
 
 // How long a freshly shown window, or one whose question box has just closed, waits for
 // the window system to hand it activation. Offscreen and on X11 it comes within a few
@@ -45,7 +55,7 @@ TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
                            Qt::WindowCloseButtonHint)
     , m_dialogs(std::move(dialogs)) {
     setObjectName(QStringLiteral("FShowMyProgress"));
-    setWindowTitle(IdleCaption);
+    setWindowTitle(IdleCaption());
 
     Progress = new QProgressBar(this);
     Progress->setObjectName(QStringLiteral("Progress"));
@@ -64,8 +74,8 @@ TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
     bar.setColor(QPalette::Window, Qt::white);
     Progress->setPalette(bar);
 
-    ButCancel = new QPushButton(QIcon(QStringLiteral(":/resources/cancel.xpm")),
-                                QStringLiteral("Отменить"), this);
+    ButCancel =
+        new QPushButton(QIcon(QStringLiteral(":/resources/cancel.xpm")), tr("Отменить"), this);
     ButCancel->setObjectName(QStringLiteral("ButCancel"));
     ButCancel->setIconSize(QSize(18, 18));
     ButCancel->setMinimumSize(83, 25);
@@ -195,12 +205,109 @@ void TFShowMyProgress::Finish(QWidget *owner) {
         ownerWindow->activateWindow();
 }
 
+void TFShowMyProgress::Watch(TJob &job, const QString &operationText, QWidget *owner,
+                             std::function<void()> finished) {
+    Q_ASSERT_X(!m_watching, "TFShowMyProgress::Watch", "one job at a time");
+    if (job.IsFinished()) {
+        if (finished)
+            finished();
+        return;
+    }
+    m_job = &job;
+    m_watching = true;
+    m_jobOwner = owner;
+    m_jobOperationText = operationText;
+    m_jobFinished = std::move(finished);
+    m_jobCancelling = false;
+    m_jobEndPending = false;
+    ButCancel->setEnabled(true);
+    ShowJobProgress(job.Progress());
+    connect(&job, &TJob::ProgressChanged, this, &TFShowMyProgress::ShowJobProgress);
+    connect(&job, &TJob::Finished, this, &TFShowMyProgress::JobEnded);
+    // A job destroyed before it finished has no result for finished to read.
+    connect(&job, &QObject::destroyed, this, [this] {
+        m_jobFinished = nullptr;
+        JobEnded();
+    });
+
+    if (owner) {
+        owner->setEnabled(false);
+        GuardOwner(owner->window());
+    }
+    const bool wasHidden = !isVisible();
+    if (wasHidden) {
+        PlaceAtScreenCentre();
+        if (owner && owner->window()->windowHandle()) {
+            winId();
+            windowHandle()->setTransientParent(owner->window()->windowHandle());
+        }
+        show();
+    } else {
+        raise();
+    }
+    // Asked for, not waited for: the window shows the job whether it is active or not.
+    if (wasHidden || QApplication::activeWindow())
+        activateWindow();
+}
+
+void TFShowMyProgress::ShowJobProgress(const TJobProgress &progress) {
+    SetOperationCaption(progress.Operation.isEmpty() ? m_jobOperationText : progress.Operation);
+    ShowBarPercent(progress.Percent());
+    SetWords(m_jobCancelling ? JobStoppingWords() : progress.Words, progress.Busy);
+}
+
+void TFShowMyProgress::AskToCancelJob() {
+    m_askingToCancelJob = true;
+    const bool confirmed = m_dialogs().Confirm(this, CancelQuestion());
+    m_askingToCancelJob = false;
+    if (m_jobEndPending) {
+        JobEnded();
+        return;
+    }
+    if (!confirmed || !m_job)
+        return;
+    m_job->RequestCancel();
+    m_jobCancelling = true;
+    // Asked once is enough: the job is told and cannot be told to go on again.
+    ButCancel->setEnabled(false);
+    SetWords(JobStoppingWords(), m_busy);
+}
+
+void TFShowMyProgress::JobEnded() {
+    if (!m_watching)
+        return;
+    // The question box is modal over this window: it closes first, then the window goes.
+    if (m_askingToCancelJob) {
+        m_jobEndPending = true;
+        return;
+    }
+    if (m_job)
+        disconnect(m_job, nullptr, this, nullptr);
+    m_job = nullptr;
+    m_watching = false;
+    m_jobCancelling = false;
+    m_jobEndPending = false;
+    std::function<void()> finished = std::move(m_jobFinished);
+    m_jobFinished = nullptr;
+    Finish(m_jobOwner);
+    m_jobOwner = nullptr;
+    ButCancel->setEnabled(true);
+    // The bar goes back to the gauge of the step protocol, which the next operation may use.
+    ShowBarPercent(PercentDone());
+    if (finished)
+        finished();
+}
+
 void TFShowMyProgress::FormActivate() {
     m_cancelMarked = false;
 }
 
 void TFShowMyProgress::ButCancelClick() {
-    const bool confirmed = m_dialogs().Confirm(this, CancelQuestion);
+    if (m_watching) {
+        AskToCancelJob();
+        return;
+    }
+    const bool confirmed = m_dialogs().Confirm(this, CancelQuestion());
     // Closing the question gives activation back to this window, whatever the answer: the
     // steps update only an active window. Not every window system does that by itself, so
     // take it back here, and before the mark is set: activation clears the mark, and one
@@ -214,6 +321,11 @@ void TFShowMyProgress::ButCancelClick() {
 bool TFShowMyProgress::event(QEvent *event) {
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
+    // A watched job ends only by itself or through "Отменить": the window shows until then.
+    if (event->type() == QEvent::Close && m_watching) {
+        event->ignore();
+        return true;
+    }
     return QWidget::event(event);
 }
 
@@ -304,7 +416,10 @@ void TFShowMyProgress::SetGaugePosition(qint32 value) {
 }
 
 void TFShowMyProgress::ShowPercent() {
-    const int percent = PercentDone();
+    ShowBarPercent(PercentDone());
+}
+
+void TFShowMyProgress::ShowBarPercent(int percent) {
     if (percent == m_shownPercent)
         return;
     m_shownPercent = percent;
@@ -313,9 +428,9 @@ void TFShowMyProgress::ShowPercent() {
 
 void TFShowMyProgress::SetOperationCaption(const QString &operationText) {
     const QString current = windowTitle();
-    if (current.size() == CaptionPrefix.size() + operationText.size() &&
-        current.startsWith(CaptionPrefix) &&
-        QStringView(current).sliced(CaptionPrefix.size()) == operationText)
+    const QString prefix = CaptionPrefix();
+    if (current.size() == prefix.size() + operationText.size() && current.startsWith(prefix) &&
+        QStringView(current).sliced(prefix.size()) == operationText)
         return;
-    setWindowTitle(CaptionPrefix + operationText);
+    setWindowTitle(prefix + operationText);
 }

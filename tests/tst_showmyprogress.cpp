@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/showmyprogress.h"
+#include "core/jobs/job.h"
 #include "core/platform/errors.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +21,8 @@ const QString Stop = QStringLiteral("stop");
 const QString DrawText = QStringLiteral("формирование случайного списка.");
 const QString CopyText = QStringLiteral("запись выбранных файлов в конечную папку.");
 const QString Question = QStringLiteral("Вы действительно хотите прекратить выполнение операции ?");
+const QString FlushText = QStringLiteral("запись данных на устройство.");
+const QString Stopping = QStringLiteral("Операция прекращается...");
 
 } // namespace
 
@@ -45,6 +49,13 @@ private Q_SLOTS:
     void ownerEnabledAfterAHandlerFails();
     void ownerCannotCloseDuringAnOperation();
 
+    void watchedJobIsShownUntilItFinishes();
+    void cancelWatchedJob_data();
+    void cancelWatchedJob();
+    void jobEndingWhileTheQuestionIsOpen();
+    void watchedJobDestroyed();
+    void finishedJobIsNotShown();
+
 private:
     TForm1 &Form() { return *m_window->form; }
     TFShowMyProgress &Progress() { return m_window->form->ProgressWindow(); }
@@ -68,9 +79,48 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(&m_other));
     }
 
+    // A job in two phases, copying and then writing to the device, that waits for the test
+    // before each phase ends; it looks for a cancel only between phases and returns how many
+    // it completed.
+    void MakeJob() {
+        m_job = std::make_unique<TJobOf<int>>([this](TJobContext &context) {
+            context.SetProgress(7, 10);
+            context.SetWords(QStringLiteral("Файл 7 из 10\nb.mp3"));
+            m_phaseReached.release();
+            m_go.tryAcquire(1, 10000);
+            if (context.CancelRequested())
+                return 0;
+            context.SetOperation(FlushText);
+            context.SetProgress(10, 10);
+            context.SetWords(QStringLiteral("Осталось записать 12 МБ"), true);
+            m_phaseReached.release();
+            m_go.tryAcquire(1, 10000);
+            return 2;
+        });
+    }
+    // Watches the job with the main window as owner and counts the calls of the callback,
+    // noting what the window and the owner showed at the call.
+    void WatchJob() {
+        Progress().Watch(*m_job, CopyText, &Form(), [this] {
+            ++m_finishedCalls;
+            m_shownAtFinish = Progress().isVisible();
+            m_ownerEnabledAtFinish = Form().isEnabled();
+            m_resultAtFinish = m_job->HasResult() ? m_job->Result() : -1;
+        });
+    }
+    bool AwaitPhase() { return m_phaseReached.tryAcquire(1, 10000); }
+
     std::unique_ptr<TTempCurrentDir> m_dir;
     std::unique_ptr<TTestWindow> m_window;
     QWidget m_other;
+
+    QSemaphore m_phaseReached;
+    QSemaphore m_go;
+    std::unique_ptr<TJobOf<int>> m_job;
+    int m_finishedCalls = 0;
+    bool m_shownAtFinish = false;
+    bool m_ownerEnabledAtFinish = false;
+    int m_resultAtFinish = -1;
 };
 
 void TestShowMyProgress::init() {
@@ -82,6 +132,13 @@ void TestShowMyProgress::init() {
 }
 
 void TestShowMyProgress::cleanup() {
+    // A job that a failed check left waiting goes on to its end.
+    m_go.release(2);
+    m_job.reset();
+    m_phaseReached.acquire(m_phaseReached.available());
+    m_go.acquire(m_go.available());
+    m_finishedCalls = 0;
+    m_resultAtFinish = -1;
     m_other.hide();
     m_window.reset();
     m_dir.reset();
@@ -340,6 +397,149 @@ void TestShowMyProgress::ownerCannotCloseDuringAnOperation() {
     QVERIFY(Step(2));
     QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
     QVERIFY(Form().close());
+}
+
+void TestShowMyProgress::watchedJobIsShownUntilItFinishes() {
+    // The bar of the step protocol stands at 30% from an earlier operation.
+    QVERIFY(Step(3));
+    QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
+
+    MakeJob();
+    m_job->Start();
+    WatchJob();
+    QVERIFY(Progress().IsWatching());
+    QVERIFY(Progress().isVisible());
+    QVERIFY(!Form().isEnabled());
+    QVERIFY(Progress().isEnabled());
+    QCOMPARE(Progress().windowTitle(), QStringLiteral("Текущая операция: ") + CopyText);
+
+    QVERIFY(AwaitPhase());
+    QTRY_COMPARE(Bar()->text(), QStringLiteral("70%"));
+    QCOMPARE(Progress().Words(), QStringLiteral("Файл 7 из 10\nb.mp3"));
+    QVERIFY(!Progress().IsBusy());
+    // Neither window closes while the job runs.
+    QVERIFY(!Form().close());
+    QVERIFY(!Progress().close());
+    QVERIFY(Progress().isVisible());
+
+    // The second phase names its own operation and shows only that work goes on.
+    m_go.release();
+    QVERIFY(AwaitPhase());
+    QTRY_COMPARE(Progress().windowTitle(), QStringLiteral("Текущая операция: ") + FlushText);
+    QVERIFY(Progress().IsBusy());
+    QCOMPARE(Progress().Words(), QStringLiteral("Осталось записать 12 МБ"));
+    QCOMPARE(m_finishedCalls, 0);
+
+    m_go.release();
+    QTRY_COMPARE(m_finishedCalls, 1);
+    QVERIFY(!m_shownAtFinish);
+    QVERIFY(m_ownerEnabledAtFinish);
+    QCOMPARE(m_resultAtFinish, 2);
+    QVERIFY(!Progress().IsWatching());
+    QVERIFY(Progress().isHidden());
+    QVERIFY(Form().isEnabled());
+    QVERIFY(m_window->dialogs->Questions().isEmpty());
+
+    // The step protocol finds its own bar again.
+    QVERIFY(Step(3));
+    QCOMPARE(Bar()->text(), QStringLiteral("30%"));
+    QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
+    QVERIFY(Form().close());
+}
+
+void TestShowMyProgress::cancelWatchedJob_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes: the job is asked to stop") << true;
+    QTest::newRow("No: the job goes on") << false;
+}
+
+void TestShowMyProgress::cancelWatchedJob() {
+    QFETCH(bool, yes);
+    MakeJob();
+    m_job->Start();
+    WatchJob();
+    QVERIFY(AwaitPhase());
+    QTRY_COMPARE(Bar()->text(), QStringLiteral("70%"));
+
+    m_window->dialogs->ConfirmAnswers.enqueue(yes);
+    QTest::mouseClick(CancelButton(), Qt::LeftButton);
+    QCOMPARE(m_window->dialogs->Questions(), QStringList{Question});
+    QCOMPARE(m_job->CancelRequested(), yes);
+    QCOMPARE(CancelButton()->isEnabled(), !yes);
+    QCOMPARE(Progress().Words(), yes ? Stopping : QStringLiteral("Файл 7 из 10\nb.mp3"));
+    // The work has not ended yet: the window stays, and the owner stays disabled.
+    QTest::qWait(4 * TJob::ProgressIntervalMs);
+    QVERIFY(Progress().isVisible());
+    QVERIFY(!Form().isEnabled());
+    QCOMPARE(m_finishedCalls, 0);
+
+    m_go.release();
+    if (!yes) {
+        QVERIFY(AwaitPhase());
+        m_go.release();
+    }
+    QTRY_COMPARE(m_finishedCalls, 1);
+    QCOMPARE(m_resultAtFinish, yes ? 0 : 2);
+    QVERIFY(Progress().isHidden());
+    QVERIFY(Form().isEnabled());
+    QVERIFY(CancelButton()->isEnabled());
+    QCOMPARE(m_window->dialogs->Questions().size(), 1);
+}
+
+void TestShowMyProgress::jobEndingWhileTheQuestionIsOpen() {
+    // The work ends while the user reads the question: the window waits for the answer, and a
+    // Yes then has nothing left to cancel.
+    MakeJob();
+    m_job->Start();
+    WatchJob();
+    QVERIFY(AwaitPhase());
+    bool shownWhileAsked = false;
+    m_window->dialogs->ConfirmAnswers.enqueue(true);
+    m_window->dialogs->WhileShown = [this, &shownWhileAsked](const TScriptedDialogs::Shown &) {
+        QSignalSpy finished(m_job.get(), &TJob::Finished);
+        m_go.release();
+        QVERIFY(AwaitPhase());
+        m_go.release();
+        QVERIFY(finished.wait());
+        shownWhileAsked = Progress().isVisible() && !Form().isEnabled() && m_finishedCalls == 0;
+    };
+    QTest::mouseClick(CancelButton(), Qt::LeftButton);
+    m_window->dialogs->WhileShown = nullptr;
+    QVERIFY(shownWhileAsked);
+    QCOMPARE(m_finishedCalls, 1);
+    QCOMPARE(m_resultAtFinish, 2);
+    QVERIFY(!m_job->CancelRequested());
+    QVERIFY(Progress().isHidden());
+    QVERIFY(Form().isEnabled());
+}
+
+void TestShowMyProgress::watchedJobDestroyed() {
+    // A job destroyed while it runs ends the watch; the caller's callback, which would read
+    // its result, does not run.
+    MakeJob();
+    m_job->Start();
+    WatchJob();
+    QVERIFY(AwaitPhase());
+    // This work looks for the cancel only between its phases: let it on to them.
+    m_go.release(2);
+    m_job.reset();
+    QVERIFY(!Progress().IsWatching());
+    QVERIFY(Progress().isHidden());
+    QVERIFY(Form().isEnabled());
+    QCOMPARE(m_finishedCalls, 0);
+    QVERIFY(Form().close());
+}
+
+void TestShowMyProgress::finishedJobIsNotShown() {
+    TJobOf<int> job([](TJobContext &) { return 5; });
+    job.Start();
+    job.Wait();
+    int calls = 0;
+    Progress().Watch(job, CopyText, &Form(), [&calls] { ++calls; });
+    QCOMPARE(calls, 1);
+    QVERIFY(!Progress().IsWatching());
+    QVERIFY(Progress().isHidden());
+    QVERIFY(Form().isEnabled());
 }
 
 QTEST_MAIN(TestShowMyProgress)
