@@ -44,6 +44,8 @@ bool TFileListModel::RemoveFileRow(int row) {
 }
 
 void TFileListModel::AppendFile(TFileId file) {
+    if (!m_list.Store())
+        return; // a list of no scan has no file to add
     if (m_list.IsEmpty()) {
         // The empty row becomes the file's row.
         TFileList list(m_list.Store());

@@ -34,7 +34,7 @@ public:
     // Takes the file of a row off the list; the rows below move up and their numbers follow.
     // Refused (false) while the table has one row only: its last file stays.
     bool RemoveFileRow(int row);
-    // Adds a file of the list's store at the end.
+    // Adds a file of the list's store at the end; nothing while the list has no store.
     void AppendFile(TFileId file);
 
     // The texts of a row's cells, as the views show them (the path as the user's system names

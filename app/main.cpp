@@ -9,6 +9,7 @@
 #include "app/inputs.h"
 #include "app/screenfit.h"
 #include "app/showmyprogress.h"
+#include "core/jobs/job.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/stringgrid.h"
 #include "core/platform/errors.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QUrl>
 
@@ -329,13 +331,21 @@ void TForm1::LHomePageClick() {
     QDesktopServices::openUrl(QUrl(m_homePageUrl));
 }
 
-bool TForm1::ShowProgress(const QString &action, const QString &operationText, qint32 min,
-                          qint32 max, qint32 position) {
-    return m_progress->ShowProgress(action, operationText, min, max, position, this);
-}
-
-void TForm1::ShowProgressWords(const QString &words, bool busy) {
-    m_progress->SetWords(words, busy);
+void TForm1::RunJob(std::unique_ptr<TJob> job, const QString &operationText,
+                    std::function<void(TJob &job)> done) {
+    Q_ASSERT(!m_job);
+    m_job = std::move(job);
+    m_progress->Watch(*m_job, operationText, this, [this, done = std::move(done)] {
+        // The job goes once its signal is over, however its outcome is taken.
+        std::unique_ptr<TJob> ended = std::move(m_job);
+        const auto release = qScopeGuard([&ended] { ended.release()->deleteLater(); });
+        Guarded([&] {
+            ended->RethrowFailure();
+            done(*ended);
+        });
+        Q_EMIT OperationEnded();
+    });
+    m_job->Start();
 }
 
 void TForm1::showEvent(QShowEvent *event) {

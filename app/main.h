@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -18,6 +19,7 @@ class TForm1;
 class QKeyEvent;
 class QTableView;
 class TFShowMyProgress;
+class TJob;
 class TSelectableNode;
 class TListExtEditing;
 class TStringGrid;
@@ -167,15 +169,11 @@ public:
     QString TypedNeedSize() const;
     void SetTypedNeedSize(const QString &text);
 
-    // The progress protocol of long operations, with this window as the owner that is
-    // disabled while the progress window shows. False: the user confirmed a cancel.
-    bool ShowProgress(const QString &action, const QString &operationText, qint32 min, qint32 max,
-                      qint32 position);
-    // Words under the progress window's bar for the running operation; busy: the bar shows
-    // only that work goes on.
-    void ShowProgressWords(const QString &words, bool busy);
     // The progress window of this main window: created hidden with it, never its child.
     TFShowMyProgress &ProgressWindow() { return *m_progress; }
+    // Whether a long operation (the scan, the draw, the writing) runs now. Its handler has
+    // returned; the window shows its outcome when it ends, and then says OperationEnded.
+    bool Busy() const { return m_job != nullptr; }
 
     // Settings page.
     void ButSaveOptionsClick();
@@ -184,6 +182,10 @@ public:
     // The extension list: every move of its current cell and every edit typed in its editor.
     void ListExtSelectCell(int column, int row, bool &canSelect);
     void ListExtSetEditText(int column, int row, const QString &value);
+
+Q_SIGNALS:
+    // A long operation has ended and the window shows its outcome.
+    void OperationEnded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -202,6 +204,16 @@ private:
     void ShowPageSettings(const TStoredSettings &settings);
     // Adds the files of a completed "Записать!" to the history.
     void RecordWrittenFiles(const QStringList &written);
+    // Runs a long operation as a job on a worker thread, with the progress window bound to it;
+    // once it has ended, done runs with it (unless its work failed: the error is shown then).
+    // One at a time: the window is disabled meanwhile.
+    void RunJob(std::unique_ptr<TJob> job, const QString &operationText,
+                std::function<void(TJob &job)> done);
+    // The handlers' second halves, once their job has ended.
+    void ScanEnded(TJob &job);
+    void DrawEnded(TJob &job);
+    void CopyEnded(TJob &job);
+    void PlaylistEnded(TJob &job, const QString &fileName);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ShowFillBar();
     // Widens a file table's number column to its largest number and the other columns to
@@ -217,6 +229,8 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<TDialogs> m_dialogs;
     std::unique_ptr<TFShowMyProgress> m_progress;
+    // The long operation that runs now, if any.
+    std::unique_ptr<TJob> m_job;
     TWorkingState m_state;
     TFileListModel *m_fileList = nullptr;
     TFileListModel *m_copyList = nullptr;

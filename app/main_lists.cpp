@@ -10,6 +10,7 @@
 #include "core/lists/folderscan.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/stringgrid.h"
+#include "core/run/runjobs.h"
 #include "ui_main.h"
 
 #include <QApplication>
@@ -73,31 +74,28 @@ void TForm1::STKeyDown(int key) {
 
 void TForm1::ButListClick() {
     FinishRestoringMarks();
-    {
-        const THourglass hourglass;
-        ClearFullList();
-        TExtensionRules rules;
-        for (int row = 0; row < m_listExt->RowCount(); ++row)
-            rules.ListRows.append(m_listExt->Cell(0, row));
-        rules.AllowAll = ui->ExtAll->isChecked();
-        // The walk runs on a thread of its own while this one repaints and fills the list;
-        // it reads a copy of the tree's marks, so the tree stays free to repaint meanwhile.
-        const std::unique_ptr<TFolderMarkTree> marks =
-            CopyTreeFolderMarks(*ui->ST, RootCaption(m_state.SourceDir));
-        std::optional<TFileList> found = ScanSourceFolderInBackground(
-            m_state.SourceDir, *marks, rules,
-            [this](const QString &action, const QString &operationText, qint32 min, qint32 max,
-                   qint32 position) {
-                return ShowProgress(action, operationText, min, max, position);
-            },
-            [this](const QString &words, bool busy) { ShowProgressWords(words, busy); });
-        // A cancelled scan leaves no part of a list.
-        if (found && !found->IsEmpty())
-            m_fileList->SetList(std::move(*found));
-        else if (found)
-            m_fileList->ShowNoFilesFound();
-        ShowTotals(TPage::AllFiles);
-        ui->ButTrelik->setEnabled(m_fileList->FileCount() > 0);
-    }
+    ClearFullList();
+    TExtensionRules rules;
+    for (int row = 0; row < m_listExt->RowCount(); ++row)
+        rules.ListRows.append(m_listExt->Cell(0, row));
+    rules.AllowAll = ui->ExtAll->isChecked();
+    // The walk reads a copy of the tree's marks, so the tree stays free to repaint meanwhile.
+    std::shared_ptr<const TFolderMarks> marks =
+        CopyTreeFolderMarks(*ui->ST, RootCaption(m_state.SourceDir));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RunJob(MakeScanJob(m_state.SourceDir, std::move(marks), rules), ScanOperationText(),
+           [this](TJob &job) { ScanEnded(job); });
+}
+
+void TForm1::ScanEnded(TJob &job) {
+    QApplication::restoreOverrideCursor();
+    const std::optional<TFileList> &found = static_cast<TScanJob &>(job).Result();
+    // A cancelled scan leaves no part of a list, and claims nothing of the folder.
+    if (found && !found->IsEmpty())
+        m_fileList->SetList(*found);
+    else if (found)
+        m_fileList->ShowNoFilesFound();
+    ShowTotals(TPage::AllFiles);
+    ui->ButTrelik->setEnabled(m_fileList->FileCount() > 0);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::AllFiles));
 }

@@ -84,7 +84,9 @@ void TForm1::LoadSettings(const QString &fileName) {
 }
 
 void TForm1::LoadSettings(const TProfile &profile, const QString &fileName, bool refused) {
-    const TStoredSettings s = ReadStoredSettings(profile, m_state.ProgramDir);
+    TStoredSettings s = ReadStoredSettings(profile, m_state.ProgramDir);
+    // A list without its add row at the end is unusable: the page goes back to its defaults.
+    ResetUnusableSettingsPage(s);
     if (refused) {
         // Said once the window is up: while it is being created there is nothing to show it on.
         const QString text = tr("Файл настроек не прочитан (это не обычный файл или "
@@ -101,9 +103,6 @@ void TForm1::LoadSettings(const TProfile &profile, const QString &fileName, bool
     m_listExt->SetRowCount(static_cast<int>(s.Extensions.size()));
     for (qsizetype row = 0; row < s.Extensions.size(); ++row)
         m_listExt->SetCell(0, static_cast<int>(row), s.Extensions[row]);
-    // A list without its add row at the end is unusable: the page goes back to its defaults.
-    if (s.Extensions.constLast().isEmpty())
-        ButResetDefaultClick();
 
     PlaceWindow(*this, s.Form, s.Maximized);
     SetPanelLeftWidth(s.Panel.Width);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/clirun.h"
 
+#include "core/jobs/job.h"
 #include "core/lists/draworder.h"
 #include "core/lists/foldermarks.h"
 #include "core/lists/folderscan.h"
@@ -9,6 +10,8 @@
 #include "core/lists/stringgrid.h"
 #include "core/platform/console.h"
 #include "core/platform/errors.h"
+#include "core/run/runflow.h"
+#include "core/run/runjobs.h"
 #include "core/settings/extlist.h"
 #include "core/settings/profile.h"
 #include "core/settings/runhistory.h"
@@ -86,18 +89,7 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     }
     // A settings page whose extension list is unusable goes back to its defaults, as in the
     // window.
-    if (s.Extensions.isEmpty() || s.Extensions.constLast().isEmpty()) {
-        const TStoredSettings defaults;
-        s.CheckName = defaults.CheckName;
-        s.ExtInList = defaults.ExtInList;
-        s.ExtAll = defaults.ExtAll;
-        s.NeedSize = defaults.NeedSize;
-        TStringGrid list(1, 0);
-        ResetExtList(list);
-        s.Extensions.clear();
-        for (int row = 0; row < list.RowCount(); ++row)
-            s.Extensions << list.Cell(0, row);
-    }
+    ResetUnusableSettingsPage(s);
 
     TRunPlan plan;
     plan.Source = FullPath(options.Source.value_or(s.DirIn), programDir);
@@ -175,39 +167,32 @@ public:
 
     ~TProgressLine() { Clear(); }
 
-    bool operator()(const QString &action, const QString &operationText, qint32 min, qint32 max,
-                    qint32 position) {
-        if (action == ProgressStop()) {
-            Clear();
-        } else if (m_shown) {
-            if (operationText != m_operation) {
-                m_operation = operationText;
-                m_words.clear();
-            }
-            Update(min, max, position);
-        }
-        return StopSignal() == 0;
-    }
-
-    // The words of the operation in hand (a copy's file, megabytes and time left), shown in
-    // place of its position.
-    void SetWords(const QString &words) { m_words = words; }
-
-private:
-    using TClock = std::chrono::steady_clock;
-
-    void Update(qint32 min, qint32 max, qint32 position) {
+    // The progress of a job: the words of the operation in hand (a copy's file, megabytes and
+    // time left) or else the operation (that of the job's phase when it has one) with its count.
+    void Show(const QString &operationText, const TJobProgress &progress) {
+        if (!m_shown)
+            return;
         const TClock::time_point now = TClock::now();
         if (m_onScreen && now - m_lastShown < std::chrono::milliseconds(100))
             return;
-        QString line = m_operation;
-        if (!m_words.isEmpty())
-            line = m_words.split(u'\n').join(QStringLiteral(" · "));
-        else if (max > min)
-            line += QStringLiteral(" %1 из %2").arg(position - min).arg(max - min);
+        QString line = progress.Operation.isEmpty() ? operationText : progress.Operation;
+        if (!progress.Words.isEmpty())
+            line = progress.Words.split(u'\n').join(QStringLiteral(" · "));
+        else if (progress.Total > 0)
+            line += QStringLiteral(" %1 из %2").arg(progress.Done).arg(progress.Total);
         Show(Elided(line));
         m_lastShown = now;
     }
+
+    void Clear() {
+        if (!m_onScreen)
+            return;
+        Print(m_stream, QStringLiteral("\r\x1b[K"));
+        m_onScreen = false;
+    }
+
+private:
+    using TClock = std::chrono::steady_clock;
 
     // The line cut in the middle to the terminal's width.
     QString Elided(const QString &line) const {
@@ -224,20 +209,27 @@ private:
         m_onScreen = true;
     }
 
-    void Clear() {
-        if (!m_onScreen)
-            return;
-        Print(m_stream, QStringLiteral("\r\x1b[K"));
-        m_onScreen = false;
-    }
-
     std::FILE *m_stream;
     bool m_shown;
-    QString m_operation;
-    QString m_words;
     bool m_onScreen = false;
     TClock::time_point m_lastShown;
 };
+
+// Runs a job of the run and waits for its end: the progress line follows it, and a stop signal
+// asks it to stop. A failure of its work is thrown again here.
+void RunHere(TJob &job, const QString &operationText, TProgressLine &line) {
+    QObject::connect(&job, &TJob::ProgressChanged, &job,
+                     [&](const TJobProgress &progress) { line.Show(operationText, progress); });
+    const auto stopWhenAsked = [&job] {
+        if (StopSignal() != 0)
+            job.RequestCancel();
+    };
+    stopWhenAsked();
+    job.Start();
+    job.Wait(stopWhenAsked);
+    line.Clear();
+    job.RethrowFailure();
+}
 
 // What a run that was stopped by a signal had done.
 QString InterruptedReport(const TCopyRunResult *copy) {
@@ -265,31 +257,23 @@ int Interrupted(const TCliStreams &streams, const TCopyRunResult *copy) {
 // the fresh picks rely on it; the reason is then told.
 bool RecordWrittenFiles(const TRunPlan &plan, const QStringList &written,
                         const TCliStreams &streams) {
-    try {
-        RecordRun(plan.HistoryFile, written);
-    } catch (const EWriteError &error) {
-        if (!plan.Draw.Fresh)
-            return true;
-        PrintLine(streams.Err, ErrorTextForDisplay(error.Message()));
-        return false;
-    }
-    return true;
+    const std::optional<QString> failure =
+        ::RecordWrittenFiles(plan.HistoryFile, written, plan.Draw.Fresh);
+    if (failure)
+        PrintLine(streams.Err, ErrorTextForDisplay(*failure));
+    return !failure;
 }
 
 int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &streams) {
     TProgressLine progressLine(streams, !options.Quiet);
-    const TProgressFunction progress = [&progressLine](const QString &action,
-                                                       const QString &operationText, qint32 min,
-                                                       qint32 max, qint32 position) {
-        return progressLine(action, operationText, min, max, position);
-    };
 
     // The same scan as the window's, sizes read on several threads; a stop signal ends it
     // at its next step.
-    const TExclusionListMarks marks(RootCaption(plan.Source), plan.Excluded);
-    const std::optional<TFileList> fullList = ScanSourceFolderInBackground(
-        plan.Source, marks, plan.Rules, progress,
-        [&progressLine](const QString &words, bool) { progressLine.SetWords(words); });
+    const std::unique_ptr<TScanJob> scan = MakeScanJob(
+        plan.Source, std::make_shared<TExclusionListMarks>(RootCaption(plan.Source), plan.Excluded),
+        plan.Rules);
+    RunHere(*scan, ScanOperationText(), progressLine);
+    const std::optional<TFileList> &fullList = scan->Result();
     if (!fullList || StopSignal() != 0)
         return Interrupted(streams, nullptr);
     if (fullList->IsEmpty()) {
@@ -302,24 +286,28 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     else
         Randomize();
     PrintLine(streams.Err, QStringLiteral("seed: %1").arg(RandomSeed()));
-    TDrawOptions drawOptions;
-    if (plan.FreeSpace) {
-        const std::optional<TDrawOptions> fit =
-            DestinationDrawOptions(plan.Target, plan.DevicePlaylist && plan.Playlist.isEmpty());
-        if (!fit)
-            throw EAppError(QStringLiteral("Указана неверная конечная папка!"));
-        drawOptions = *fit;
-        PrintLine(streams.Err,
-                  QStringLiteral("Свободно в конечной папке: %1 байт").arg(*fit->LimitBytes));
-    }
-    drawOptions.Fill = plan.Fill;
-    const TRecentFiles recent =
-        RecentFiles(plan.Draw.Fresh ? ReadRunHistory(plan.HistoryFile) : TRunHistory(), plan.Draw);
-    const std::vector<qint32> order = BuildDrawOrder(*fullList, plan.Draw.Balance, recent);
-    TFileList copyList;
-    if (!DrawCopyList(*fullList, copyList, plan.SizeText, order, progress, drawOptions))
+    TDrawPlan drawPlan;
+    drawPlan.LimitText = plan.SizeText;
+    drawPlan.FreeSpace = plan.FreeSpace;
+    drawPlan.Fill = plan.Fill;
+    drawPlan.PlaylistBeside = plan.DevicePlaylist && plan.Playlist.isEmpty();
+    drawPlan.Target = plan.Target;
+    drawPlan.Order = plan.Draw;
+    drawPlan.HistoryFile = plan.HistoryFile;
+    const std::optional<TDrawOptions> drawOptions = DrawOptionsOf(drawPlan);
+    if (!drawOptions)
+        throw EAppError(QStringLiteral("Указана неверная конечная папка!"));
+    if (drawOptions->LimitBytes)
+        PrintLine(
+            streams.Err,
+            QStringLiteral("Свободно в конечной папке: %1 байт").arg(*drawOptions->LimitBytes));
+    const std::unique_ptr<TDrawJob> draw = MakeDrawJob(*fullList, drawPlan, *drawOptions);
+    RunHere(*draw, DrawOperationText(), progressLine);
+    const TDrawJobResult &drawn = draw->Result();
+    if (!drawn.Outcome.Finished)
         return Interrupted(streams, nullptr);
-    if (const int recentDrawn = CountRecentFiles(copyList, recent); recentDrawn > 0)
+    const TFileList &copyList = drawn.Drawn;
+    if (const int recentDrawn = drawn.Outcome.RecentDrawn; recentDrawn > 0)
         PrintLine(streams.Err, QStringLiteral("Файлов из недавних списков: %1").arg(recentDrawn));
 
     if (options.DryRun) {
@@ -333,8 +321,10 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     }
 
     if (!plan.Playlist.isEmpty()) {
-        const TPlaylistResult written = WritePlaylist(copyList, plan.Playlist, progress);
-        if (StopSignal() != 0)
+        const std::unique_ptr<TPlaylistJob> job = MakePlaylistJob(copyList, plan.Playlist);
+        RunHere(*job, PlaylistOperationText(), progressLine);
+        const TPlaylistResult &written = job->Result().Written;
+        if (job->Result().Cancelled || StopSignal() != 0)
             return Interrupted(streams, nullptr);
         PrintLine(streams.Err, QStringLiteral("Готово"));
         const bool recorded = RecordWrittenFiles(plan, copyList.Paths(), streams);
@@ -345,9 +335,10 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
 
     TCopyOptions copyOptions;
     copyOptions.DevicePlaylist = plan.DevicePlaylist;
-    const TCopyRunResult result = CopyListedFiles(
-        copyList, plan.Target, plan.Numbered, progress, copyOptions,
-        [&progressLine](const QString &words, bool) { progressLine.SetWords(words); });
+    const std::unique_ptr<TCopyJob> copy =
+        MakeCopyJob(copyList, plan.Target, plan.Numbered, copyOptions);
+    RunHere(*copy, CopyOperationText(), progressLine);
+    const TCopyRunResult &result = copy->Result();
     if (result.Cancelled)
         return Interrupted(streams, &result);
     PrintLine(streams.Err, CopyClosingMessage(result));

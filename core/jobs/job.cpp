@@ -72,12 +72,27 @@ std::optional<TJobProgress> TJobContext::ProgressSince(quint64 &seenVersion) con
     return m_progress;
 }
 
+namespace {
+
+std::function<void(TJobContext &)> &StepHook() {
+    static std::function<void(TJobContext &)> hook;
+    return hook;
+}
+
+} // namespace
+
+void TJobContext::SetStepHook(std::function<void(TJobContext &context)> hook) {
+    StepHook() = std::move(hook);
+}
+
 TProgressFunction TJobContext::ProgressProtocol() {
     return [this, start = ProgressStart()](const QString &action, const QString &operationText,
                                            qint32 min, qint32 max, qint32 position) {
         if (action == start) {
             SetOperation(operationText);
             SetProgress(qint64(position) - min, std::max<qint64>(0, qint64(max) - min));
+            if (const auto &hook = StepHook())
+                hook(*this);
         }
         return !CancelRequested();
     };
@@ -120,12 +135,15 @@ void TJob::Start() {
     m_thread->start();
 }
 
-void TJob::Wait() {
+void TJob::Wait(const std::function<void()> &tick) {
     Q_ASSERT_X(QThread::currentThread() == thread(), "TJob::Wait", "called off the job's thread");
     if (m_state != TState::Running)
         return;
-    while (!m_thread->wait(QDeadlineTimer(ProgressIntervalMs)))
+    while (!m_thread->wait(QDeadlineTimer(ProgressIntervalMs))) {
+        if (tick)
+            tick();
         DeliverProgress();
+    }
     WorkEnded();
 }
 

@@ -61,6 +61,11 @@ public:
     TProgressFunction ProgressProtocol();
     TProgressWordsFunction WordsProtocol();
 
+    // For tests: called on the worker at every "start" step of the step protocol, before the
+    // cancel is looked at, so that a test can ask for a cancel at a step of its choice, as a user
+    // might. Set it while no job runs; an empty function removes it.
+    static void SetStepHook(std::function<void(TJobContext &context)> hook);
+
 private:
     std::atomic<bool> m_cancel{false};
     mutable QMutex m_mutex;
@@ -106,8 +111,9 @@ public:
     // Blocks until the work has ended and then delivers Finished, unless it was delivered
     // before; meanwhile delivers ProgressChanged at the usual pace. Everything happens on the
     // calling thread, which must be the job's, and no event is processed. Returns at once
-    // when the job was not started.
-    void Wait();
+    // when the job was not started. tick, when given, runs at the same pace (whether or not
+    // there is progress to deliver): a command line looks for a stop signal there.
+    void Wait(const std::function<void()> &tick = {});
 
     bool IsStarted() const { return m_state != TState::Idle; }
     // Started, and Finished not delivered yet.

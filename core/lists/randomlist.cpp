@@ -110,11 +110,14 @@ private:
 
 } // namespace
 
+QString DrawOperationText() {
+    return QCoreApplication::translate("Draw", "формирование случайного списка.");
+}
+
 bool DrawCopyList(const TFileList &fullList, TFileList &copyList, const QString &limitText,
                   const std::vector<qint32> &permutation, const TProgressFunction &progress,
                   const TDrawOptions &options) {
-    const QString operationText =
-        QCoreApplication::translate("Draw", "формирование случайного списка.");
+    const QString operationText = DrawOperationText();
     const QString start = ProgressStart();
     copyList = TFileList(fullList.Store());
     const int count = static_cast<int>(permutation.size());

@@ -41,6 +41,9 @@ struct TDrawOptions {
     qint64 BytesPerNameUnit = 0;
 };
 
+// The operation text of the draw in the progress protocol.
+QString DrawOperationText();
+
 // Fills the copy list anew from the full list, taking the full list's files in the order of
 // permutation (row numbers from 1) while the running total stays within the limit typed as
 // limitText (or options.LimitBytes). Sizes are counted in bytes. Without options.Fill the first

@@ -12,8 +12,9 @@ bool ExtListSelectCell(TStringGrid &list, int column, int row) {
 }
 
 void ResetExtList(TStringGrid &list) {
-    list.SetRowCount(2);
+    const QStringList rows = DefaultExtListRows();
+    list.SetRowCount(static_cast<int>(rows.size()));
     list.ClearCells();
-    list.SetCell(0, 0, QStringLiteral(".mp3"));
-    list.SetCell(0, 1, ExtListAddRow());
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        list.SetCell(0, static_cast<int>(row), rows[row]);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TStringGrid;
 
@@ -15,5 +16,9 @@ inline QString ExtListAddRow() {
 // instead, for the caller to make current.
 bool ExtListSelectCell(TStringGrid &list, int column, int row);
 
-// The default list: ".mp3", then the add row.
+// The rows of the default list: ".mp3", then the add row.
+inline QStringList DefaultExtListRows() {
+    return {QStringLiteral(".mp3"), ExtListAddRow()};
+}
+// Puts the default list into the table.
 void ResetExtList(TStringGrid &list);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/storedsettings.h"
 
+#include "core/settings/extlist.h"
+
 #include "core/settings/profile.h"
 
 #include <algorithm>
@@ -272,4 +274,27 @@ void SaveStoredSettings(const QString &fileName, const TStoredSettings &settings
     TProfile profile = TProfile::ForUpdate(fileName);
     WriteStoredSettings(profile, settings);
     profile.SaveToFile(fileName);
+}
+
+void ResetSettingsPage(TStoredSettings &settings) {
+    const TStoredSettings defaults;
+    settings.CheckName = defaults.CheckName;
+    settings.CheckWinAmp = defaults.CheckWinAmp;
+    settings.CheckFill = defaults.CheckFill;
+    settings.CheckFreeSpace = defaults.CheckFreeSpace;
+    settings.CheckDevicePlaylist = defaults.CheckDevicePlaylist;
+    settings.CheckFresh = defaults.CheckFresh;
+    settings.FreshRuns = defaults.FreshRuns;
+    settings.CheckBalance = defaults.CheckBalance;
+    settings.ExtInList = defaults.ExtInList;
+    settings.ExtAll = defaults.ExtAll;
+    settings.NeedSize = defaults.NeedSize;
+    settings.Extensions = DefaultExtListRows();
+}
+
+bool ResetUnusableSettingsPage(TStoredSettings &settings) {
+    if (!settings.Extensions.isEmpty() && !settings.Extensions.constLast().isEmpty())
+        return false;
+    ResetSettingsPage(settings);
+    return true;
 }

@@ -62,6 +62,14 @@ struct TStoredSettings {
     friend bool operator==(const TStoredSettings &, const TStoredSettings &) = default;
 };
 
+// The options of the settings page as the defaults have them: its check boxes, the extension
+// filter, the size, the number of recent lists and the extension list. "Восстановить умолчания"
+// does this.
+void ResetSettingsPage(TStoredSettings &settings);
+// An extension list whose last row is empty cannot be used: then the settings page goes back to
+// its defaults, in the window and on the command line alike. True when it did.
+bool ResetUnusableSettingsPage(TStoredSettings &settings);
+
 // The defaults for a program started in programDir.
 TStoredSettings DefaultStoredSettings(const QString &programDir);
 

@@ -11,6 +11,7 @@
 #include "core/platform/writebehind.h"
 #include "core/writing/devicefit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -41,7 +42,11 @@ QString CopyTargetPath(const QString &targetDir, const QString &source, int row,
 }
 
 QString CopyOperationText() {
-    return QStringLiteral("запись выбранных файлов в конечную папку.");
+    return QCoreApplication::translate("Writing", "запись выбранных файлов в конечную папку.");
+}
+
+QString PlaylistOperationText() {
+    return QCoreApplication::translate("Writing", "создание плейлиста Winamp.");
 }
 
 namespace {
@@ -281,7 +286,7 @@ bool FitsPlaylistLine(const QString &path) {
 
 TPlaylistResult WritePlaylist(const TFileList &copyList, const QString &fileName,
                               const TProgressFunction &progress) {
-    const QString operationText = QStringLiteral("создание плейлиста Winamp.");
+    const QString operationText = PlaylistOperationText();
     TPlaylistResult result;
     TSystemTextFile file(fileName);
     if (!file.Open())

@@ -10,6 +10,9 @@
 // The operation text of a copy run in the progress protocol.
 QString CopyOperationText();
 
+// The operation text of a playlist run.
+QString PlaylistOperationText();
+
 // True when path names an existing folder.
 bool TargetFolderExists(const QString &path);
 

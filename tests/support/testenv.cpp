@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/testenv.h"
 
+#include <QTest>
+
 #include "app/main.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -27,6 +29,10 @@ bool MakeFile(const QString &path, qint64 size) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return size == 0 || file.resize(size);
+}
+
+bool WaitUntilIdle(TForm1 &form, int timeoutMs) {
+    return QTest::qWaitFor([&form] { return !form.Busy(); }, timeoutMs);
 }
 
 TTestWindow::TTestWindow()

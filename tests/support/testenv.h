@@ -34,6 +34,10 @@ bool MakeFile(const QString &path, qint64 size = 0);
 // Makes a folder and its parents.
 bool MakeDir(const QString &path);
 
+// Waits, running the event loop, until a window's long operation has ended; false when it has
+// not within the time.
+bool WaitUntilIdle(TForm1 &form, int timeoutMs = 60000);
+
 // A main window with scripted dialogs installed.
 struct TTestWindow {
     std::unique_ptr<TForm1> form;
@@ -42,6 +46,9 @@ struct TTestWindow {
     TTestWindow();
     ~TTestWindow();
     TForm1 *operator->() const { return form.get(); }
+    // Waits, running the event loop, until the window's long operation (scan, draw, writing)
+    // has ended and the window shows its outcome; false when it has not within the time.
+    bool WaitIdle(int timeoutMs = 60000) const { return WaitUntilIdle(*form, timeoutMs); }
     // A child control of the window by its object name.
     template <typename T>
     T *Find(const QString &name) const {

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/run/runjobs.h"
+
+#include "core/lists/formatmb.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+std::unique_ptr<TScanJob> MakeScanJob(const QString &sourceDir,
+                                      std::shared_ptr<const TFolderMarks> marks,
+                                      const TExtensionRules &rules) {
+    return std::make_unique<TScanJob>([sourceDir, marks = std::move(marks),
+                                       rules](TJobContext &context) {
+        return ScanSourceFolderInBackground(sourceDir, *marks, rules, context.ProgressProtocol(),
+                                            context.WordsProtocol());
+    });
+}
+
+QString DrawProgressWords(int files, qint64 bytes) {
+    return QCoreApplication::translate("Draw", "Выбрано файлов: %1, %2 МБ")
+        .arg(files)
+        .arg(FormatMB(static_cast<double>(bytes) / 1e6));
+}
+
+std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
+                                      const TDrawOptions &options) {
+    return std::make_unique<TDrawJob>([fullList = std::move(fullList), plan,
+                                       options](TJobContext &context) {
+        TDrawJobResult result;
+        const TProgressFunction steps = context.ProgressProtocol();
+        const QString start = ProgressStart();
+        // A step of the draw takes far less than a report: only one in many is reported,
+        // the first always, while every step looks for a cancel.
+        constexpr unsigned ReportEvery = 1024;
+        unsigned step = 0;
+        const TProgressFunction progress = [&](const QString &action, const QString &operationText,
+                                               qint32 min, qint32 max, qint32 position) {
+            if (action != start)
+                return steps(action, operationText, min, max, position);
+            if (step++ % ReportEvery != 0)
+                return !context.CancelRequested();
+            context.SetWords(DrawProgressWords(result.Drawn.Count(), result.Drawn.TotalBytes()),
+                             false);
+            return steps(action, operationText, min, max, position);
+        };
+        result.Outcome = DrawFromPlan(fullList, plan, options, result.Drawn, progress);
+        return result;
+    });
+}
+
+std::unique_ptr<TCopyJob> MakeCopyJob(TFileList copyList, const QString &targetDir, bool numbered,
+                                      const TCopyOptions &options) {
+    return std::make_unique<TCopyJob>(
+        [copyList = std::move(copyList), targetDir, numbered, options](TJobContext &context) {
+            return CopyListedFiles(copyList, targetDir, numbered, context.ProgressProtocol(),
+                                   options, context.WordsProtocol());
+        });
+}
+
+std::unique_ptr<TPlaylistJob> MakePlaylistJob(TFileList copyList, const QString &fileName) {
+    return std::make_unique<TPlaylistJob>(
+        [copyList = std::move(copyList), fileName](TJobContext &context) {
+            TPlaylistJobResult result;
+            const TProgressFunction steps = context.ProgressProtocol();
+            result.Written = WritePlaylist(copyList, fileName,
+                                           [&](const QString &action, const QString &operationText,
+                                               qint32 min, qint32 max, qint32 position) {
+                                               const bool goOn =
+                                                   steps(action, operationText, min, max, position);
+                                               if (!goOn)
+                                                   result.Cancelled = true;
+                                               return goOn;
+                                           });
+            return result;
+        });
+}

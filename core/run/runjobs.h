@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/jobs/job.h"
+#include "core/lists/filelist.h"
+#include "core/lists/foldermarks.h"
+#include "core/lists/folderscan.h"
+#include "core/run/runflow.h"
+#include "core/writing/writer.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The long operations of a run as jobs, the same for the window and the command line: each
+// works on its own copies of what it reads, so that nothing the user changes meanwhile reaches
+// it.
+
+// "Общий список": the full list, or nothing when the user cancelled.
+using TScanJob = TJobOf<std::optional<TFileList>>;
+std::unique_ptr<TScanJob> MakeScanJob(const QString &sourceDir,
+                                      std::shared_ptr<const TFolderMarks> marks,
+                                      const TExtensionRules &rules);
+
+// "Создать список": the files drawn (those taken before a cancel too) and what the draw did.
+struct TDrawJobResult {
+    TFileList Drawn;
+    TDrawOutcome Outcome;
+};
+using TDrawJob = TJobOf<TDrawJobResult>;
+// The generator is used as it stands when the job starts: the caller seeds it first.
+std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
+                                      const TDrawOptions &options);
+// The words under the bar while a draw goes on.
+QString DrawProgressWords(int files, qint64 bytes);
+
+// "Записать!" as a copy: the copies, the playlist beside them when asked, and the flush.
+using TCopyJob = TJobOf<TCopyRunResult>;
+std::unique_ptr<TCopyJob> MakeCopyJob(TFileList copyList, const QString &targetDir, bool numbered,
+                                      const TCopyOptions &options);
+
+// "Записать!" as a playlist. A cancel keeps the lines written so far. A playlist that cannot be
+// written fails the job with EWriteError.
+struct TPlaylistJobResult {
+    TPlaylistResult Written;
+    bool Cancelled = false;
+};
+using TPlaylistJob = TJobOf<TPlaylistJobResult>;
+std::unique_ptr<TPlaylistJob> MakePlaylistJob(TFileList copyList, const QString &fileName);
