@@ -1,26 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line front end, driven as a process on small folder trees.
+#include "app/filelistmodel.h"
 #include "core/lists/draworder.h"
-#include "core/lists/filetables.h"
 #include "core/lists/foldermarks.h"
 #include "core/lists/folderscan.h"
+#include "core/lists/formatmb.h"
 #include "core/lists/randomlist.h"
-#include "core/lists/stringgrid.h"
-#include "core/lists/workingstate.h"
 #include "core/settings/runhistory.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include "tests/support/smalltmpfs.h"
+#include "tests/support/testenv.h"
 
 #include <csignal>
 #include <utility>
@@ -34,7 +40,7 @@ struct TRun {
 };
 
 // A file of the given size whose bytes depend on its name, so that copies can be compared.
-bool MakeFile(const QString &path, qint64 size) {
+bool MakeNamedFile(const QString &path, qint64 size) {
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
     QFile file(path);
@@ -76,6 +82,55 @@ QByteArray Content(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The program's generator is a linear congruential sequence, seed -> a * seed + c modulo 2^32
+// with an odd a, so its steps can be taken back. a and c are read off the generator itself.
+class TGeneratorSteps {
+public:
+    TGeneratorSteps() {
+        const quint32 kept = RandomSeed();
+        SetRandomSeed(0);
+        RandomBelow(1);
+        m_increment = RandomSeed();
+        SetRandomSeed(1);
+        RandomBelow(1);
+        m_multiplier = RandomSeed() - m_increment;
+        SetRandomSeed(kept);
+        // Newton's steps: each one doubles the low bits in which the inverse is right, and
+        // an odd number is its own inverse in the lowest three.
+        m_inverse = m_multiplier;
+        for (int step = 0; step < 4; ++step)
+            m_inverse *= 2u - m_multiplier * m_inverse;
+    }
+
+    bool Invertible() const { return m_multiplier * m_inverse == 1u; }
+    quint32 Back(quint32 seed) const { return (seed - m_increment) * m_inverse; }
+
+private:
+    quint32 m_multiplier = 0;
+    quint32 m_increment = 0;
+    quint32 m_inverse = 0;
+};
+
+// The seeds from which building the draw order of this list ends with the generator at after.
+// The order takes the same number of steps for every seed (the shuffle's or the balance's
+// steps for the list and its recent files), so only the seed that many steps back qualifies.
+QList<quint32> SeedsOfDrawOrder(const TFileList &fullList, bool balance, const TRecentFiles &recent,
+                                quint32 after) {
+    const TGeneratorSteps steps;
+    QList<quint32> seeds;
+    if (!steps.Invertible())
+        return seeds;
+    quint32 seed = after;
+    for (int back = 0; back <= 2 * fullList.Count(); ++back) {
+        SetRandomSeed(seed);
+        BuildDrawOrder(fullList, balance, recent);
+        if (RandomSeed() == after)
+            seeds << seed;
+        seed = steps.Back(seed);
+    }
+    return seeds;
+}
+
 } // namespace
 
 class TestCli : public QObject {
@@ -97,6 +152,8 @@ private Q_SLOTS:
     void linksNoWidgets();
     void freshPicksShareTheWindowsHistory();
     void drawsAsTheWindowDoes();
+    void windowAndFrontEndDrawTheSameList_data();
+    void windowAndFrontEndDrawTheSameList();
 
 private:
     QString Path(const QString &name) const { return m_dir->filePath(name); }
@@ -112,9 +169,9 @@ void TestCli::init() {
     QVERIFY(m_dir->isValid());
     // Thirty small files in three folders, and a file of another extension.
     for (int i = 1; i <= 30; ++i)
-        QVERIFY(MakeFile(Path(QStringLiteral("src/%1/%2.mp3").arg(QChar(u'A' + i % 3)).arg(i)),
-                         1000 * i));
-    QVERIFY(MakeFile(Path(QStringLiteral("src/A/cover.jpg")), 500));
+        QVERIFY(MakeNamedFile(Path(QStringLiteral("src/%1/%2.mp3").arg(QChar(u'A' + i % 3)).arg(i)),
+                              1000 * i));
+    QVERIFY(MakeNamedFile(Path(QStringLiteral("src/A/cover.jpg")), 500));
     QVERIFY(QDir().mkpath(Path(QStringLiteral("out"))));
 }
 
@@ -322,7 +379,7 @@ void TestCli::stopSignal() {
     // Large files, so that the signal comes while one of them is being copied.
     const QString source = Path(QStringLiteral("big"));
     for (int i = 1; i <= 3; ++i)
-        QVERIFY(MakeFile(source + QStringLiteral("/%1.bin").arg(i), 48 << 20));
+        QVERIFY(MakeNamedFile(source + QStringLiteral("/%1.bin").arg(i), 48 << 20));
     QProcess *process =
         Start({QStringLiteral("--source"), source, QStringLiteral("--target"),
                Path(QStringLiteral("out")), QStringLiteral("--ext"), QStringLiteral("*"),
@@ -441,13 +498,11 @@ void TestCli::drawsAsTheWindowDoes() {
     RecordRun(history, recentRun);
 
     // The window's calls over the same full list, with the seed the front end was given.
-    TStringGrid fileGrid(3, 1);
-    TWorkingState state;
-    ClearFullList(fileGrid, state);
     TExtensionRules rules;
     rules.ListRows = {QStringLiteral(".mp3"), QStringLiteral("<...>")};
-    ScanSourceFolder(source, TExclusionListMarks(RootCaption(source), {}), rules, fileGrid, state);
-    QCOMPARE(state.FileCount, 100);
+    const TFileList fullList =
+        ScanSourceFolder(source, TExclusionListMarks(RootCaption(source), {}), rules);
+    QCOMPARE(fullList.Count(), 100);
     // Each option alone and both; each run of a process takes a while, so a few seeds show
     // the same calls, and the shares that come of them are the core's to test.
     for (const auto &[fresh, balance] : {std::pair{false, false}, std::pair{true, false},
@@ -465,10 +520,10 @@ void TestCli::drawsAsTheWindowDoes() {
         for (const quint32 seed : {0u, 77u, 4294967295u}) {
             SetRandomSeed(seed);
             QStringList expected;
-            for (const qint32 row : BuildDrawOrder(fileGrid, state.FileCount, balance, recent)) {
+            for (const qint32 row : BuildDrawOrder(fullList, balance, recent)) {
                 if (expected.size() == 3)
                     break;
-                expected << fileGrid.Cell(ColName, row);
+                expected << fullList.Path(row - 1);
             }
             const TRun run =
                 Run(arguments + QStringList{QStringLiteral("--seed"), QString::number(seed)});
@@ -478,5 +533,87 @@ void TestCli::drawsAsTheWindowDoes() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestCli)
+void TestCli::windowAndFrontEndDrawTheSameList_data() {
+    QTest::addColumn<bool>("fresh");
+    QTest::addColumn<bool>("balance");
+    QTest::addColumn<bool>("fill");
+    QTest::newRow("no option") << false << false << false;
+    QTest::newRow("fill") << false << false << true;
+    QTest::newRow("fresh picks") << true << false << false;
+    QTest::newRow("balance") << false << true << false;
+    QTest::newRow("fresh picks, balance and fill") << true << true << true;
+}
+
+// The window's own draw, from its scan and its options, against the front end given the seed
+// that the window drew from the clock.
+void TestCli::windowAndFrontEndDrawTheSameList() {
+    QFETCH(bool, fresh);
+    QFETCH(bool, balance);
+    QFETCH(bool, fill);
+    // One file in a folder and 39 of many sizes in another, 20 of them written by the last run.
+    QVERIFY(MakeSmallFile(Path(QStringLiteral("mix/one/single.mp3")), 25'000));
+    QStringList recentRun;
+    for (int i = 1; i <= 39; ++i) {
+        const QString path = Path(QStringLiteral("mix/many/%1.mp3").arg(i));
+        QVERIFY(MakeSmallFile(path, 1000 * (1 + i * 7 % 23)));
+        if (i <= 20)
+            recentRun << path;
+    }
+    const QString source = Path(QStringLiteral("mix"));
+    const QString history = RunHistoryFilePath(Path(QStringLiteral("data.ini")));
+    RecordRun(history, recentRun);
+
+    // A window that starts in the folder the front end runs in shares its settings file's
+    // history. It writes its settings only when it closes, after the front end has run.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+    TTestWindow w;
+    QCOMPARE(w->HistoryFilePath(), history);
+    w->State().SourceDir = source;
+    w->BuildSourceTree();
+    w.Find<QAbstractButton>(QStringLiteral("ButList"))->click();
+    QCOMPARE(w->FileGridModel().FileCount(), 40);
+    w.Find<QCheckBox>(QStringLiteral("CheckFresh"))->setChecked(fresh);
+    w.Find<QSpinBox>(QStringLiteral("FreshRuns"))->setValue(5);
+    w.Find<QCheckBox>(QStringLiteral("CheckBalance"))->setChecked(balance);
+    w.Find<QCheckBox>(QStringLiteral("CheckFill"))->setChecked(fill);
+    w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(FormatMB(0.1));
+    w.Find<QAbstractButton>(QStringLiteral("ButTrelik"))->click();
+    const quint32 after = RandomSeed();
+    const QStringList drawn = w->CopyGridModel().List().Paths();
+    QVERIFY(!drawn.isEmpty());
+    QVERIFY(w->CopyGridModel().TotalBytes() <= 100'000);
+
+    TDrawOrderOptions order;
+    order.Fresh = fresh;
+    order.Balance = balance;
+    const QList<quint32> seeds = SeedsOfDrawOrder(
+        w->FileGridModel().List(), balance, RecentFiles(ReadRunHistory(history), order), after);
+    QCOMPARE(seeds.size(), 1);
+
+    QStringList arguments{QStringLiteral("--source"), source,
+                          QStringLiteral("--size"),   QStringLiteral("0.1"),
+                          QStringLiteral("--seed"),   QString::number(seeds.constFirst()),
+                          QStringLiteral("--dry-run")};
+    if (fresh)
+        arguments << QStringLiteral("--fresh") << QStringLiteral("5");
+    if (balance)
+        arguments << QStringLiteral("--balance");
+    if (fill)
+        arguments << QStringLiteral("--fill");
+    const TRun run = Run(arguments);
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(run.Out, drawn);
+    QVERIFY2(run.Err.contains(QStringLiteral("Выбрано файлов: %1 (").arg(drawn.size())),
+             qPrintable(run.Err));
+    // Both tell alike how many of the files drawn are recent ones.
+    const auto *recentWords = w.Find<QLabel>(QStringLiteral("LRecentFiles"));
+    if (recentWords->isHidden())
+        QVERIFY2(!run.Err.contains(QStringLiteral("недавних")), qPrintable(run.Err));
+    else
+        QVERIFY2(run.Err.contains(recentWords->text() + u'\n'), qPrintable(run.Err));
+}
+
+QTEST_MAIN(TestCli)
 #include "tst_cli.moc"

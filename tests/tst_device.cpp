@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Filling a device: the options on the settings page, the limit from the destination's free
 // space, names that FAT, exFAT and NTFS accept, and the playlist beside the copies.
-#include "core/lists/filetables.h"
-#include "core/lists/formatmb.h"
-#include "core/lists/stringgrid.h"
+#include "app/filelistmodel.h"
 #include "core/platform/filesystem.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/writer.h"
 #include "tests/support/exfatimage.h"
+#include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
@@ -21,6 +20,7 @@
 #include <QTest>
 
 #include <optional>
+#include <vector>
 
 #include <sys/statvfs.h>
 
@@ -45,18 +45,12 @@ QStringList EntriesOf(const QString &folder) {
                                   QDir::Name);
 }
 
-// A table of files as the scan leaves it: numbered rows with their paths, shown sizes and
-// exact byte counts.
-void SetFileTable(TStringGrid &grid, const QStringList &paths) {
-    grid.SetRowCount(std::max(2, static_cast<int>(paths.size()) + 1));
-    WriteFileTableHeader(grid);
-    for (int i = 0; i < paths.size(); ++i) {
-        const qint64 bytes = QFileInfo(paths[i]).size();
-        grid.SetCell(0, i + 1, QString::number(i + 1));
-        grid.SetCell(1, i + 1, paths[i]);
-        grid.SetCell(2, i + 1, FormatMB(static_cast<double>(bytes) / 1e6));
-        grid.SetRowBytes(i + 1, bytes);
-    }
+// A list of files as the scan leaves it: their paths with their exact sizes on disk.
+TFileList ListOf(const QStringList &paths) {
+    std::vector<TTestFile> files;
+    for (const QString &path : paths)
+        files.emplace_back(path, QFileInfo(path).size());
+    return MakeFileList(files);
 }
 
 // Bytes in use and bytes free for users on the file system of a folder.
@@ -178,9 +172,8 @@ void TestDevice::drawWithoutDestination() {
     TTestWindow w;
     w->State().TargetDir = m_dir->FilePath(QStringLiteral("gone"));
     const QStringList paths = MakeSources({10, 20});
-    SetFileTable(w->FileGridModel(), paths);
-    w->State().FileCount = 2;
-    SetFileTable(w->CopyGridModel(), {paths[1]});
+    w->FileGridModel().SetList(ListOf(paths));
+    w->CopyGridModel().SetList(ListOf({paths[1]}));
     auto *copyButton = w.Find<QAbstractButton>(QStringLiteral("ButCopy"));
     copyButton->setEnabled(true);
     w.Find<QCheckBox>(QStringLiteral("CheckFreeSpace"))->setChecked(true);
@@ -189,8 +182,9 @@ void TestDevice::drawWithoutDestination() {
     w->ButTrelikClick();
 
     QCOMPARE(w.dialogs->Messages(), QStringList{WrongTarget});
-    QCOMPARE(w->CopyGridModel().RowCount(), 2);
-    QCOMPARE(w->CopyGridModel().Cell(1, 1), paths[1]);
+    // The copy list stays as it was.
+    QCOMPARE(w->CopyGridModel().List().Paths(), QStringList{paths[1]});
+    QCOMPARE(w->CopyGridModel().TotalBytes(), 20);
     QVERIFY(copyButton->isEnabled());
     QCOMPARE(w.Find<QLineEdit>(QStringLiteral("NeedSize"))->text(), sizeText);
 }
@@ -230,8 +224,7 @@ void TestDevice::fillTheFreeSpace() {
 
     TTestWindow w;
     w->State().TargetDir = target;
-    SetFileTable(w->FileGridModel(), paths);
-    w->State().FileCount = static_cast<qint32>(paths.size());
+    w->FileGridModel().SetList(ListOf(paths));
     for (const QString &name : {QStringLiteral("CheckFill"), QStringLiteral("CheckFreeSpace")})
         w.Find<QCheckBox>(name)->setChecked(true);
     w.Find<QCheckBox>(QStringLiteral("CheckDevicePlaylist"))->setChecked(playlist);
@@ -244,7 +237,7 @@ void TestDevice::fillTheFreeSpace() {
     const qint64 used = UsageOf(target).used - usedBefore;
     QVERIFY2(used * 100 >= freeBefore * 97,
              qPrintable(QStringLiteral("%1 of %2 bytes").arg(used).arg(freeBefore)));
-    const int copies = w->CopyGridModel().RowCount() - 1;
+    const int copies = w->CopyGridModel().FileCount();
     QCOMPARE(EntriesOf(target).size(), copies + (playlist ? 1 : 0));
     QCOMPARE(QFile::exists(target + QStringLiteral("/playlist.m3u8")), playlist);
 }
@@ -318,11 +311,8 @@ void TestDevice::namesOnExfat() {
     }
     // A file that differs from a listed name only in letter case is there already.
     QVERIFY(WriteAll(fs.FilePath(QStringLiteral("track.mp3")), "the user's"));
-    TStringGrid grid(3, 1);
-    SetFileTable(grid, sources);
-
     const TCopyRunResult result = CopyListedFiles(
-        grid, fs.Path(), false,
+        ListOf(sources), fs.Path(), false,
         [](const QString &, const QString &, qint32, qint32, qint32) { return true; });
     QCOMPARE(result.Copied, 3);
     QCOMPARE(result.Skipped, 1);
@@ -350,7 +340,7 @@ void TestDevice::devicePlaylist() {
 
     TTestWindow w;
     w->State().TargetDir = target;
-    SetFileTable(w->CopyGridModel(), listed);
+    w->CopyGridModel().SetList(ListOf(listed));
     w.Find<QCheckBox>(QStringLiteral("CheckName"))->setChecked(true);
     w.Find<QCheckBox>(QStringLiteral("CheckDevicePlaylist"))->setChecked(true);
     w->ButCopyClick();

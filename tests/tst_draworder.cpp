@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/filelistmodel.h"
 #include "core/lists/draworder.h"
-#include "core/lists/filetables.h"
-#include "core/lists/formatmb.h"
+#include "core/lists/filelist.h"
 #include "core/lists/randomlist.h"
-#include "core/lists/stringgrid.h"
-#include "core/lists/workingstate.h"
 #include "core/settings/runhistory.h"
 #include "core/settings/storedsettings.h"
 #include "tests/cancelduringprogress.h"
+#include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 
@@ -23,22 +22,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <numeric>
+#include <utility>
 
 namespace {
 
-// A full list of the given paths, each of 1 MB.
-void FillFullList(TStringGrid &grid, TWorkingState &state, const QStringList &paths) {
-    grid.SetRowCount(std::max(2, static_cast<int>(paths.size()) + 1));
-    WriteFileTableHeader(grid);
-    for (int i = 0; i < paths.size(); ++i) {
-        grid.SetCell(ColNumber, i + 1, QString::number(i + 1));
-        grid.SetCell(ColName, i + 1, paths[i]);
-        grid.SetCell(ColSize, i + 1, FormatMB(1.0));
-        grid.SetRowBytes(i + 1, 1'000'000);
-    }
-    state.FileCount = static_cast<qint32>(paths.size());
-}
+constexpr qint64 MB = 1'000'000;
 
 QStringList Paths(const QString &pattern, int count) {
     QStringList paths;
@@ -48,17 +39,10 @@ QStringList Paths(const QString &pattern, int count) {
 }
 
 // The paths of the rows of an order.
-QStringList PathsOf(const TStringGrid &grid, const std::vector<qint32> &order) {
+QStringList OrderPaths(const TFileList &list, const std::vector<qint32> &order) {
     QStringList paths;
     for (const qint32 row : order)
-        paths << grid.Cell(ColName, row);
-    return paths;
-}
-
-QStringList CopyListPaths(const TStringGrid &copyGrid) {
-    QStringList paths;
-    for (int row = 1; row < copyGrid.RowCount(); ++row)
-        paths << copyGrid.Cell(ColName, row);
+        paths << list.Path(row - 1);
     return paths;
 }
 
@@ -71,6 +55,141 @@ bool IsPermutation(std::vector<qint32> order, qint32 count) {
 
 quint32 SeedOf(int draw) {
     return static_cast<quint32>(draw) * 2654435761u + 12345u;
+}
+
+QList<qint32> AsList(const std::vector<qint32> &order) {
+    return QList<qint32>(order.begin(), order.end());
+}
+
+// The folder of a path as its text gives it: everything before its last "/".
+QString FolderText(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QString NameText(const QString &path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// The draw order of rows 1 to paths.size() worked out from the paths alone, with the same uses
+// of the generator as the draw: a file is recent when its full path is a recent file, and a
+// file's folder is the text of its path before the last "/". The groups by age, the rows of
+// each in ascending order, are put into random order one after the other.
+std::vector<qint32> DrawOrderByPaths(const QStringList &paths, bool balance,
+                                     const TRecentFiles &recent) {
+    std::vector<qint32> order;
+    if (!balance && recent.isEmpty()) {
+        ShuffleIndexesFromCurrentSeed(order, static_cast<qint32>(paths.size()) - 1);
+        return order;
+    }
+    std::map<int, std::vector<qint32>> groups; // by age; -1 for the files of no recent run
+    for (qint32 row = 1; row <= paths.size(); ++row)
+        groups[recent.value(paths[row - 1], -1)].push_back(row);
+    for (auto &[age, rows] : groups) {
+        if (!balance) {
+            for (size_t j = rows.size() - 1; j >= 1; --j)
+                std::swap(rows[static_cast<size_t>(RandomBelow(static_cast<qint32>(j) + 1))],
+                          rows[j]);
+            order.insert(order.end(), rows.begin(), rows.end());
+            continue;
+        }
+        // Each step: a folder with rows left, each folder with the same chance (folders in the
+        // order they first come up, an emptied one giving its place to the last), then one of
+        // its rows, each with the same chance.
+        QHash<QString, size_t> folderIndex;
+        std::vector<std::vector<qint32>> byFolder;
+        for (const qint32 row : rows) {
+            const QString folder = FolderText(paths[row - 1]);
+            if (!folderIndex.contains(folder)) {
+                folderIndex.insert(folder, byFolder.size());
+                byFolder.emplace_back();
+            }
+            byFolder[folderIndex.value(folder)].push_back(row);
+        }
+        std::vector<size_t> open(byFolder.size());
+        std::iota(open.begin(), open.end(), size_t{0});
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const auto pick = static_cast<size_t>(RandomBelow(static_cast<qint32>(open.size())));
+            std::vector<qint32> &left = byFolder[open[pick]];
+            const size_t last = left.size() - 1;
+            std::swap(left[static_cast<size_t>(RandomBelow(static_cast<qint32>(last) + 1))],
+                      left[last]);
+            order.push_back(left[last]);
+            left.pop_back();
+            if (left.empty()) {
+                open[pick] = open.back();
+                open.pop_back();
+            }
+        }
+    }
+    return order;
+}
+
+// A list of the given paths in this order, in a store that holds them otherwise than a scan:
+// its folders in reverse order, an empty folder among them, files in each folder that the list
+// does not hold ("~taken off.mp3", as after the user took them off), and the list's files in
+// reverse store order.
+TFileList ListOfAnotherStore(const QStringList &paths) {
+    QStringList folders;
+    for (const QString &path : paths) {
+        if (!folders.contains(FolderText(path)))
+            folders << FolderText(path);
+    }
+    std::reverse(folders.begin(), folders.end());
+    auto store = std::make_shared<TFileStore>();
+    store->AddFolder(QStringLiteral("/never listed"));
+    QHash<QString, TFolderIndex> folderOf;
+    for (const QString &folder : folders) {
+        folderOf.insert(folder, store->AddFolder(folder));
+        store->AddFile(folderOf.value(folder), u"~taken off.mp3", 7);
+    }
+    std::vector<TFileId> ids(static_cast<size_t>(paths.size()));
+    for (auto at = paths.size(); at-- > 0;) {
+        const QString &path = paths[at];
+        ids[static_cast<size_t>(at)] =
+            store->AddFile(folderOf.value(FolderText(path)), NameText(path), MB);
+    }
+    TFileList list(std::move(store));
+    for (const TFileId id : ids)
+        list.Append(id);
+    return list;
+}
+
+// Four runs of the history of a list: the first and the last two hold listed files (some in
+// both of two runs, the newer one counting), the second none of them; the paths that are not
+// listed are spread over all four.
+TRunHistory HistoryOf(const QStringList &listed, const QStringList &notListed) {
+    TRunHistory history(4);
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (i % 7 < 3)
+            history[static_cast<size_t>(i % 7 == 0 ? 0 : i % 7 + 1)] << listed[i];
+        if (i % 5 == 0)
+            history[3] << listed[i];
+    }
+    for (qsizetype i = 0; i < notListed.size(); ++i)
+        history[static_cast<size_t>(i % 4)] << notListed[i];
+    return history;
+}
+
+// Paths that name none of the listed files but come close to the first of them.
+QStringList NearPaths(const QStringList &listed) {
+    const QString first = listed.front();
+    const QString folder = FolderText(first), name = NameText(first);
+    QStringList near{
+        QStringLiteral("/elsewhere/") + name,
+        first.toUpper(),
+        first + u'/',
+        folder,
+        folder + QStringLiteral("/~taken off.mp3"),
+        folder + QStringLiteral("//") + name,
+        folder + name,
+        name,
+        QString(),
+        FolderText(listed.back()) + u'/' + name,
+        FolderText(folder) + u'/' + name,
+    };
+    near.removeIf([&listed](const QString &path) { return listed.contains(path); });
+    return near;
 }
 
 } // namespace
@@ -90,6 +209,8 @@ private Q_SLOTS:
     void recentFilesKeepTheirNewestRun();
     void freshFirstThenRecentOldestRunFirst_data();
     void freshFirstThenRecentOldestRunFirst();
+    void ordersFollowThePaths_data();
+    void ordersFollowThePaths();
     void balanceGivesEveryFolderTheSameChance_data();
     void balanceGivesEveryFolderTheSameChance();
     void balanceIsUniformWithinAFolder();
@@ -117,9 +238,7 @@ void TestDrawOrder::withoutTheOptionsTheDrawStaysAsItWas_data() {
 void TestDrawOrder::withoutTheOptionsTheDrawStaysAsItWas() {
     QFETCH(int, files);
     QFETCH(bool, freshOfOtherFiles);
-    TStringGrid grid(3, 1);
-    TWorkingState state;
-    FillFullList(grid, state, Paths(QStringLiteral("/m/%1.mp3"), files));
+    const TFileList list = MakeFileList(Paths(QStringLiteral("/m/%1.mp3"), files), MB);
     const TRecentFiles recent =
         freshOfOtherFiles ? RecentFiles({{QStringLiteral("/other/1.mp3")}}, 5) : TRecentFiles();
     for (int draw = 0; draw < 20; ++draw) {
@@ -128,7 +247,7 @@ void TestDrawOrder::withoutTheOptionsTheDrawStaysAsItWas() {
         ShuffleIndexesFromCurrentSeed(shuffled, files - 1);
         const quint32 seedAfter = RandomSeed();
         SetRandomSeed(SeedOf(draw));
-        QVERIFY(BuildDrawOrder(grid, files, false, recent) == shuffled);
+        QCOMPARE(AsList(BuildDrawOrder(list, false, recent)), AsList(shuffled));
         QCOMPARE(RandomSeed(), seedAfter);
     }
 }
@@ -144,22 +263,22 @@ void TestDrawOrder::everyRowOnce_data() {
 void TestDrawOrder::everyRowOnce() {
     QFETCH(bool, fresh);
     QFETCH(bool, balance);
-    TStringGrid grid(3, 1);
-    TWorkingState state;
     QStringList paths;
     for (int i = 0; i < 500; ++i)
         paths << QStringLiteral("/m/%1/%2.mp3").arg(i % 37).arg(i);
     paths << QStringLiteral("no folder.mp3") << QStringLiteral("/root.mp3");
-    FillFullList(grid, state, paths);
+    const TFileList list = MakeFileList(paths, MB);
     const TRunHistory history{paths.mid(0, 50), paths.mid(40, 60), paths.mid(300, 10)};
     const TRecentFiles recent = fresh ? RecentFiles(history, 5) : TRecentFiles();
     for (int draw = 0; draw < 10; ++draw) {
         SetRandomSeed(SeedOf(draw));
-        const std::vector<qint32> order = BuildDrawOrder(grid, state.FileCount, balance, recent);
-        QVERIFY(IsPermutation(order, state.FileCount));
+        const std::vector<qint32> order = BuildDrawOrder(list, balance, recent);
+        QVERIFY(IsPermutation(order, list.Count()));
     }
+    // A list with no file, whether it has a store or not.
     SetRandomSeed(1);
-    QVERIFY(BuildDrawOrder(grid, 0, balance, recent).empty());
+    QVERIFY(BuildDrawOrder(TFileList(), balance, recent).empty());
+    QVERIFY(BuildDrawOrder(TFileList(list.Store()), balance, recent).empty());
 }
 
 void TestDrawOrder::recentFilesKeepTheirNewestRun() {
@@ -189,12 +308,10 @@ void TestDrawOrder::freshFirstThenRecentOldestRunFirst_data() {
 
 void TestDrawOrder::freshFirstThenRecentOldestRunFirst() {
     QFETCH(bool, balance);
-    TStringGrid grid(3, 1);
-    TWorkingState state;
     QStringList paths;
     for (int i = 1; i <= 30; ++i)
         paths << QStringLiteral("/m/%1/%2.mp3").arg(i % 4).arg(i);
-    FillFullList(grid, state, paths);
+    const TFileList list = MakeFileList(paths, MB);
     // Runs oldest first; a file of two runs counts by the newer one, and a file of the history
     // that is no longer listed is simply absent.
     const TRunHistory history{
@@ -212,8 +329,7 @@ void TestDrawOrder::freshFirstThenRecentOldestRunFirst() {
     QSet<QString> firstOfEachGroup;
     for (int draw = 0; draw < 50; ++draw) {
         SetRandomSeed(SeedOf(draw));
-        const QStringList order =
-            PathsOf(grid, BuildDrawOrder(grid, state.FileCount, balance, recent));
+        const QStringList order = OrderPaths(list, BuildDrawOrder(list, balance, recent));
         qsizetype at = 0;
         for (const QSet<QString> &group : groups) {
             const QStringList part = order.mid(at, group.size());
@@ -224,6 +340,113 @@ void TestDrawOrder::freshFirstThenRecentOldestRunFirst() {
     }
     // Each group is in random order.
     QVERIFY(firstOfEachGroup.size() > 7);
+    QCOMPARE(CountRecentFiles(list, recent), 6);
+}
+
+void TestDrawOrder::ordersFollowThePaths_data() {
+    // The listed paths, and paths of the history that name none of them beside those that
+    // NearPaths gives.
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("notListed");
+    QTest::addColumn<bool>("anotherStore");
+
+    QStringList manyFolders;
+    for (int i = 0; i < 300; ++i)
+        manyFolders << QStringLiteral("/m/%1/%2.mp3").arg(i % 37).arg(i);
+    QStringList interleaved;
+    for (int i = 0; i < 15; ++i)
+        interleaved << QStringLiteral("/m/%1/%2.mp3").arg(QChar(u'A' + i % 3)).arg(i);
+    const QString notUtf8 = QStringLiteral("/m/") + QChar(0xDCFF) + QStringLiteral("x");
+
+    const QList<std::pair<const char *, std::pair<QStringList, QStringList>>> lists{
+        {"several folders",
+         {Paths(QStringLiteral("/music/Rock/%1.mp3"), 5) +
+              Paths(QStringLiteral("/music/Jazz/%1.mp3"), 3) +
+              Paths(QStringLiteral("/music/Pop/%1.mp3"), 12) +
+              Paths(QStringLiteral("/podcasts/Talk/%1.mp3"), 2),
+          {QStringLiteral("/music/Rock/12.mp3"), QStringLiteral("/music/Jazz/05.mp3"),
+           QStringLiteral("/music/01.mp3")}}},
+        {"nested folders",
+         {Paths(QStringLiteral("/m/a/b/c/d/%1.mp3"), 1) +
+              Paths(QStringLiteral("/m/a/b/c/%1.mp3"), 3) +
+              Paths(QStringLiteral("/m/a/b/%1.mp3"), 1) + Paths(QStringLiteral("/m/a/%1.mp3"), 2) +
+              Paths(QStringLiteral("/m/%1.mp3"), 2),
+          {QStringLiteral("/m/a/b/02.mp3"), QStringLiteral("/m/a/b/c/d/02.mp3"),
+           QStringLiteral("/m/a/03.mp3"), QStringLiteral("/m/a/b/c/d"),
+           QStringLiteral("/m/b/01.mp3"), QStringLiteral("/a/b/01.mp3")}}},
+        {"a folder path that is a prefix of another",
+         {Paths(QStringLiteral("/m/a/%1.mp3"), 3) + Paths(QStringLiteral("/m/ab/%1.mp3"), 2) +
+              Paths(QStringLiteral("/m/abc/%1.mp3"), 4) +
+              Paths(QStringLiteral("/m/a b/%1.mp3"), 1) +
+              Paths(QStringLiteral("/m/a.b/%1.mp3"), 1) +
+              QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/ab.mp3")},
+          {QStringLiteral("/m/ab/03.mp3"), QStringLiteral("/m/abc/05.mp3"),
+           QStringLiteral("/m/a/b/01.mp3"), QStringLiteral("/m/a/bc/01.mp3"),
+           QStringLiteral("/m/ab/c/01.mp3"), QStringLiteral("/m/a"), QStringLiteral("/m/ab"),
+           QStringLiteral("/m/a/"), QStringLiteral("/m/a.mp3/01.mp3"),
+           QStringLiteral("/m/a b/02.mp3")}}},
+        {"files of one folder apart in the list", {interleaved, {}}},
+        {"many folders whose names are prefixes of others",
+         {manyFolders,
+          {QStringLiteral("/m/1/2.mp3"), QStringLiteral("/m/10/1.mp3"),
+           QStringLiteral("/m/3/6.mp3"), QStringLiteral("/m/36/37.mp3")}}},
+        {"folders that differ in letter case",
+         {Paths(QStringLiteral("/m/Rock/%1.mp3"), 3) + Paths(QStringLiteral("/m/rock/%1.mp3"), 2) +
+              Paths(QStringLiteral("/m/ROCK/%1.mp3"), 1),
+          {QStringLiteral("/m/rock/03.mp3"), QStringLiteral("/m/ROCK/02.mp3"),
+           QStringLiteral("/M/Rock/01.mp3")}}},
+        {"names that are not ASCII or not UTF-8",
+         {Paths(QStringLiteral("/музыка/Песни/%1.mp3"), 3) +
+              Paths(QStringLiteral("/музыка/Песни/Ёлка 🎄/%1.mp3"), 2) +
+              Paths(notUtf8 + QStringLiteral("/%1.mp3"), 2),
+          {QStringLiteral("/МУЗЫКА/Песни/01.mp3"), QStringLiteral("/музыка/песни/01.mp3"),
+           notUtf8 + QStringLiteral("/03.mp3")}}},
+        {"files of the root folder",
+         {Paths(QStringLiteral("/%1.mp3"), 3) + Paths(QStringLiteral("/m/%1.mp3"), 2),
+          {QStringLiteral("/04.mp3"), QStringLiteral("01.mp3"), QStringLiteral("//01.mp3"),
+           QStringLiteral("/m//01.mp3")}}},
+    };
+    for (const auto &[name, list] : lists) {
+        QTest::addRow("%s, as scanned", name) << list.first << list.second << false;
+        QTest::addRow("%s, another store", name) << list.first << list.second << true;
+    }
+}
+
+void TestDrawOrder::ordersFollowThePaths() {
+    // The draw tells files and folders apart by the numbers of the list's store, which must give
+    // the same orders as the paths themselves do, for the same seed.
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, notListed);
+    QFETCH(bool, anotherStore);
+    const TFileList list = anotherStore ? ListOfAnotherStore(paths) : MakeFileList(paths, MB);
+    QCOMPARE(list.Paths(), paths);
+    const TRecentFiles recent = RecentFiles(HistoryOf(paths, NearPaths(paths) + notListed), 5);
+
+    int listedRecent = 0;
+    QSet<int> ages;
+    for (const QString &path : paths) {
+        if (recent.contains(path)) {
+            ++listedRecent;
+            ages.insert(recent.value(path));
+        }
+    }
+    for (const QString &path : NearPaths(paths) + notListed)
+        QVERIFY2(!paths.contains(path) && recent.contains(path), qPrintable(path));
+    QCOMPARE(CountRecentFiles(list, recent), listedRecent);
+    QVERIFY(ages.size() >= 2); // the rows fall into several groups
+
+    for (const bool balance : {false, true}) {
+        for (const TRecentFiles &files : {TRecentFiles(), recent}) {
+            for (int draw = 0; draw < 25; ++draw) {
+                SetRandomSeed(SeedOf(draw));
+                const std::vector<qint32> expected = DrawOrderByPaths(paths, balance, files);
+                const quint32 seedAfter = RandomSeed();
+                SetRandomSeed(SeedOf(draw));
+                QCOMPARE(AsList(BuildDrawOrder(list, balance, files)), AsList(expected));
+                QCOMPARE(RandomSeed(), seedAfter);
+            }
+        }
+    }
 }
 
 void TestDrawOrder::balanceGivesEveryFolderTheSameChance_data() {
@@ -250,20 +473,18 @@ void TestDrawOrder::balanceGivesEveryFolderTheSameChance() {
     QFETCH(int, atLeast);
     QFETCH(int, atMost);
     // A limit of one file: the draw takes the first of the order.
-    TStringGrid grid(3, 1), copy(3, 1);
-    TWorkingState state;
-    FillFullList(grid, state, paths);
+    const TFileList list = MakeFileList(paths, MB);
     const auto noProgress = [](const QString &, const QString &, qint32, qint32, qint32) {
         return true;
     };
     int singleDrawn = 0;
     for (int draw = 0; draw < 4000; ++draw) {
-        ClearCopyList(copy, state);
+        TFileList copy;
         SetRandomSeed(SeedOf(draw));
-        QVERIFY(DrawCopyList(grid, copy, state, QStringLiteral("1"),
-                             BuildDrawOrder(grid, state.FileCount, balance, {}), noProgress));
-        QCOMPARE(copy.RowCount(), 2);
-        if (copy.Cell(ColName, 1).endsWith(QStringLiteral("song.mp3")))
+        QVERIFY(DrawCopyList(list, copy, QStringLiteral("1"), BuildDrawOrder(list, balance, {}),
+                             noProgress));
+        QCOMPARE(copy.Count(), 1);
+        if (copy.Path(0).endsWith(QStringLiteral("song.mp3")))
             ++singleDrawn;
     }
     QVERIFY2(singleDrawn >= atLeast && singleDrawn <= atMost,
@@ -273,17 +494,15 @@ void TestDrawOrder::balanceGivesEveryFolderTheSameChance() {
 void TestDrawOrder::balanceIsUniformWithinAFolder() {
     // Three folders of 1, 2 and 3 files: each folder comes first a third of the time, and
     // within a folder each file equally often.
-    TStringGrid grid(3, 1);
-    TWorkingState state;
     const QStringList paths{QStringLiteral("/a/1"), QStringLiteral("/b/1"), QStringLiteral("/b/2"),
                             QStringLiteral("/c/1"), QStringLiteral("/c/2"), QStringLiteral("/c/3")};
-    FillFullList(grid, state, paths);
+    const TFileList list = MakeFileList(paths, MB);
     QHash<QString, int> first;
     QHash<QString, int> second; // the file after "/a/1" when it came first
     const int draws = 6000;
     for (int draw = 0; draw < draws; ++draw) {
         SetRandomSeed(SeedOf(draw));
-        const QStringList order = PathsOf(grid, BuildDrawOrder(grid, state.FileCount, true, {}));
+        const QStringList order = OrderPaths(list, BuildDrawOrder(list, true, {}));
         ++first[order[0]];
         if (order[0] == QStringLiteral("/a/1"))
             ++second[order[1]];
@@ -312,7 +531,7 @@ struct TFreshWindow {
     TTestWindow w;
 
     explicit TFreshWindow(const QStringList &sources) {
-        FillFullList(w->FileGridModel(), w->State(), sources);
+        w->FileGridModel().SetList(MakeFileList(sources, MB));
         w->State().TargetDir = QDir::currentPath(); // a playlist needs a folder that exists
         w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("5"));
         w.Find<QCheckBox>(QStringLiteral("CheckFresh"))->setChecked(true);
@@ -322,7 +541,7 @@ struct TFreshWindow {
         auto *button = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
         button->setEnabled(true);
         button->click();
-        return CopyListPaths(w->CopyGridModel());
+        return w->CopyGridModel().List().Paths();
     }
 
     QLabel *RecentLine() const { return w.Find<QLabel>(QStringLiteral("LRecentFiles")); }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/exclusionfolders.h"
+#include "app/filelistmodel.h"
 #include "app/inputs.h"
 #include "app/tree/selectedtreeview.h"
 #include "core/lists/foldermarks.h"
-#include "core/lists/stringgrid.h"
 #include "core/settings/profile.h"
 #include "core/settings/storedsettings.h"
 #include "tests/support/scripteddialogs.h"
@@ -308,8 +308,11 @@ void TestExclusionFolders::startUpOrder() {
     QCOMPARE(w.Find<QLineEdit>(QStringLiteral("LDirIn"))->text(), ShortenPath(source));
     QCOMPARE(Tree(w)->RootCount(), 1);
     QCOMPARE(Node(w, QString())->Text(), m_source);
-    QCOMPARE(w->FileGridModel().RowCount(), 2);
-    QCOMPARE(w->CopyGridModel().RowCount(), 2);
+    for (const TFileListModel *list : {&w->FileGridModel(), &w->CopyGridModel()}) {
+        QCOMPARE(list->rowCount(), 1);
+        QCOMPARE(list->FileCount(), 0);
+        QVERIFY(!list->ShowsNoFilesFound());
+    }
     QCOMPARE(Marks(w, {QString(), QStringLiteral("A"), QStringLiteral("A/A1")}),
              QStringLiteral("root=marked A=marked A/A1=none"));
     QTRY_COMPARE(Marks(w, {QString(), QStringLiteral("A/A1/A1a"), QStringLiteral("A/A1/A1b")}),

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The folder scan over a list of left-out folders, with no window.
-#include "core/lists/filetables.h"
 #include "core/lists/foldermarks.h"
 #include "core/lists/folderscan.h"
-#include "core/lists/stringgrid.h"
-#include "core/lists/workingstate.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,15 +65,13 @@ void TestFolderMarks::leftOutFolders() {
     for (const QString &folder : excluded)
         folders << (folder.startsWith(u'/') ? folder : source + u'/' + folder);
 
-    TWorkingState state;
-    TStringGrid grid(3, 1);
-    ClearFullList(grid, state);
     TExtensionRules rules;
     rules.ListRows << QStringLiteral(".mp3");
-    ScanSourceFolder(source, TExclusionListMarks(RootCaption(source), folders), rules, grid, state);
+    const TFileList list =
+        ScanSourceFolder(source, TExclusionListMarks(RootCaption(source), folders), rules);
     QStringList found;
-    for (int row = 1; row <= state.FileCount; ++row)
-        found << QDir(source).relativeFilePath(grid.Cell(ColName, row));
+    for (const QString &path : list.Paths())
+        found << QDir(source).relativeFilePath(path);
     found.sort();
     listed.sort();
     QCOMPARE(found, listed);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/filelistmodel.h"
 #include "app/tree/selectedtreeview.h"
 #include "app/tree/sourcetree.h"
 #include "app/tree/treefoldermarks.h"
-#include "core/lists/filetables.h"
 #include "core/lists/folderscan.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/stringgrid.h"
@@ -32,9 +32,7 @@ namespace {
 QStringList ListedNames(TForm1 &form) {
     const QString prefix = form.State().SourceDir + u'/';
     QStringList names;
-    TStringGrid &grid = form.FileGridModel();
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        QString path = grid.Cell(1, row);
+    for (QString path : form.FileGridModel().List().Paths()) {
         if (path.startsWith(prefix))
             path.remove(0, prefix.size());
         names.append(path);
@@ -79,8 +77,6 @@ private Q_SLOTS:
     void nameOrderWithinAFolder_data();
     void nameOrderWithinAFolder();
     void threadGivesTheSameList();
-    void sizeTextOfBytes_data();
-    void sizeTextOfBytes();
     void scanCancelled();
 
 private:
@@ -168,14 +164,16 @@ void TestFolderScan::extensionRules() {
     w.Find<QRadioButton>(all ? QStringLiteral("ExtAll") : QStringLiteral("ExtInList"))
         ->setChecked(true);
     Scan(w);
+    const TFileListModel &model = w->FileGridModel();
     if (listed.isEmpty()) {
-        QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("Файлов не найдено"));
+        QCOMPARE(model.CellText(ColName, 0), QStringLiteral("Файлов не найдено"));
+        QVERIFY(model.ShowsNoFilesFound());
         return;
     }
     QCOMPARE(Sorted(ListedNames(*w.form)), Sorted(listed));
-    QCOMPARE(w->State().FileCount, listed.size());
-    for (int row = 1; row <= listed.size(); ++row)
-        QCOMPARE(w->FileGridModel().Cell(0, row), QString::number(row));
+    QCOMPARE(model.FileCount(), listed.size());
+    for (int row = 0; row < listed.size(); ++row)
+        QCOMPARE(model.CellText(ColNumber, row), QString::number(row + 1));
 }
 
 void TestFolderScan::rowsHoldNumberPathAndSize() {
@@ -188,21 +186,27 @@ void TestFolderScan::rowsHoldNumberPathAndSize() {
     pages->setCurrentIndex(2);
     Scan(w);
 
-    TStringGrid &grid = w->FileGridModel();
-    QCOMPARE(grid.RowCount(), 4);
+    const TFileListModel &model = w->FileGridModel();
+    QCOMPARE(model.rowCount(), 3);
     QMap<QString, QString> sizes;
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        QCOMPARE(grid.Cell(0, row), QString::number(row));
-        QVERIFY(QFileInfo::exists(grid.Cell(1, row)));
-        sizes.insert(grid.Cell(1, row), grid.Cell(2, row));
+    QMap<QString, qint64> bytes;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QCOMPARE(model.CellText(ColNumber, row), QString::number(row + 1));
+        QVERIFY(QFileInfo::exists(model.CellText(ColName, row)));
+        sizes.insert(model.CellText(ColName, row), model.CellText(ColSize, row));
+        bytes.insert(model.List().Path(row), model.List().Bytes(row));
     }
     QCOMPARE(sizes.value(Source(QStringLiteral("big.mp3"))), FormatMB(1.234567));
     QCOMPARE(sizes.value(Source(QStringLiteral("sub/empty.mp3"))), FormatMB(0));
     QCOMPARE(sizes.value(Source(QStringLiteral("sub/small.mp3"))), FormatMB(0.004999));
+    QCOMPARE(bytes.value(Source(QStringLiteral("big.mp3"))), 1'234'567);
+    QCOMPARE(bytes.value(Source(QStringLiteral("sub/empty.mp3"))), 0);
+    QCOMPARE(bytes.value(Source(QStringLiteral("sub/small.mp3"))), 4'999);
     // The total is the sum of the exact sizes, not of the rounded texts.
-    QCOMPARE(w->State().FullListMB, 1.234567 + 0.004999);
+    QCOMPARE(model.TotalBytes(), 1'234'567 + 4'999);
     QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), FormatMB(1.239566));
-    QCOMPARE(w->State().FileCount, 3);
+    QCOMPARE(model.FileCount(), 3);
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(), QStringLiteral("Файлов: 3"));
     QVERIFY(w.Find<QPushButton>(QStringLiteral("ButTrelik"))->isEnabled());
     QCOMPARE(pages->currentIndex(), 0);
     // The view shows every row.
@@ -236,14 +240,17 @@ void TestFolderScan::placeholderRow() {
 
     UseSource(w);
     Scan(w);
-    TStringGrid &grid = w->FileGridModel();
-    QCOMPARE(grid.RowCount(), 2);
-    QCOMPARE(grid.Cell(0, 1), QString());
-    QCOMPARE(grid.Cell(1, 1), QStringLiteral("Файлов не найдено"));
-    QCOMPARE(grid.Cell(2, 1), QStringLiteral("0"));
-    QCOMPARE(w->State().FileCount, 1);
-    QCOMPARE(w->State().FullListMB, 0.0);
+    const TFileListModel &model = w->FileGridModel();
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.CellText(ColNumber, 0), QString());
+    QCOMPARE(model.CellText(ColName, 0), QStringLiteral("Файлов не найдено"));
+    QCOMPARE(model.CellText(ColSize, 0), QStringLiteral("0"));
+    QVERIFY(model.ShowsNoFilesFound());
+    // The row stands for no file.
+    QCOMPARE(model.FileCount(), 0);
+    QCOMPARE(model.TotalBytes(), 0);
     QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), FormatMB(0));
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(), QStringLiteral("Файлов: 0"));
     QVERIFY(!w.Find<QPushButton>(QStringLiteral("ButTrelik"))->isEnabled());
 }
 
@@ -268,7 +275,8 @@ void TestFolderScan::marksDecideWhichFoldersGiveFiles() {
     // The whole tree unmarked lists nothing.
     Node(w, QString())->SetSelectionState(TSelectionState::Unmarked);
     Scan(w);
-    QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("Файлов не найдено"));
+    QCOMPARE(w->FileGridModel().CellText(ColName, 0), QStringLiteral("Файлов не найдено"));
+    QCOMPARE(w->FileGridModel().FileCount(), 0);
 }
 
 void TestFolderScan::folderWithoutNodeFollowsNearestAncestor() {
@@ -315,9 +323,9 @@ void TestFolderScan::onlyRegularFilesAreListed() {
     QCOMPARE(Sorted(ListedNames(*w.form)),
              Sorted({QStringLiteral("a.mp3"), QStringLiteral("песня.mp3"),
                      QStringLiteral("link.mp3"), FromNativeName(badName)}));
-    for (int row = 1; row < w->FileGridModel().RowCount(); ++row) {
+    for (const QString &path : w->FileGridModel().List().Paths()) {
         struct stat st {};
-        QCOMPARE(::stat(ToNativeName(w->FileGridModel().Cell(1, row)).constData(), &st), 0);
+        QCOMPARE(::stat(ToNativeName(path).constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
     }
 }
@@ -330,8 +338,9 @@ void TestFolderScan::veryDeepTreeEnds() {
     TTestWindow w;
     UseSource(w);
     Scan(w);
-    QCOMPARE(w->State().FileCount, depth);
-    QVERIFY(w->FileGridModel().Cell(1, depth).endsWith(QStringLiteral("/d/f.mp3")));
+    QCOMPARE(w->FileGridModel().FileCount(), depth);
+    QCOMPARE(w->FileGridModel().TotalBytes(), depth);
+    QVERIFY(w->FileGridModel().CellText(ColName, depth - 1).endsWith(QStringLiteral("/d/f.mp3")));
 }
 
 void TestFolderScan::batchTellsTheViewOnce() {
@@ -430,44 +439,23 @@ void TestFolderScan::threadGivesTheSameList() {
     Node(w, QStringLiteral("F3"))->SetSelectionState(TSelectionState::Unmarked);
     Scan(w);
 
-    // The same scan on this thread, straight into a table, with the tree's own marks.
-    TStringGrid direct(3, 1);
-    TWorkingState state;
-    ClearFullList(direct, state);
+    // The same scan on this thread, with the tree's own marks.
     TExtensionRules rules;
     for (int row = 0; row < w->ListExtModel().RowCount(); ++row)
         rules.ListRows << w->ListExtModel().Cell(0, row);
-    ScanSourceFolder(Source(), TTreeFolderMarks(*Tree(w)), rules, direct, state);
+    TFileListModel direct;
+    direct.SetList(ScanSourceFolder(Source(), TTreeFolderMarks(*Tree(w)), rules));
 
-    const TStringGrid &listed = w->FileGridModel();
-    QCOMPARE(w->State().FileCount, 30 * 201 - 201 + 400); // all but F3 (F2 is partly marked)
-    QCOMPARE(state.FileCount, w->State().FileCount);
-    QCOMPARE(w->State().FullListMB, state.FullListMB);
-    QCOMPARE(listed.RowCount(), direct.RowCount());
-    for (int row = 1; row < direct.RowCount(); ++row) {
+    const TFileListModel &listed = w->FileGridModel();
+    QCOMPARE(listed.FileCount(), 30 * 201 - 201 + 400); // all but F3 (F2 is partly marked)
+    QCOMPARE(direct.FileCount(), listed.FileCount());
+    QCOMPARE(listed.TotalBytes(), direct.TotalBytes());
+    QCOMPARE(listed.rowCount(), direct.rowCount());
+    for (int row = 0; row < direct.rowCount(); ++row) {
         for (int column = 0; column < 3; ++column)
-            QCOMPARE(listed.Cell(column, row), direct.Cell(column, row));
-        QCOMPARE(listed.RowBytes(row), direct.RowBytes(row));
+            QCOMPARE(listed.CellText(column, row), direct.CellText(column, row));
+        QCOMPARE(listed.List().Bytes(row), direct.List().Bytes(row));
     }
-}
-
-void TestFolderScan::sizeTextOfBytes_data() {
-    QTest::addColumn<qint64>("bytes");
-    // Around the hundredths of a megabyte, exactly halfway between two, and the sizes from
-    // 1000 MB on, which show fewer decimals or the scientific form.
-    for (const qint64 bytes :
-         {0LL, 1LL, 4'999LL, 5'000LL, 5'001LL, 10'000LL, 2'344'999LL, 2'345'000LL, 2'345'001LL,
-          99'995'000LL, 99'994'999LL, 998'999'999LL, 999'000'000LL, 999'995'000LL, 1'234'567'890LL,
-          123'456'789'012'345LL})
-        QTest::addRow("%lld", static_cast<long long>(bytes)) << bytes;
-}
-
-void TestFolderScan::sizeTextOfBytes() {
-    QFETCH(qint64, bytes);
-    TScanRowMaker maker;
-    // Twice: the second answer may come from what the first one kept.
-    QCOMPARE(maker.SizeText(bytes), FormatMB(static_cast<double>(bytes) / 1e6));
-    QCOMPARE(maker.SizeText(bytes), FormatMB(static_cast<double>(bytes) / 1e6));
 }
 
 void TestFolderScan::scanCancelled() {
@@ -489,9 +477,14 @@ void TestFolderScan::scanCancelled() {
     Scan(w);
 
     QVERIFY(cancel.Clicked());
-    QCOMPARE(w->FileGridModel().RowCount(), 2);
-    QCOMPARE(w->FileGridModel().Cell(1, 1), QStringLiteral("Файлов не найдено"));
-    QCOMPARE(w->State().FullListMB, 0.0);
+    // A cancelled scan found nothing out, so nothing claims that the folder is empty: the list
+    // is cleared to its empty row.
+    const TFileListModel &model = w->FileGridModel();
+    QCOMPARE(model.rowCount(), 1);
+    QVERIFY(model.CellText(ColName, 0).isEmpty());
+    QVERIFY(!model.ShowsNoFilesFound());
+    QCOMPARE(model.FileCount(), 0);
+    QCOMPARE(model.TotalBytes(), 0);
     QVERIFY(!draw->isEnabled());
     QVERIFY(w.dialogs->Messages().isEmpty());
     QVERIFY(w->ProgressWindow().isHidden());

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/lists/filetables.h"
+#include "app/filelistmodel.h"
+#include "core/lists/filelist.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/randomlist.h"
-#include "core/lists/stringgrid.h"
-#include "core/lists/workingstate.h"
 #include "core/platform/errors.h"
 #include "tests/cancelduringprogress.h"
+#include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 
@@ -24,43 +24,20 @@
 
 namespace {
 
+constexpr qint64 MB = 1'000'000;
+
 const QString Placeholder = QStringLiteral("Файлов не найдено");
 
 QString PathOf(int i) {
     return QStringLiteral("/music/f%1.mp3").arg(i);
 }
 
-// Fills a file table with the given paths and sizes, numbered from 1; an empty path gives an
-// empty row, as a cleared table has.
-void FillTable(TStringGrid &grid, const QStringList &paths, const QList<double> &sizes) {
-    grid.SetRowCount(std::max(2, static_cast<int>(paths.size()) + 1));
-    WriteFileTableHeader(grid);
-    for (int i = 0; i < paths.size(); ++i) {
-        const int row = i + 1;
-        const bool empty = paths[i].isEmpty();
-        grid.SetCell(0, row, empty ? QString() : QString::number(row));
-        grid.SetCell(1, row, paths[i]);
-        grid.SetCell(2, row, empty ? QString() : FormatMB(sizes.value(i)));
-    }
-}
-
-// A full list of files /music/f1.mp3 ... with the given sizes.
-void FillFullList(TStringGrid &grid, TWorkingState &state, const QList<double> &sizes) {
-    QStringList paths;
-    for (int i = 1; i <= sizes.size(); ++i)
-        paths << PathOf(i);
-    FillTable(grid, paths, sizes);
-    state.FileCount = static_cast<qint32>(sizes.size());
-}
-
-// A full list of files of the given exact sizes in bytes, each shown rounded as the scan shows it.
-void FillFullListInBytes(TStringGrid &grid, TWorkingState &state, const QList<qint64> &bytes) {
-    QList<double> sizes;
-    for (const qint64 b : bytes)
-        sizes << static_cast<double>(b) / 1e6;
-    FillFullList(grid, state, sizes);
+// A full list of files /music/f1.mp3 ... of the given sizes in bytes.
+TFileList FullList(const QList<qint64> &bytes) {
+    std::vector<TTestFile> files;
     for (int i = 0; i < bytes.size(); ++i)
-        grid.SetRowBytes(i + 1, bytes[i]);
+        files.emplace_back(PathOf(i + 1), bytes[i]);
+    return MakeFileList(files);
 }
 
 std::vector<qint32> Identity(int count) {
@@ -69,18 +46,32 @@ std::vector<qint32> Identity(int count) {
     return permutation;
 }
 
-// The full list's rows that the copy list holds, in its order.
-QList<qint32> TakenRows(const TStringGrid &fileGrid, const TStringGrid &copyGrid) {
-    QHash<QString, qint32> rowOf;
-    for (int row = 1; row < fileGrid.RowCount(); ++row)
-        rowOf.insert(fileGrid.Cell(1, row), row);
+// The full list's rows (from 1) that the copy list holds, in its order; 0 for a file that is
+// not the full list's.
+QList<qint32> TakenRows(const TFileList &fullList, const TFileList &copyList) {
+    if (copyList.Store() != fullList.Store())
+        return QList<qint32>(copyList.Count(), 0);
+    QHash<TFileId, qint32> rowOf;
+    for (int at = 0; at < fullList.Count(); ++at)
+        rowOf.insert(fullList.Id(at), at + 1);
     QList<qint32> taken;
-    for (int row = 1; row < copyGrid.RowCount(); ++row) {
-        if (!copyGrid.Cell(1, row).isEmpty())
-            taken << rowOf.value(copyGrid.Cell(1, row));
-    }
+    for (int at = 0; at < copyList.Count(); ++at)
+        taken << rowOf.value(copyList.Id(at));
     return taken;
 }
+
+qint64 SumOfBytes(const TFileList &list) {
+    qint64 sum = 0;
+    for (int at = 0; at < list.Count(); ++at)
+        sum += list.Bytes(at);
+    return sum;
+}
+
+// The list in a table, for the texts a view shows of it.
+struct TShownList {
+    TFileListModel table;
+    explicit TShownList(const TFileList &list) { table.SetList(list); }
+};
 
 struct TProgressCall {
     QString action;
@@ -135,6 +126,7 @@ private Q_SLOTS:
 
     void draw_data();
     void draw();
+    void drawOfAnEmptyFullList_data();
     void drawOfAnEmptyFullList();
     void drawWithALimitThatIsNoNumber();
     void drawCancelledMidway();
@@ -148,6 +140,8 @@ private Q_SLOTS:
     void copyListNumbers();
 
     void drawThroughTheWindow();
+    void drawThroughTheWindowTotalsExactBytes_data();
+    void drawThroughTheWindowTotalsExactBytes();
     void drawThroughTheWindowWithNoFile();
     void drawThroughTheWindowWithABadLimit();
     void drawCancelledThroughTheWindow();
@@ -230,69 +224,77 @@ void TestRandomList::shuffleReseedsFromTheClock() {
 }
 
 void TestRandomList::draw_data() {
-    QTest::addColumn<QList<double>>("sizes");
+    QTest::addColumn<QList<qint64>>("sizes");
     QTest::addColumn<QList<qint32>>("permutation");
     QTest::addColumn<QString>("limit");
     QTest::addColumn<QList<qint32>>("taken");
     QTest::addColumn<qint32>("gaugeMax");
 
     QTest::newRow("the file that does not fit ends the draw")
-        << QList<double>{400, 500, 300, 50} << QList<qint32>{1, 2, 3, 4} << QStringLiteral("1000")
-        << QList<qint32>{1, 2} << 1000;
+        << QList<qint64>{400 * MB, 500 * MB, 300 * MB, 50 * MB} << QList<qint32>{1, 2, 3, 4}
+        << QStringLiteral("1000") << QList<qint32>{1, 2} << 1000;
     QTest::newRow("rows are taken in the permutation's order")
-        << QList<double>{300, 500, 400} << QList<qint32>{3, 1, 2} << QStringLiteral("1000")
-        << QList<qint32>{3, 1} << 1000;
+        << QList<qint64>{300 * MB, 500 * MB, 400 * MB} << QList<qint32>{3, 1, 2}
+        << QStringLiteral("1000") << QList<qint32>{3, 1} << 1000;
     QTest::newRow("a file filling the room exactly fits")
-        << QList<double>{400, 600, 0.01} << QList<qint32>{1, 2, 3} << QStringLiteral("1000")
-        << QList<qint32>{1, 2} << 1000;
+        << QList<qint64>{400 * MB, 600 * MB, 10'000} << QList<qint32>{1, 2, 3}
+        << QStringLiteral("1000") << QList<qint32>{1, 2} << 1000;
     QTest::newRow("a single file above the limit")
-        << QList<double>{1500} << QList<qint32>{1} << QStringLiteral("1000") << QList<qint32>{}
+        << QList<qint64>{1500 * MB} << QList<qint32>{1} << QStringLiteral("1000") << QList<qint32>{}
         << 1000;
-    QTest::newRow("every file fits") << QList<double>{1.5, 2.25, 3} << QList<qint32>{2, 3, 1}
-                                     << QStringLiteral("7") << QList<qint32>{2, 3, 1} << 7;
+    QTest::newRow("every file fits")
+        << QList<qint64>{1'500'000, 2'250'000, 3 * MB} << QList<qint32>{2, 3, 1}
+        << QStringLiteral("7") << QList<qint32>{2, 3, 1} << 7;
     QTest::newRow("a limit of a half rounds down to even")
-        << QList<double>{1000} << QList<qint32>{1} << QStringLiteral("1000,5") << QList<qint32>{1}
-        << 1000;
+        << QList<qint64>{1000 * MB} << QList<qint32>{1} << QStringLiteral("1000,5")
+        << QList<qint32>{1} << 1000;
     QTest::newRow("a limit of a half rounds up to even")
-        << QList<double>{1000} << QList<qint32>{1} << QStringLiteral("1001,5") << QList<qint32>{1}
-        << 1002;
+        << QList<qint64>{1000 * MB} << QList<qint32>{1} << QStringLiteral("1001,5")
+        << QList<qint32>{1} << 1002;
+    // The gauge shows the whole megabytes taken so far, the fraction cut off; the last file is
+    // one byte too many.
+    QTest::newRow("sizes of odd bytes")
+        << QList<qint64>{1'999'999, 1, 999'999, 7'000'002} << QList<qint32>{1, 2, 3, 4}
+        << QStringLiteral("10") << QList<qint32>{1, 2, 3} << 10;
 }
 
 void TestRandomList::draw() {
-    QFETCH(QList<double>, sizes);
+    QFETCH(QList<qint64>, sizes);
     QFETCH(QList<qint32>, permutation);
     QFETCH(QString, limit);
     QFETCH(QList<qint32>, taken);
     QFETCH(qint32, gaugeMax);
 
-    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
-    TWorkingState state;
-    FillFullList(fileGrid, state, sizes);
-    ClearCopyList(copyGrid, state);
+    const TFileList fullList = FullList(sizes);
+    // Whatever the copy list held, the draw makes it anew.
+    TFileList copyList = MakeFileList({{QStringLiteral("/earlier/x.mp3"), 5 * MB}});
     TProgressRecorder progress;
 
-    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, limit,
+    QVERIFY(DrawCopyList(fullList, copyList, limit,
                          std::vector<qint32>(permutation.begin(), permutation.end()),
                          progress.Function()));
 
-    QCOMPARE(copyGrid.RowCount(), std::max(2, static_cast<int>(taken.size()) + 1));
-    double total = 0;
+    QCOMPARE(copyList.Store(), fullList.Store());
+    QCOMPARE(TakenRows(fullList, copyList), taken);
+    // The copy table numbers its own rows and shows the full list's paths and size texts.
+    const TShownList full(fullList), copy(copyList);
+    QCOMPARE(copy.table.rowCount(), std::max(1, static_cast<int>(taken.size())));
+    qint64 total = 0;
     QList<qint32> positions;
     for (int i = 0; i < taken.size(); ++i) {
-        const int row = i + 1;
-        QCOMPARE(copyGrid.Cell(0, row), QString::number(row));
-        QCOMPARE(copyGrid.Cell(1, row), fileGrid.Cell(1, taken[i]));
-        QCOMPARE(copyGrid.Cell(2, row), fileGrid.Cell(2, taken[i]));
-        positions << static_cast<qint32>(total);
-        total += ParseMB(fileGrid.Cell(2, taken[i]));
+        QCOMPARE(copy.table.CellText(ColNumber, i), QString::number(i + 1));
+        QCOMPARE(copy.table.CellText(ColName, i), full.table.CellText(ColName, taken[i] - 1));
+        QCOMPARE(copy.table.CellText(ColSize, i), full.table.CellText(ColSize, taken[i] - 1));
+        positions << static_cast<qint32>(total / MB);
+        total += sizes[taken[i] - 1];
     }
     if (taken.isEmpty())
-        QVERIFY(copyGrid.Cell(1, 1).isEmpty());
-    QCOMPARE(state.CopyListMB, total);
+        QVERIFY(copy.table.CellText(ColName, 0).isEmpty());
+    QCOMPARE(copyList.TotalBytes(), total);
 
     // One step for each row looked at, the one that did not fit included, then "stop".
     if (taken.size() < permutation.size())
-        positions << static_cast<qint32>(total);
+        positions << static_cast<qint32>(total / MB);
     QCOMPARE(progress.calls.size(), positions.size() + 1);
     for (int i = 0; i < positions.size(); ++i) {
         QCOMPARE(progress.calls[i].action, QStringLiteral("start"));
@@ -302,47 +304,46 @@ void TestRandomList::draw() {
     QCOMPARE(progress.calls.constLast().action, QStringLiteral("stop"));
 }
 
+void TestRandomList::drawOfAnEmptyFullList_data() {
+    QTest::addColumn<bool>("ofAScan");
+    QTest::newRow("cleared") << false;
+    QTest::newRow("of a scan, every file taken off") << true;
+}
+
 void TestRandomList::drawOfAnEmptyFullList() {
-    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
-    TWorkingState state;
-    ClearFullList(fileGrid, state);
-    ClearCopyList(copyGrid, state);
+    QFETCH(bool, ofAScan);
+    const TFileList fullList = ofAScan ? TFileList(MakeFileList({PathOf(1)}).Store()) : TFileList();
+    TFileList copyList = FullList({MB, 2 * MB});
     TProgressRecorder progress;
     // With no file the limit is never read, so not even a bad one stops the draw.
-    QVERIFY(
-        DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("abc"), {}, progress.Function()));
+    QVERIFY(DrawCopyList(fullList, copyList, QStringLiteral("abc"), {}, progress.Function()));
     QCOMPARE(progress.calls.size(), 1);
     QCOMPARE(progress.calls.front().action, QStringLiteral("stop"));
-    QCOMPARE(copyGrid.RowCount(), 2);
-    QCOMPARE(state.CopyListMB, 0.0);
+    QVERIFY(copyList.IsEmpty());
+    QCOMPARE(copyList.TotalBytes(), 0);
+    QCOMPARE(TShownList(copyList).table.rowCount(), 1);
 }
 
 void TestRandomList::drawWithALimitThatIsNoNumber() {
-    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
-    TWorkingState state;
-    FillFullList(fileGrid, state, {1, 2});
-    ClearCopyList(copyGrid, state);
+    const TFileList fullList = FullList({MB, 2 * MB});
+    TFileList copyList;
     TProgressRecorder progress;
-    QVERIFY_THROWS_EXCEPTION(EConvertError,
-                             DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("1o00"), {1, 2},
-                                          progress.Function()));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, DrawCopyList(fullList, copyList, QStringLiteral("1o00"),
+                                                         {1, 2}, progress.Function()));
     QVERIFY(progress.calls.isEmpty()); // the progress window never opened
+    QVERIFY(copyList.IsEmpty());
 }
 
 void TestRandomList::drawCancelledMidway() {
-    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
-    TWorkingState state;
-    FillFullList(fileGrid, state, {10, 20, 30, 40});
-    ClearCopyList(copyGrid, state);
+    const TFileList fullList = FullList({10 * MB, 20 * MB, 30 * MB, 40 * MB});
+    TFileList copyList;
     TProgressRecorder progress;
     progress.cancelAtStart = 3;
-    QVERIFY(!DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("1000"), {4, 3, 2, 1},
+    QVERIFY(!DrawCopyList(fullList, copyList, QStringLiteral("1000"), {4, 3, 2, 1},
                           progress.Function()));
     // The two rows taken before the cancel stay; no "stop" follows a cancel.
-    QCOMPARE(copyGrid.RowCount(), 3);
-    QCOMPARE(copyGrid.Cell(1, 1), PathOf(4));
-    QCOMPARE(copyGrid.Cell(1, 2), PathOf(3));
-    QCOMPARE(state.CopyListMB, 70.0);
+    QCOMPARE(copyList.Paths(), (QStringList{PathOf(4), PathOf(3)}));
+    QCOMPARE(copyList.TotalBytes(), 70 * MB);
     QCOMPARE(progress.calls.size(), 3);
     QCOMPARE(progress.calls.constLast().action, QStringLiteral("start"));
 }
@@ -350,37 +351,36 @@ void TestRandomList::drawCancelledMidway() {
 void TestRandomList::drawCountsExactBytes() {
     // Each file is shown as "1,00" but is 4,999 bytes more than 1 MB: 200 of them do not fit
     // into 200 MB.
-    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
-    TWorkingState state;
-    FillFullListInBytes(fileGrid, state, QList<qint64>(250, 1004999));
-    QCOMPARE(fileGrid.Cell(2, 1), QStringLiteral("1,00"));
-    ClearCopyList(copyGrid, state);
+    constexpr qint64 Size = 1'004'999;
+    const TFileList fullList = FullList(QList<qint64>(250, Size));
+    QCOMPARE(TShownList(fullList).table.CellText(ColSize, 0), QStringLiteral("1,00"));
+    TFileList copyList;
     TProgressRecorder progress;
-    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("200"), Identity(250),
+    QVERIFY(DrawCopyList(fullList, copyList, QStringLiteral("200"), Identity(250),
                          progress.Function()));
-    QCOMPARE(copyGrid.RowCount(), 200); // 199 files
-    QCOMPARE(copyGrid.RowBytes(199), Q_INT64_C(1004999));
-    // The total shown is still the sum of the sizes shown.
-    QCOMPARE(FormatMB(state.CopyListMB), QStringLiteral("199,00"));
+    QCOMPARE(copyList.Count(), 199);
+    QCOMPARE(copyList.Bytes(198), Size);
+    // The total is the exact sum of the bytes, not of the sizes shown ("199,00").
+    QCOMPARE(copyList.TotalBytes(), 199 * Size);
+    QCOMPARE(FormatMB(static_cast<double>(copyList.TotalBytes()) / 1e6), QStringLiteral("199,99"));
 
-    // A limit that holds them to the byte takes them all; one byte less leaves the last out.
-    ClearCopyList(copyGrid, state);
-    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("200,9998"), Identity(250),
+    // A limit that holds 200 of them to the byte takes them; one byte less leaves the last out.
+    QVERIFY(DrawCopyList(fullList, copyList, QStringLiteral("200,9998"), Identity(250),
                          progress.Function()));
-    QCOMPARE(copyGrid.RowCount(), 201);
-    ClearCopyList(copyGrid, state);
-    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("200,999799"), Identity(250),
+    QCOMPARE(copyList.Count(), 200);
+    QCOMPARE(copyList.TotalBytes(), 200 * Size);
+    QVERIFY(DrawCopyList(fullList, copyList, QStringLiteral("200,999799"), Identity(250),
                          progress.Function()));
-    QCOMPARE(copyGrid.RowCount(), 200);
+    QCOMPARE(copyList.Count(), 199);
 }
 
 void TestRandomList::drawWithFill_data() {
-    QTest::addColumn<QList<double>>("sizes");
+    QTest::addColumn<QList<qint64>>("sizes");
     QTest::addColumn<bool>("fill");
     QTest::addColumn<QList<qint32>>("taken");
     QTest::addColumn<int>("starts"); // progress steps: rows looked at
 
-    const QList<double> earlyMisfit{400, 700, 300, 200, 100, 50};
+    const QList<qint64> earlyMisfit{400 * MB, 700 * MB, 300 * MB, 200 * MB, 100 * MB, 50 * MB};
     QTest::newRow("off: the first misfit ends the draw")
         << earlyMisfit << false << QList<qint32>{1} << 2;
     // 700 is passed over; 300, 200 and 100 fill the room exactly; with no room left the
@@ -388,34 +388,35 @@ void TestRandomList::drawWithFill_data() {
     QTest::newRow("on: every later file that fits is taken")
         << earlyMisfit << true << QList<qint32>{1, 3, 4, 5} << 5;
     QTest::newRow("on: ends when no file left would fit")
-        << QList<double>{900, 200, 300, 150, 101} << true << QList<qint32>{1} << 1;
+        << QList<qint64>{900 * MB, 200 * MB, 300 * MB, 150 * MB, 101 * MB} << true
+        << QList<qint32>{1} << 1;
     QTest::newRow("on: a list that fits whole")
-        << QList<double>{1, 2, 3} << true << QList<qint32>{1, 2, 3} << 3;
-    QTest::newRow("on: no file fits") << QList<double>{1001, 2000} << true << QList<qint32>{} << 0;
+        << QList<qint64>{MB, 2 * MB, 3 * MB} << true << QList<qint32>{1, 2, 3} << 3;
+    QTest::newRow("on: no file fits")
+        << QList<qint64>{1001 * MB, 2000 * MB} << true << QList<qint32>{} << 0;
 }
 
 void TestRandomList::drawWithFill() {
-    QFETCH(QList<double>, sizes);
+    QFETCH(QList<qint64>, sizes);
     QFETCH(bool, fill);
     QFETCH(QList<qint32>, taken);
     QFETCH(int, starts);
 
-    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
-    TWorkingState state;
-    FillFullList(fileGrid, state, sizes);
-    ClearCopyList(copyGrid, state);
+    const TFileList fullList = FullList(sizes);
+    TFileList copyList;
     TProgressRecorder progress;
     TDrawOptions options;
     options.Fill = fill;
-    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("1000"),
+    QVERIFY(DrawCopyList(fullList, copyList, QStringLiteral("1000"),
                          Identity(static_cast<int>(sizes.size())), progress.Function(), options));
-    QCOMPARE(TakenRows(fileGrid, copyGrid), taken);
-    for (int row = 1; row <= taken.size(); ++row)
-        QCOMPARE(copyGrid.Cell(0, row), QString::number(row));
-    double total = 0;
+    QCOMPARE(TakenRows(fullList, copyList), taken);
+    const TShownList copy(copyList);
+    for (int row = 0; row < taken.size(); ++row)
+        QCOMPARE(copy.table.CellText(ColNumber, row), QString::number(row + 1));
+    qint64 total = 0;
     for (const qint32 row : taken)
         total += sizes[row - 1];
-    QCOMPARE(state.CopyListMB, total);
+    QCOMPARE(copyList.TotalBytes(), total);
     QCOMPARE(progress.Starts(), starts);
     QCOMPARE(progress.calls.constLast().action, QStringLiteral("stop"));
 }
@@ -434,19 +435,17 @@ void TestRandomList::fillLeavesOutNothingThatFits() {
     QList<qint64> bytes;
     for (int i = 0; i < 300; ++i)
         bytes << 1 + RandomBelow(3000000);
-    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
-    TWorkingState state;
-    FillFullListInBytes(fileGrid, state, bytes);
-    ClearCopyList(copyGrid, state);
+    const TFileList fullList = FullList(bytes);
+    TFileList copyList;
     std::vector<qint32> permutation;
     ShuffleIndexesFromCurrentSeed(permutation, 299);
     TProgressRecorder progress;
     TDrawOptions options;
     options.Fill = true;
-    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("100"), permutation,
+    QVERIFY(DrawCopyList(fullList, copyList, QStringLiteral("100"), permutation,
                          progress.Function(), options));
 
-    const QList<qint32> taken = TakenRows(fileGrid, copyGrid);
+    const QList<qint32> taken = TakenRows(fullList, copyList);
     QList<qint32> inOrder;
     for (const qint32 row : permutation) {
         if (taken.contains(row))
@@ -457,6 +456,7 @@ void TestRandomList::fillLeavesOutNothingThatFits() {
     for (const qint32 row : taken)
         room -= bytes[row - 1];
     QVERIFY(room >= 0);
+    QCOMPARE(copyList.TotalBytes(), 100000000 - room);
     for (int row = 1; row <= 300; ++row) {
         if (!taken.contains(row))
             QVERIFY2(bytes[row - 1] > room, qPrintable(QString::number(row)));
@@ -466,113 +466,150 @@ void TestRandomList::fillLeavesOutNothingThatFits() {
 void TestRandomList::drawCountsAllocationUnits() {
     // Files of 0 to 4,097 bytes on a file system of 4,096-byte units with 3 units free: each
     // takes whole units, so the one of 4,097 bytes, which takes two, does not fit.
-    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
-    TWorkingState state;
-    FillFullListInBytes(fileGrid, state, {1, 4096, 0, 4097, 100});
-    ClearCopyList(copyGrid, state);
+    const TFileList fullList = FullList({1, 4096, 0, 4097, 100});
+    TFileList copyList;
     TProgressRecorder progress;
     TDrawOptions options;
     options.Fill = true;
     options.LimitBytes = 3 * 4096;
     options.AllocationUnit = 4096;
     // The limit text is not read when the limit comes in bytes.
-    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("x"), Identity(5),
-                         progress.Function(), options));
-    QCOMPARE(TakenRows(fileGrid, copyGrid), (QList<qint32>{1, 2, 3, 5}));
+    QVERIFY(DrawCopyList(fullList, copyList, QStringLiteral("x"), Identity(5), progress.Function(),
+                         options));
+    QCOMPARE(TakenRows(fullList, copyList), (QList<qint32>{1, 2, 3, 5}));
+    // The total is of the files' own bytes, not of the units they take.
+    QCOMPARE(copyList.TotalBytes(), 1 + 4096 + 0 + 100);
 
     // Room kept back and room for each name count as well.
-    ClearCopyList(copyGrid, state);
     options.ReservedBytes = 4096;
     options.BytesPerFile = 10;
-    options.BytesPerNameUnit = 1; // "/music/fN.mp3": 6 units
-    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QString(), Identity(5), progress.Function(),
-                         options));
+    options.BytesPerNameUnit = 1; // "fN.mp3": 6 units
+    QVERIFY(DrawCopyList(fullList, copyList, QString(), Identity(5), progress.Function(), options));
     // 8,192 bytes of room: 4,112 for the first file, then 4,080 left, too little for the
     // second; 16 for the empty one; the rest do not fit.
-    QCOMPARE(TakenRows(fileGrid, copyGrid), (QList<qint32>{1, 3}));
+    QCOMPARE(TakenRows(fullList, copyList), (QList<qint32>{1, 3}));
 }
 
 void TestRandomList::copyListNumbers_data() {
-    // What the full list's number column reads at row n, for n from 1.
-    QTest::addColumn<int>("numbering");
-    QTest::newRow("numbered from 1") << 0;
-    // A deletion whose size text did not parse leaves the rows below one number off.
-    QTest::newRow("one off below row 3") << 1;
-    QTest::newRow("no numbers") << 2;
+    // The full list's row (from 0) that the user takes off.
+    QTest::addColumn<int>("removed");
+    QTest::newRow("the first row") << 0;
+    QTest::newRow("a row in the middle") << 1;
+    QTest::newRow("the last row") << 11;
 }
 
 void TestRandomList::copyListNumbers() {
-    QFETCH(int, numbering);
+    QFETCH(int, removed);
     // The copy list's rows read 1, 2, ... whatever the full list's rows read, and they keep
-    // reading so when the full list loses a row and is renumbered, or is cleared.
+    // reading so when the full list loses a row and is renumbered, or is cleared: the copy
+    // list keeps the files of the scan though the full list lets them go.
     constexpr int Files = 12;
-    TStringGrid fileGrid(3, 1), copyGrid(3, 1);
-    TWorkingState state;
-    FillFullList(fileGrid, state, QList<double>(Files, 1.0));
-    for (int row = 1; row <= Files; ++row) {
-        if (numbering == 1 && row >= 3)
-            fileGrid.SetCell(ColNumber, row, QString::number(row + 1));
-        else if (numbering == 2)
-            fileGrid.SetCell(ColNumber, row, QString());
-    }
-    ClearCopyList(copyGrid, state);
+    TFileListModel full;
+    full.SetList(FullList(QList<qint64>(Files, MB)));
+    TFileList drawn;
     const std::vector<qint32> permutation{5, 12, 1, 7, 3, 2, 11, 9};
     TProgressRecorder progress;
-    QVERIFY(DrawCopyList(fileGrid, copyGrid, state, QStringLiteral("100"), permutation,
-                         progress.Function()));
+    QVERIFY(
+        DrawCopyList(full.List(), drawn, QStringLiteral("100"), permutation, progress.Function()));
+    TFileListModel copy;
+    copy.SetList(drawn);
     const auto checkCopyList = [&] {
-        QCOMPARE(copyGrid.RowCount(), static_cast<int>(permutation.size()) + 1);
-        for (int row = 1; row < copyGrid.RowCount(); ++row) {
-            QCOMPARE(copyGrid.Cell(ColNumber, row), QString::number(row));
-            QCOMPARE(copyGrid.Cell(ColName, row), PathOf(permutation[row - 1]));
+        QCOMPARE(copy.rowCount(), static_cast<int>(permutation.size()));
+        QCOMPARE(copy.TotalBytes(), static_cast<qint64>(permutation.size()) * MB);
+        for (int row = 0; row < copy.rowCount(); ++row) {
+            QCOMPARE(copy.CellText(ColNumber, row), QString::number(row + 1));
+            QCOMPARE(copy.CellText(ColName, row), PathOf(permutation[row]));
+            QCOMPARE(copy.CellText(ColSize, row), QStringLiteral("1,00"));
         }
     };
     checkCopyList();
 
-    const std::optional<TRemovedRow> removed =
-        RemoveCurrentRow(fileGrid, TRowTable::FullList, ColName, 2);
-    QVERIFY(removed);
-    TakeRemovedRowOff(fileGrid, TRowTable::FullList, *removed, state);
-    QCOMPARE(fileGrid.Cell(ColNumber, 2), QStringLiteral("2"));
-    QCOMPARE(fileGrid.Cell(ColName, 2), PathOf(3));
+    QVERIFY(full.RemoveFileRow(removed));
+    QCOMPARE(full.FileCount(), Files - 1);
+    QCOMPARE(full.TotalBytes(), (Files - 1) * MB);
+    for (int row = 0; row < full.rowCount(); ++row) {
+        QCOMPARE(full.CellText(ColNumber, row), QString::number(row + 1));
+        QCOMPARE(full.CellText(ColName, row), PathOf(row < removed ? row + 1 : row + 2));
+    }
     checkCopyList();
 
-    ClearFullList(fileGrid, state);
+    full.Clear();
+    checkCopyList();
+    full.ShowNoFilesFound();
     checkCopyList();
 }
 
 void TestRandomList::drawThroughTheWindow() {
     TTestWindow w;
-    QList<double> sizes;
+    QList<qint64> sizes;
     QSet<QString> paths;
-    double total = 0;
+    qint64 total = 0;
     for (int i = 1; i <= 50; ++i) {
-        sizes << i * 1.25;
-        total += ParseMB(FormatMB(i * 1.25));
+        sizes << i * 1'250'000;
+        total += i * 1'250'000;
         paths.insert(PathOf(i));
     }
-    FillFullList(w->FileGridModel(), w->State(), sizes);
+    w->FileGridModel().SetList(FullList(sizes));
     w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("5000"));
     auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
     draw->setEnabled(true);
     draw->click();
 
     // A limit that takes every file gives a copy list of the whole full list in some order.
-    TStringGrid &copy = w->CopyGridModel();
-    QCOMPARE(copy.RowCount(), 51);
+    const TFileListModel &copy = w->CopyGridModel();
+    QCOMPARE(copy.FileCount(), 50);
     QCOMPARE(copy.rowCount(), 50); // the view shows every row taken
     QSet<QString> drawn;
-    for (int row = 1; row < copy.RowCount(); ++row) {
-        QCOMPARE(copy.Cell(0, row), QString::number(row));
-        drawn.insert(copy.Cell(1, row));
+    for (int row = 0; row < copy.rowCount(); ++row) {
+        QCOMPARE(copy.CellText(ColNumber, row), QString::number(row + 1));
+        drawn.insert(copy.CellText(ColName, row));
     }
     QCOMPARE(drawn, paths);
-    QCOMPARE(w->State().CopyListMB, total);
-    QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), FormatMB(total));
+    QCOMPARE(copy.TotalBytes(), total);
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(),
+             FormatMB(static_cast<double>(total) / 1e6));
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(), QStringLiteral("Файлов: 50"));
     QVERIFY(w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
     QCOMPARE(w.Find<QTabWidget>(QStringLiteral("PC"))->currentIndex(), 1);
     QVERIFY(w->isEnabled());
     QVERIFY(w.dialogs->History.isEmpty());
+}
+
+void TestRandomList::drawThroughTheWindowTotalsExactBytes_data() {
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("shown"); // what the totals row shows
+    // The size texts add up to less, or more, than the files' bytes.
+    QTest::newRow("files shown as 1,00 that are more")
+        << QList<qint64>{1'004'999, 1'004'999, 1'004'999} << Q_INT64_C(3'014'997)
+        << QStringLiteral("3,01");
+    QTest::newRow("files shown as 0,00")
+        << QList<qint64>(10, 4'999) << Q_INT64_C(49'990) << QStringLiteral("0,05");
+    QTest::newRow("files shown rounded up") << QList<qint64>{1'236'000, 2'346'000, 3'456'000}
+                                            << Q_INT64_C(7'038'000) << QStringLiteral("7,04");
+    QTest::newRow("sizes of every kind") << QList<qint64>{1'234'567, 7'654'321, 5, 0, 999'999}
+                                         << Q_INT64_C(9'888'892) << QStringLiteral("9,89");
+    QTest::newRow("beyond 4 GB") << QList<qint64>{4'294'967'296, 4'294'967'297, 999}
+                                 << Q_INT64_C(8'589'935'592) << QStringLiteral("8589,90");
+}
+
+void TestRandomList::drawThroughTheWindowTotalsExactBytes() {
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(qint64, total);
+    QFETCH(QString, shown);
+    QCOMPARE(std::accumulate(sizes.begin(), sizes.end(), Q_INT64_C(0)), total);
+    TTestWindow w;
+    w->FileGridModel().SetList(FullList(sizes));
+    w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("99999"));
+    auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
+    draw->setEnabled(true);
+    draw->click();
+
+    const TFileListModel &copy = w->CopyGridModel();
+    QCOMPARE(copy.FileCount(), static_cast<int>(sizes.size()));
+    QCOMPARE(copy.TotalBytes(), total);
+    QCOMPARE(SumOfBytes(copy.List()), total);
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), shown);
 }
 
 void TestRandomList::drawThroughTheWindowWithNoFile() {
@@ -581,8 +618,9 @@ void TestRandomList::drawThroughTheWindowWithNoFile() {
     draw->setEnabled(true);
     draw->click();
     // A completed draw of nothing: one empty row, and nothing for "Записать!" to write.
-    QCOMPARE(w->CopyGridModel().RowCount(), 2);
-    QVERIFY(w->CopyGridModel().Cell(1, 1).isEmpty());
+    QCOMPARE(w->CopyGridModel().FileCount(), 0);
+    QCOMPARE(w->CopyGridModel().rowCount(), 1);
+    QVERIFY(w->CopyGridModel().CellText(ColName, 0).isEmpty());
     QVERIFY(!w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
     QCOMPARE(w.Find<QTabWidget>(QStringLiteral("PC"))->currentIndex(), 1);
     QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), FormatMB(0));
@@ -590,9 +628,11 @@ void TestRandomList::drawThroughTheWindowWithNoFile() {
 
 void TestRandomList::drawThroughTheWindowWithABadLimit() {
     TTestWindow w;
-    FillFullList(w->FileGridModel(), w->State(), {1, 2});
-    FillTable(w->CopyGridModel(), {PathOf(2)}, {2});
-    w->State().CopyListMB = 2;
+    const TFileList fullList = FullList({MB, 2 * MB});
+    w->FileGridModel().SetList(fullList);
+    TFileList copyList(fullList.Store());
+    copyList.Append(fullList.Id(1));
+    w->CopyGridModel().SetList(copyList);
     auto *copyButton = w.Find<QAbstractButton>(QStringLiteral("ButCopy"));
     copyButton->setEnabled(true);
     w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("x"));
@@ -603,9 +643,10 @@ void TestRandomList::drawThroughTheWindowWithABadLimit() {
     QCOMPARE(w.dialogs->Errors(),
              QStringList{QStringLiteral("'x' is not a valid floating point value.")});
     // The copy list was cleared before the limit was read.
-    QCOMPARE(w->CopyGridModel().RowCount(), 2);
-    QVERIFY(w->CopyGridModel().Cell(1, 1).isEmpty());
-    QCOMPARE(w->State().CopyListMB, 0.0);
+    QCOMPARE(w->CopyGridModel().FileCount(), 0);
+    QCOMPARE(w->CopyGridModel().rowCount(), 1);
+    QVERIFY(w->CopyGridModel().CellText(ColName, 0).isEmpty());
+    QCOMPARE(w->CopyGridModel().TotalBytes(), 0);
     QVERIFY(!copyButton->isEnabled());
     QVERIFY(w->isEnabled());
 }
@@ -614,7 +655,7 @@ void TestRandomList::drawCancelledThroughTheWindow() {
     TTestWindow w;
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-    FillFullList(w->FileGridModel(), w->State(), {10, 10, 10, 10, 10, 10});
+    w->FileGridModel().SetList(FullList(QList<qint64>(6, 10 * MB)));
     auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
     draw->setEnabled(true);
     const QString totalBefore = w.Find<QLabel>(QStringLiteral("LTotalSize"))->text();
@@ -625,9 +666,9 @@ void TestRandomList::drawCancelledThroughTheWindow() {
     draw->click();
 
     QVERIFY(cancel.Clicked());
-    QCOMPARE(w->CopyGridModel().RowCount(), 2);
+    QCOMPARE(w->CopyGridModel().FileCount(), 1);
     QCOMPARE(w->CopyGridModel().rowCount(), 1);
-    QCOMPARE(w->State().CopyListMB, 10.0);
+    QCOMPARE(w->CopyGridModel().TotalBytes(), 10 * MB);
     QVERIFY(!w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
     QCOMPARE(w.Find<QTabWidget>(QStringLiteral("PC"))->currentIndex(), 0);
     QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), totalBefore);
@@ -637,78 +678,90 @@ void TestRandomList::drawCancelledThroughTheWindow() {
 
 void TestRandomList::plusButton_data() {
     QTest::addColumn<QStringList>("fullList");   // Placeholder: the row of a scan that found none
-    QTest::addColumn<QStringList>("copyList");   // "": the empty row of a cleared list
+    QTest::addColumn<QStringList>("copyList");   // empty: a cleared list, shown as one empty row
+    QTest::addColumn<bool>("earlierScan");       // the copy list's files are of another scan
     QTest::addColumn<QStringList>("canBeAdded"); // empty: refused
     const QString a = PathOf(1), b = PathOf(2), c = PathOf(3);
 
     QTest::newRow("the one file left is added")
-        << QStringList{a, b, c} << QStringList{a, b} << QStringList{c};
-    QTest::newRow("equal row counts are refused")
-        << QStringList{a, b} << QStringList{b, c} << QStringList{};
-    QTest::newRow("a file goes behind the empty row of a cleared list")
-        << QStringList{a, b} << QStringList{QString()} << QStringList{a, b};
-    QTest::newRow("every file listed behind the empty row")
-        << QStringList{a, b} << QStringList{QString(), b, a} << QStringList{};
+        << QStringList{a, b, c} << QStringList{a, b} << false << QStringList{c};
+    QTest::newRow("the one file left is added to a list of an earlier scan")
+        << QStringList{a, b, c} << QStringList{a, b} << true << QStringList{c};
+    QTest::newRow("equal file counts are refused")
+        << QStringList{a, b} << QStringList{b, c} << true << QStringList{};
+    QTest::newRow("a file goes into the empty row of a cleared list")
+        << QStringList{a, b} << QStringList{} << false << QStringList{a, b};
+    QTest::newRow("every file listed and more")
+        << QStringList{a, b} << QStringList{b, a, c} << true << QStringList{};
     QTest::newRow("letter case is ignored")
         << QStringList{QStringLiteral("/music/Песня.mp3")}
-        << QStringList{QString(), QStringLiteral("/MUSIC/пеСНЯ.MP3")} << QStringList{};
+        << QStringList{QStringLiteral("/MUSIC/пеСНЯ.MP3"), a} << true << QStringList{};
     QTest::newRow("the placeholder row is no file")
-        << QStringList{Placeholder} << QStringList{QString(), a} << QStringList{};
+        << QStringList{Placeholder} << QStringList{a} << true << QStringList{};
     QTest::newRow("a cleared full list has no file")
-        << QStringList{} << QStringList{a, b} << QStringList{};
+        << QStringList{} << QStringList{a, b} << true << QStringList{};
 }
 
 void TestRandomList::plusButton() {
     QFETCH(QStringList, fullList);
     QFETCH(QStringList, copyList);
+    QFETCH(bool, earlierScan);
     QFETCH(QStringList, canBeAdded);
 
     TTestWindow w;
-    TWorkingState &state = w->State();
-    QList<double> fullSizes;
-    for (int i = 0; i < fullList.size(); ++i)
-        fullSizes << 10.5 * (i + 1);
+    TFileListModel &full = w->FileGridModel();
+    TFileListModel &copy = w->CopyGridModel();
     if (fullList == QStringList{Placeholder}) {
-        w->FileGridModel().SetCell(1, 1, Placeholder);
-        w->FileGridModel().SetCell(2, 1, QStringLiteral("0"));
-        state.FileCount = 1;
+        full.ShowNoFilesFound();
     } else {
-        FillTable(w->FileGridModel(), fullList, fullSizes);
-        state.FileCount = static_cast<qint32>(fullList.size());
+        QList<qint64> fullSizes;
+        for (int i = 0; i < fullList.size(); ++i)
+            fullSizes << 10'500'001 * (i + 1);
+        std::vector<TTestFile> files;
+        for (int i = 0; i < fullList.size(); ++i)
+            files.emplace_back(fullList[i], fullSizes[i]);
+        full.SetList(MakeFileList(files));
     }
-    QList<double> copySizes;
-    for (const QString &path : copyList)
-        copySizes << (path.isEmpty() ? 0.0 : 1.0);
-    FillTable(w->CopyGridModel(), copyList, copySizes);
-    state.CopyListMB = std::accumulate(copySizes.begin(), copySizes.end(), 0.0);
-    const double before = state.CopyListMB;
-    const int rowsBefore = w->CopyGridModel().RowCount();
+    if (earlierScan) {
+        copy.SetList(MakeFileList(copyList, MB + 1));
+    } else {
+        TFileList list(full.List().Store());
+        const QStringList fullPaths = full.List().Paths();
+        for (const QString &path : copyList)
+            list.Append(full.List().Id(static_cast<int>(fullPaths.indexOf(path))));
+        copy.SetList(list);
+    }
+    const qint64 before = copy.TotalBytes();
+    QCOMPARE(before, SumOfBytes(copy.List()));
     w.Find<QTabWidget>(QStringLiteral("PC"))->setCurrentIndex(1);
 
     w.Find<QAbstractButton>(QStringLiteral("ButFilePlus"))->click();
 
-    TStringGrid &copy = w->CopyGridModel();
     if (canBeAdded.isEmpty()) {
         QCOMPARE(w.dialogs->Messages(),
                  QStringList{QStringLiteral("Количество файлов в списках одинаковое!")});
-        QCOMPARE(copy.RowCount(), rowsBefore);
-        QCOMPARE(state.CopyListMB, before);
+        QCOMPARE(copy.List().Paths(), copyList);
+        QCOMPARE(copy.TotalBytes(), before);
         return;
     }
-    QCOMPARE(copy.RowCount(), rowsBefore + 1);
-    const int row = rowsBefore;
-    const QString added = copy.Cell(1, row);
+    const int row = static_cast<int>(copyList.size());
+    QCOMPARE(copy.FileCount(), row + 1);
+    QCOMPARE(copy.rowCount(), row + 1);
+    const QString added = copy.CellText(ColName, row);
     QVERIFY2(canBeAdded.contains(added), qPrintable(added));
     QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Добавлен файл ") + added});
-    // The earlier rows stay as they were, the empty one too, and the numbers run on.
+    // The earlier rows stay as they were, and the numbers run on.
     for (int i = 0; i < copyList.size(); ++i)
-        QCOMPARE(copy.Cell(1, i + 1), copyList[i]);
-    for (int r = 1; r < copy.RowCount(); ++r)
-        QCOMPARE(copy.Cell(0, r), QString::number(r));
-    const double size = fullSizes[fullList.indexOf(added)];
-    QCOMPARE(copy.Cell(2, row), FormatMB(size));
-    QCOMPARE(state.CopyListMB, before + ParseMB(FormatMB(size)));
-    QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), FormatMB(state.CopyListMB));
+        QCOMPARE(copy.CellText(ColName, i), copyList[i]);
+    for (int r = 0; r < copy.rowCount(); ++r)
+        QCOMPARE(copy.CellText(ColNumber, r), QString::number(r + 1));
+    const qint64 size = full.List().Bytes(static_cast<int>(fullList.indexOf(added)));
+    QCOMPARE(copy.List().Bytes(row), size);
+    QCOMPARE(copy.CellText(ColSize, row), FormatMB(static_cast<double>(size) / 1e6));
+    QCOMPARE(copy.TotalBytes(), before + size);
+    QCOMPARE(SumOfBytes(copy.List()), before + size);
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(),
+             FormatMB(static_cast<double>(before + size) / 1e6));
     QVERIFY(!w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
 }
 

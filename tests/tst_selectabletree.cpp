@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/tree/selectabletreemodel.h"
 #include "app/tree/selectedtreeview.h"
 
 #include <QAbstractItemModelTester>
@@ -160,6 +161,8 @@ private Q_SLOTS:
     void expandingLeavesNoChildren();
     void expandingFiresOnEveryExpansion();
     void modelPassesTester();
+    void modelWorksWithoutAView();
+    void manyChangesAskForALaterLayout();
 };
 
 void TestSelectableTree::nodeNavigation() {
@@ -971,6 +974,108 @@ void TestSelectableTree::modelPassesTester() {
     tree.SetMultiSelect(false);
     tree.Clear();
     BuildSample(tree);
+}
+
+// The model alone, with no view anywhere: it keeps what it shows (marks as check states, the
+// pictures, the current node's picture) and passes the model tester throughout.
+void TestSelectableTree::modelWorksWithoutAView() {
+    TSelectableTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList changes;
+    connect(&model, &TSelectableTreeModel::ChangeSelection, &model,
+            [&changes](TSelectableNode *node) { changes << node->Text(); });
+    const QIcon closed = FilledIcon(Qt::yellow);
+    const QIcon open = FilledIcon(Qt::blue);
+    model.SetImageList({closed, open});
+    model.SetMultiSelect(true);
+
+    TSelectableNode *a = model.AddChild(nullptr, u"A"_s);
+    TSelectableNode *a1 = model.AddChild(a, u"A1"_s);
+    model.AddChildren(a1, {u"A11"_s, u"A12"_s, u"A13"_s});
+    TSelectableNode *b = model.AddChild(nullptr, u"B"_s);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.rowCount(model.IndexOf(a1)), 3);
+    QVERIFY(a->HasChildren());
+    QVERIFY(a1->HasChildren());
+    QVERIFY(!b->HasChildren());
+    QVERIFY(!a->TreeView());
+
+    const auto checkState = [&model](const TSelectableNode *node) {
+        return model.data(model.IndexOf(node), Qt::CheckStateRole);
+    };
+    a1->SetSelectionState(TSelectionState::Marked);
+    QVERIFY(model.setData(model.IndexOf(a1->Item(0)), static_cast<int>(Qt::Unchecked),
+                          Qt::CheckStateRole));
+    QCOMPARE(checkState(a).toInt(), static_cast<int>(Qt::PartiallyChecked));
+    QCOMPARE(checkState(a1).toInt(), static_cast<int>(Qt::PartiallyChecked));
+    QCOMPARE(checkState(a1->Item(1)).toInt(), static_cast<int>(Qt::Checked));
+    QCOMPARE(checkState(b).toInt(), static_cast<int>(Qt::Unchecked));
+    QCOMPARE(changes, QStringList({u"A1"_s, u"A11"_s}));
+
+    const auto picture = [&model](const TSelectableNode *node) {
+        return model.data(model.IndexOf(node), Qt::DecorationRole).value<QIcon>().cacheKey();
+    };
+    a1->SetImageIndex(0);
+    a1->SetSelectedIndex(1);
+    QCOMPARE(picture(a1), closed.cacheKey());
+    QSignalSpy notices(&model, &QAbstractItemModel::dataChanged);
+    model.SetCurrentNode(a1);
+    QCOMPARE(model.CurrentNode(), a1);
+    QCOMPARE(picture(a1), open.cacheKey());
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.at(0).at(0).value<QModelIndex>(), model.IndexOf(a1));
+
+    // Expansion belongs to a view.
+    a1->SetExpanded(true);
+    QVERIFY(!a1->Expanded());
+
+    model.SetMultiSelect(false);
+    QVERIFY(!checkState(a).isValid());
+    QVERIFY(!(model.flags(model.IndexOf(a)) & Qt::ItemIsUserCheckable));
+    QVERIFY(!model.setData(model.IndexOf(b), static_cast<int>(Qt::Checked), Qt::CheckStateRole));
+    QCOMPARE(a->SelectionState(), TSelectionState::PartlyMarked);
+    model.SetMultiSelect(true);
+    QCOMPARE(checkState(a).toInt(), static_cast<int>(Qt::PartiallyChecked));
+
+    // Without the unmarked child the rest are marked, and so are the ancestors.
+    model.RemoveChildrenIf(a1, [](const TSelectableNode *node) { return node->Text() == u"A11"; });
+    QCOMPARE(a1->Count(), 2);
+    QCOMPARE(checkState(a1).toInt(), static_cast<int>(Qt::Checked));
+    QCOMPARE(checkState(a).toInt(), static_cast<int>(Qt::Checked));
+
+    // The current node goes with its subtree.
+    model.DeleteChildren(a);
+    QVERIFY(!model.CurrentNode());
+    QCOMPARE(model.rowCount(model.IndexOf(a)), 0);
+    model.Clear();
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(changes.size(), 2);
+}
+
+// Marking a subtree of many nodes asks a view to lay itself out again once, ahead of the
+// change notices; a few changes do not.
+void TestSelectableTree::manyChangesAskForALaterLayout() {
+    TSelectableTreeModel model;
+    model.SetMultiSelect(true);
+    TSelectableNode *root = model.AddChild(nullptr, u"root"_s);
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << u"c%1"_s.arg(i);
+    model.AddChildren(root, names);
+    QStringList heard;
+    connect(&model, &TSelectableTreeModel::ManyRowsChanging, &model,
+            [&heard] { heard << u"layout"_s; });
+    connect(&model, &QAbstractItemModel::dataChanged, &model, [&heard] { heard << u"notice"_s; });
+
+    root->Item(0)->SetSelectionState(TSelectionState::Marked);
+    QVERIFY(!heard.isEmpty());
+    QVERIFY(!heard.contains(u"layout"_s));
+
+    heard.clear();
+    root->SetSelectionState(TSelectionState::Marked);
+    QCOMPARE(heard.count(u"layout"_s), 1);
+    QCOMPARE(heard.first(), u"layout"_s);
+    QVERIFY(heard.count(u"notice"_s) > 0);
 }
 
 QTEST_MAIN(TestSelectableTree)

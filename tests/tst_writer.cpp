@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/filelistmodel.h"
 #include "app/showmyprogress.h"
-#include "core/lists/filetables.h"
 #include "core/lists/formatmb.h"
-#include "core/lists/stringgrid.h"
 #include "core/platform/errors.h"
 #include "core/writing/writer.h"
 #include "tests/cancelduringprogress.h"
+#include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
@@ -43,17 +43,13 @@ QStringList EntriesOf(const QString &folder) {
                                   QDir::Name);
 }
 
-// The copy list as the draw leaves it: one row per path, numbered, with a size; an empty path
-// gives the empty row of a cleared list.
-void SetCopyList(TStringGrid &grid, const QStringList &paths) {
-    grid.SetRowCount(std::max(2, static_cast<int>(paths.size()) + 1));
-    WriteFileTableHeader(grid);
-    for (int i = 0; i < paths.size(); ++i) {
-        const bool empty = paths[i].isEmpty();
-        grid.SetCell(0, i + 1, empty ? QString() : QString::number(i + 1));
-        grid.SetCell(1, i + 1, paths[i]);
-        grid.SetCell(2, i + 1, empty ? QString() : FormatMB(0.01));
-    }
+// The size the copy lists of these tests give each file: 0,01 MB. The files themselves are
+// smaller; the bar goes by the sizes the list holds.
+constexpr qint64 ListedBytes = 10'000;
+
+// A copy list of these files in this order; no file gives a cleared list.
+TFileList CopyListOf(const QStringList &paths) {
+    return paths.isEmpty() ? TFileList() : MakeFileList(paths, ListedBytes);
 }
 
 // Takes the addresses the desktop is asked to open.
@@ -117,7 +113,10 @@ private:
     }
     // Source files with distinct contents.
     QStringList MakeSources(int count, const QString &pattern = QStringLiteral("f%1.mp3")) const;
-    void Prepare(const QStringList &paths, bool numbered, bool playlist = false);
+    void Prepare(const TFileList &copyList, bool numbered, bool playlist = false);
+    void Prepare(const QStringList &paths, bool numbered, bool playlist = false) {
+        Prepare(CopyListOf(paths), numbered, playlist);
+    }
     void ClickWrite() { m_window->Find<QAbstractButton>(QStringLiteral("ButCopy"))->click(); }
     TScriptedDialogs &Dialogs() const { return *m_window->dialogs; }
 
@@ -146,8 +145,8 @@ QStringList TestWriter::MakeSources(int count, const QString &pattern) const {
     return paths;
 }
 
-void TestWriter::Prepare(const QStringList &paths, bool numbered, bool playlist) {
-    SetCopyList((*m_window)->CopyGridModel(), paths);
+void TestWriter::Prepare(const TFileList &copyList, bool numbered, bool playlist) {
+    (*m_window)->CopyGridModel().SetList(copyList);
     m_window->Find<QCheckBox>(QStringLiteral("CheckName"))->setChecked(numbered);
     m_window->Find<QCheckBox>(QStringLiteral("CheckWinAmp"))->setChecked(playlist);
     m_window->Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
@@ -229,17 +228,26 @@ void TestWriter::neverOverwrites() {
 
 void TestWriter::emptyCopyList() {
     // The cleared list's empty row stands for no file: nothing is copied and nothing failed.
-    Prepare({QString()}, true);
+    Prepare(QStringList(), true);
     ClickWrite();
     QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
     QVERIFY(EntriesOf(Target()).isEmpty());
 
-    // Files added behind the empty row keep their row numbers.
+    // A file added to the cleared list takes the place of its empty row, which stood for no
+    // file: the copy is numbered as the list's first.
+    TTestWindow &w = *m_window;
+    const QString source = MakeSources(1).constFirst();
+    w->FileGridModel().SetList(CopyListOf({source}));
+    w->ClearCopyList();
     Dialogs().History.clear();
-    Prepare({QString(), MakeSources(1).constFirst()}, true);
+    w->ButFilePlusClick();
+    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Добавлен файл ") + source});
+    Dialogs().History.clear();
+    // "Записать!" as a draw that took no file leaves it.
+    w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
     ClickWrite();
     QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
-    QCOMPARE(EntriesOf(Target()), QStringList{QStringLiteral("2 f1.mp3")});
+    QCOMPARE(EntriesOf(Target()), QStringList{QStringLiteral("1 f1.mp3")});
 }
 
 void TestWriter::failuresAreReported() {
@@ -266,17 +274,10 @@ void TestWriter::failuresAreReported() {
 void TestWriter::sourceRemovedBetweenDrawAndCopy() {
     TTestWindow &w = *m_window;
     const QStringList sources = MakeSources(3);
-    TStringGrid &full = w->FileGridModel();
-    full.SetRowCount(4);
-    for (int row = 1; row <= 3; ++row) {
-        full.SetCell(0, row, QString::number(row));
-        full.SetCell(1, row, sources[row - 1]);
-        full.SetCell(2, row, FormatMB(0.01));
-    }
-    w->State().FileCount = 3;
+    w->FileGridModel().SetList(CopyListOf(sources));
     w.Find<QAbstractButton>(QStringLiteral("ButTrelik"))->setEnabled(true);
     w.Find<QAbstractButton>(QStringLiteral("ButTrelik"))->click();
-    QCOMPARE(w->CopyGridModel().RowCount(), 4);
+    QCOMPARE(w->CopyGridModel().FileCount(), 3);
 
     QVERIFY(QFile::remove(sources[1]));
     w.Find<QCheckBox>(QStringLiteral("CheckName"))->setChecked(false);
@@ -399,8 +400,7 @@ void TestWriter::closingBoxOpensTheFolder() {
 
 void TestWriter::cancelOrder() {
     const QStringList sources = MakeSources(3);
-    TStringGrid grid(3, 1);
-    SetCopyList(grid, sources);
+    const TFileList copyList = CopyListOf(sources);
     QList<TProgressCall> calls;
     // The second "start" comes before row 2 in both modes: before copying it, or after
     // writing its line.
@@ -413,7 +413,7 @@ void TestWriter::cancelOrder() {
 
     // Copying asks before each row: the cancel at row 2 leaves rows 2 and 3 alone, and no
     // "stop" follows. The bar stands for the bytes: one file of three equal ones is done.
-    const TCopyRunResult result = CopyListedFiles(grid, Target(), true, cancelAtRow2);
+    const TCopyRunResult result = CopyListedFiles(copyList, Target(), true, cancelAtRow2);
     QVERIFY(result.Cancelled);
     QCOMPARE(EntriesOf(Target()), QStringList{QStringLiteral("1 f1.mp3")});
     QCOMPARE(calls.size(), 2);
@@ -425,7 +425,7 @@ void TestWriter::cancelOrder() {
     // The playlist writes a row before asking: the cancel at row 2 keeps lines 1 and 2.
     calls.clear();
     const QString list = m_dir->FilePath(QStringLiteral("list.m3u"));
-    WritePlaylist(grid, list, cancelAtRow2);
+    WritePlaylist(copyList, list, cancelAtRow2);
     QCOMPARE(ReadAll(list),
              (sources[0] + QStringLiteral("\r\n") + sources[1] + QStringLiteral("\r\n")).toUtf8());
     QCOMPARE(calls.size(), 2);
@@ -497,8 +497,7 @@ void TestWriter::largeFileCancelledWithinHalfASecond() {
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
     const QString source = MakeLargeSource(Source(QStringLiteral("film.mkv")), LargeFileSize);
     QVERIFY(!source.isEmpty());
-    Prepare({source}, false);
-    w->CopyGridModel().SetRowBytes(1, LargeFileSize);
+    Prepare(MakeFileList({{source, LargeFileSize}}), false);
 
     // The cancel comes once part of the file is copied.
     QElapsedTimer sinceCancel;
@@ -522,13 +521,10 @@ void TestWriter::largeFileCancelledWithinHalfASecond() {
 void TestWriter::largeFileMovesTheBar() {
     const QString source = MakeLargeSource(Source(QStringLiteral("film.mkv")), LargeFileSize);
     QVERIFY(!source.isEmpty());
-    TStringGrid grid(3, 1);
-    SetCopyList(grid, {source});
-    grid.SetRowBytes(1, LargeFileSize);
     QList<qint32> positions;
     QStringList words;
     const TCopyRunResult result = CopyListedFiles(
-        grid, Target(), false,
+        MakeFileList({{source, LargeFileSize}}), Target(), false,
         [&positions](const QString &action, const QString &, qint32, qint32 max, qint32 position) {
             if (action == QStringLiteral("start") && max == CopyGaugeMax &&
                 !positions.contains(position))
@@ -551,7 +547,7 @@ void TestWriter::flushShownBeforeDone() {
     Prepare(MakeSources(2), true);
     QList<TProgressCall> calls;
     const TCopyRunResult result = CopyListedFiles(
-        (*m_window)->CopyGridModel(), Target(), true,
+        (*m_window)->CopyGridModel().List(), Target(), true,
         [&calls](const QString &action, const QString &text, qint32, qint32 max, qint32 position) {
             calls.append({action, text, max, position});
             return true;
@@ -587,7 +583,8 @@ void TestWriter::playlistBytes_data() {
                                                    "/music/a.mp3\r\n/music/b c.ogg\r\n")
                                         .toUtf8()
                                  << 3;
-    QTest::newRow("empty copy list") << QStringList{QString()} << QByteArray("\r\n") << 0;
+    // The cleared list's empty row is no file: it gives no line.
+    QTest::newRow("empty copy list") << QStringList() << QByteArray() << 0;
 }
 
 void TestWriter::playlistBytes() {

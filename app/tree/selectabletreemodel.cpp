@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <functional>
 
-TSelectableTreeModel::TSelectableTreeModel(TCustomSelectableTree *tree)
-    : QAbstractItemModel(tree)
-    , FTree(tree)
-    , FTop(tree, nullptr, QString()) {}
+TSelectableTreeModel::TSelectableTreeModel(QObject *parent)
+    : QAbstractItemModel(parent)
+    , FTop(this, nullptr, QString()) {}
 
 TSelectableTreeModel::~TSelectableTreeModel() = default;
 
 TSelectableNode *TSelectableTreeModel::AppendNode(TSelectableNode *parent, const QString &text) {
-    std::unique_ptr<TSelectableNode> node(new TSelectableNode(FTree, parent, text));
+    std::unique_ptr<TSelectableNode> node(new TSelectableNode(this, parent, text));
     node->FIndex = parent->Count();
     TSelectableNode *added = node.get();
     parent->FChildren.push_back(std::move(node));
@@ -29,6 +28,8 @@ TSelectableNode *TSelectableTreeModel::AddChild(TSelectableNode *parent, const Q
     beginInsertRows(IndexOf(parent), row, row);
     TSelectableNode *added = AppendNode(parent, text);
     endInsertRows();
+    if (parent != &FTop)
+        parent->SetHasChildren(true);
     return added;
 }
 
@@ -43,6 +44,8 @@ void TSelectableTreeModel::AddChildren(TSelectableNode *parent, const QStringLis
     for (const QString &text : texts)
         AppendNode(parent, text);
     endInsertRows();
+    if (parent != &FTop)
+        parent->SetHasChildren(true);
 }
 
 void TSelectableTreeModel::DeleteChildren(TSelectableNode *node) {
@@ -96,6 +99,15 @@ void TSelectableTreeModel::RemoveChildrenIf(
         endRemoveRows();
     }
     FRemoving = false;
+    if (node->Count() > 0) {
+        node->RecountFromChildren();
+    } else {
+        if (node->FSelectionState == TSelectionState::PartlyMarked)
+            node->StoreSelectionState(TSelectionState::Marked);
+        node->UpdateStateImage();
+        if (TSelectableNode *above = node->Parent())
+            above->RecountFromChildren();
+    }
     Release();
 }
 
@@ -165,6 +177,33 @@ void TSelectableTreeModel::NoteChanged(TSelectableNode *node) {
         SendChanges();
 }
 
+void TSelectableTreeModel::SetMultiSelect(bool value) {
+    if (value == FMultiSelect)
+        return;
+    FMultiSelect = value;
+    Hold();
+    for (TSelectableNode *node = FTop.GetFirstChild(); node; node = node->GetNext())
+        node->UpdateStateImage();
+    Release();
+}
+
+TSelectableNode *TSelectableTreeModel::CurrentNode() const {
+    return NodeOf(FCurrent);
+}
+
+void TSelectableTreeModel::SetCurrentNode(TSelectableNode *node) {
+    TSelectableNode *previous = CurrentNode();
+    if (node == previous)
+        return;
+    FCurrent = IndexOf(node);
+    // Both change their pictures. While nodes are being removed the previous one may be about
+    // to go, and a notice for it would outlive it.
+    if (previous && !FRemoving)
+        NoteChanged(previous);
+    if (node)
+        NoteChanged(node);
+}
+
 void TSelectableTreeModel::Release() {
     if (FHold > 0 && --FHold == 0)
         SendChanges();
@@ -181,7 +220,7 @@ void TSelectableTreeModel::SendChanges() {
     // every changed row among its laid-out rows now.
     constexpr size_t ManyChanges = 256;
     if (changed.size() > ManyChanges)
-        FTree->RelayoutLater();
+        Q_EMIT ManyRowsChanging();
     std::sort(changed.begin(), changed.end(),
               [](const TSelectableNode *a, const TSelectableNode *b) {
                   return a->FParent != b->FParent ? std::less<>()(a->FParent, b->FParent)
@@ -257,10 +296,10 @@ QVariant TSelectableTreeModel::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole:
         return ForDisplay(node->FText);
     case Qt::DecorationRole: {
-        const int picture = FTree->CurrentNode() == node ? node->FSelectedIndex : node->FImageIndex;
-        const QList<QIcon> &images = FTree->ImageList();
-        if (picture >= 0 && picture < images.size())
-            return images.at(picture);
+        const int picture =
+            FCurrent.internalPointer() == node ? node->FSelectedIndex : node->FImageIndex;
+        if (picture >= 0 && picture < FImageList.size())
+            return FImageList.at(picture);
         return {};
     }
     case Qt::CheckStateRole:

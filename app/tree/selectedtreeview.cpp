@@ -10,207 +10,6 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 
-// --- TSelectableNode ------------------------------------------------------------------------
-
-TSelectableNode::TSelectableNode(TCustomSelectableTree *tree, TSelectableNode *parent,
-                                 const QString &text)
-    : FTree(tree)
-    , FParent(parent)
-    , FText(text) {
-    UpdateStateImage();
-}
-
-TSelectableNode::~TSelectableNode() = default;
-
-void TSelectableNode::SetText(const QString &text) {
-    if (text == FText)
-        return;
-    FText = text;
-    FTree->Model()->NoteChanged(this);
-}
-
-TSelectableNode *TSelectableNode::Parent() const {
-    // A root's parent is the model's hidden top node, which has no parent itself.
-    return FParent && FParent->FParent ? FParent : nullptr;
-}
-
-int TSelectableNode::Level() const {
-    int level = 0;
-    for (const TSelectableNode *node = Parent(); node; node = node->Parent())
-        ++level;
-    return level;
-}
-
-TSelectableNode *TSelectableNode::GetFirstChild() const {
-    return FChildren.empty() ? nullptr : FChildren.front().get();
-}
-
-TSelectableNode *TSelectableNode::GetNextSibling() const {
-    if (!FParent)
-        return nullptr;
-    const auto next = static_cast<size_t>(FIndex) + 1;
-    return next < FParent->FChildren.size() ? FParent->FChildren[next].get() : nullptr;
-}
-
-TSelectableNode *TSelectableNode::GetNext() const {
-    if (!FChildren.empty())
-        return FChildren.front().get();
-    for (const TSelectableNode *node = this; node->FParent; node = node->FParent) {
-        if (TSelectableNode *sibling = node->GetNextSibling())
-            return sibling;
-    }
-    return nullptr;
-}
-
-TSelectableNode *TSelectableNode::NextWithin(const TSelectableNode *top) const {
-    if (!FChildren.empty())
-        return FChildren.front().get();
-    for (const TSelectableNode *node = this; node != top; node = node->FParent) {
-        if (TSelectableNode *sibling = node->GetNextSibling())
-            return sibling;
-    }
-    return nullptr;
-}
-
-bool TSelectableNode::LiesBelow(const TSelectableNode *ancestor) const {
-    if (!ancestor)
-        return false;
-    for (const TSelectableNode *node = Parent(); node; node = node->Parent()) {
-        if (node == ancestor)
-            return true;
-    }
-    return false;
-}
-
-void TSelectableNode::SetHasChildren(bool value) {
-    if (value == FHasChildren)
-        return;
-    // The reported mark depends on the flag, and the parent keeps count of reported marks.
-    const TSelectionState before = SelectionState();
-    FHasChildren = value;
-    const TSelectionState after = SelectionState();
-    if (before != after && FParent) {
-        FParent->TallyChild(before, -1);
-        FParent->TallyChild(after, 1);
-    }
-    // The view reads the expand button again from the change notice.
-    FTree->Model()->NoteChanged(this);
-}
-
-void TSelectableNode::SetImageIndex(int index) {
-    if (index == FImageIndex)
-        return;
-    FImageIndex = index;
-    FTree->Model()->NoteChanged(this);
-}
-
-void TSelectableNode::SetSelectedIndex(int index) {
-    if (index == FSelectedIndex)
-        return;
-    FSelectedIndex = index;
-    FTree->Model()->NoteChanged(this);
-}
-
-bool TSelectableNode::Expanded() const {
-    return FTree->isExpanded(FTree->IndexOfNode(this));
-}
-
-void TSelectableNode::SetExpanded(bool value) {
-    FTree->SetNodeExpanded(this, value);
-}
-
-void TSelectableNode::DeleteChildren() {
-    if (FChildren.empty())
-        return;
-    FTree->Model()->DeleteChildren(this);
-    // A node without children must not stay expanded, or the view would show it without an
-    // expand button even when its flag is on. The node being expanded right now is left to
-    // the end of its expansion, since its handler may be about to add new children.
-    if (FTree->FExpandingNode != this) {
-        const QModelIndex index = FTree->IndexOfNode(this);
-        if (FTree->isExpanded(index))
-            FTree->collapse(index);
-    }
-}
-
-TSelectionState TSelectableNode::SelectionState() const {
-    if (!FHasChildren && FSelectionState != TSelectionState::Unmarked)
-        return TSelectionState::Marked;
-    return FSelectionState;
-}
-
-void TSelectableNode::SetSelectionState(TSelectionState value) {
-    if (value == TSelectionState::PartlyMarked || value == SelectionState())
-        return;
-    TSelectableTreeModel *model = FTree->Model();
-    model->Hold();
-    StoreSelectionState(value);
-    StoreInSubtree(value);
-    if (TSelectableNode *parent = Parent())
-        parent->RecountFromChildren();
-    model->Release();
-    FTree->DoChangeSelection(this);
-}
-
-void TSelectableNode::StoreInSubtree(TSelectionState value) {
-    // One pass over the loaded subtree. Every child in it gets value, so every tally in it is
-    // known without looking at the children.
-    const bool marked = value == TSelectionState::Marked;
-    for (TSelectableNode *node = this; node; node = node->NextWithin(this)) {
-        if (node != this)
-            node->FSelectionState = value;
-        const int count = node->Count();
-        node->FMarkedChildren = marked ? count : 0;
-        node->FUnmarkedChildren = marked ? 0 : count;
-        node->UpdateStateImage();
-    }
-}
-
-void TSelectableNode::RecountFromChildren() {
-    TSelectableTreeModel *model = FTree->Model();
-    model->Hold();
-    for (TSelectableNode *node = this; node; node = node->Parent()) {
-        const int count = node->Count();
-        TSelectionState value = TSelectionState::PartlyMarked;
-        if (node->FMarkedChildren == count)
-            value = TSelectionState::Marked;
-        else if (node->FUnmarkedChildren == count)
-            value = TSelectionState::Unmarked;
-        node->StoreSelectionState(value);
-        node->UpdateStateImage();
-    }
-    model->Release();
-}
-
-void TSelectableNode::StoreSelectionState(TSelectionState value) {
-    const TSelectionState before = SelectionState();
-    FSelectionState = value;
-    const TSelectionState after = SelectionState();
-    if (before != after && FParent) {
-        FParent->TallyChild(before, -1);
-        FParent->TallyChild(after, 1);
-    }
-}
-
-void TSelectableNode::TallyChild(TSelectionState reported, int delta) {
-    if (reported == TSelectionState::Marked)
-        FMarkedChildren += delta;
-    else if (reported == TSelectionState::Unmarked)
-        FUnmarkedChildren += delta;
-}
-
-void TSelectableNode::UpdateStateImage() {
-    SetStateIndex(FTree->MultiSelect() ? static_cast<int>(FSelectionState) + 1 : -1);
-}
-
-void TSelectableNode::SetStateIndex(int index) {
-    if (index == FStateIndex)
-        return;
-    FStateIndex = index;
-    if (FIndex >= 0)
-        FTree->Model()->NoteChanged(this);
-}
-
 // --- TCustomSelectableTree ------------------------------------------------------------------
 
 TCustomSelectableTree::TCustomSelectableTree(QWidget *parent)
@@ -227,12 +26,11 @@ TCustomSelectableTree::TCustomSelectableTree(QWidget *parent)
     connect(this, &QTreeView::expanded, this, &TCustomSelectableTree::ViewExpanded);
     // The node picture depends on whether the node is the current one.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (TSelectableNode *node = NodeOfIndex(previous); node && !FModel->Removing())
-                    FModel->NoteChanged(node);
-                if (TSelectableNode *node = NodeOfIndex(current))
-                    FModel->NoteChanged(node);
-            });
+            [this](const QModelIndex &current) { FModel->SetCurrentNode(NodeOfIndex(current)); });
+    connect(FModel, &TSelectableTreeModel::ChangeSelection, this,
+            &TCustomSelectableTree::DoChangeSelection);
+    connect(FModel, &TSelectableTreeModel::ManyRowsChanging, this,
+            &TCustomSelectableTree::RelayoutLater);
 
     FSelectionMenu = new QMenu(this);
     FSelectionMenu->setObjectName(QStringLiteral("SelectionMenu"));
@@ -263,18 +61,11 @@ TSelectableNode *TCustomSelectableTree::AddRoot(const QString &text) {
 }
 
 TSelectableNode *TCustomSelectableTree::AddChild(TSelectableNode *parent, const QString &text) {
-    TSelectableNode *node = FModel->AddChild(parent, text);
-    if (parent)
-        parent->SetHasChildren(true);
-    return node;
+    return FModel->AddChild(parent, text);
 }
 
 void TCustomSelectableTree::AddChildren(TSelectableNode *parent, const QStringList &texts) {
-    if (texts.isEmpty())
-        return;
     FModel->AddChildren(parent, texts);
-    if (parent)
-        parent->SetHasChildren(true);
 }
 
 void TCustomSelectableTree::RemoveChildren(
@@ -283,19 +74,9 @@ void TCustomSelectableTree::RemoveChildren(
         return;
     const int before = parent->Count();
     FModel->RemoveChildrenIf(parent, gone);
-    if (parent->Count() == before)
+    // A node left without children must not stay expanded.
+    if (before == 0 || parent->Count() > 0)
         return;
-    if (parent->Count() > 0) {
-        parent->RecountFromChildren();
-        return;
-    }
-    FModel->Hold();
-    if (parent->FSelectionState == TSelectionState::PartlyMarked)
-        parent->StoreSelectionState(TSelectionState::Marked);
-    parent->UpdateStateImage();
-    if (TSelectableNode *above = parent->Parent())
-        above->RecountFromChildren();
-    FModel->Release();
     const QModelIndex index = IndexOfNode(parent);
     if (isExpanded(index))
         collapse(index);
@@ -361,19 +142,25 @@ TSelectableNode *TCustomSelectableTree::NodeOfIndex(const QModelIndex &index) co
     return FModel->NodeOf(index);
 }
 
+const QList<QIcon> &TCustomSelectableTree::ImageList() const {
+    return FModel->ImageList();
+}
+
 void TCustomSelectableTree::SetImageList(const QList<QIcon> &images) {
-    FImageList = images;
+    FModel->SetImageList(images);
     scheduleDelayedItemsLayout();
     viewport()->update();
 }
 
+bool TCustomSelectableTree::MultiSelect() const {
+    return FModel->MultiSelect();
+}
+
 void TCustomSelectableTree::SetMultiSelect(bool value) {
-    if (value == FMultiSelect)
+    if (value == MultiSelect())
         return;
-    FMultiSelect = value;
     BeginUpdate();
-    for (TSelectableNode *node = GetFirstNode(); node; node = node->GetNext())
-        node->UpdateStateImage();
+    FModel->SetMultiSelect(value);
     EndUpdate();
 }
 

@@ -10,6 +10,8 @@
 // SelectAll). The marks have nothing to do with the view's current node (the highlighted one),
 // which is left to QTreeView.
 
+#include "app/tree/selectablenode.h"
+
 #include <QIcon>
 #include <QList>
 #include <QMenu>
@@ -18,138 +20,19 @@
 #include <QTreeView>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 class QAction;
-class TCustomSelectableTree;
 class TSelectableTreeModel;
 class TSelectableTreeDelegate;
-
-// A node's mark, in one unsigned byte.
-enum class TSelectionState : quint8 {
-    Unmarked = 0,     // the node and all its loaded descendants are unmarked
-    PartlyMarked = 1, // its children are neither all marked nor all unmarked
-    Marked = 2,       // the node and all its loaded descendants are marked
-};
-
-// One node of a TCustomSelectableTree. Nodes are made and owned by their tree: create them with
-// TCustomSelectableTree::AddRoot / AddChild, remove them with DeleteChildren or Clear.
-class TSelectableNode {
-public:
-    virtual ~TSelectableNode();
-    TSelectableNode(const TSelectableNode &) = delete;
-    TSelectableNode &operator=(const TSelectableNode &) = delete;
-
-    // --- Structure -------------------------------------------------------------------------
-
-    TCustomSelectableTree *TreeView() const { return FTree; }
-    // The caption.
-    const QString &Text() const { return FText; }
-    void SetText(const QString &text);
-    // The parent node; null for a root.
-    TSelectableNode *Parent() const;
-    // Position among its siblings, from 0.
-    int Index() const { return FIndex; }
-    // Depth: 0 for a root.
-    int Level() const;
-    // Number of child nodes.
-    int Count() const { return static_cast<int>(FChildren.size()); }
-    // The child at position index (0 <= index < Count()).
-    TSelectableNode *Item(int index) const { return FChildren[static_cast<size_t>(index)].get(); }
-    // The first child, or null.
-    TSelectableNode *GetFirstChild() const;
-    // The next sibling, or null.
-    TSelectableNode *GetNextSibling() const;
-    // The node after this one in depth-first pre-order over the whole tree, or null at the end.
-    TSelectableNode *GetNext() const;
-    // True when ancestor is this node's parent, grandparent, ... (never for the node itself).
-    bool LiesBelow(const TSelectableNode *ancestor) const;
-
-    // The has-children flag: whether the node shows an expand button although it may have no
-    // child node loaded yet. Adding a child turns it on; it can be set and cleared at any time.
-    // A node with child nodes always shows its expand button.
-    bool HasChildren() const { return FHasChildren; }
-    void SetHasChildren(bool value);
-
-    // Node pictures, as indexes into the tree's ImageList(): ImageIndex is shown normally,
-    // SelectedIndex while the node is the tree's current node. -1 shows no picture.
-    int ImageIndex() const { return FImageIndex; }
-    void SetImageIndex(int index);
-    int SelectedIndex() const { return FSelectedIndex; }
-    void SetSelectedIndex(int index);
-
-    // Expanded state. Expanding raises the tree's Expanding signal first (see there); a node
-    // that has no child node after it is not expanded.
-    bool Expanded() const;
-    void SetExpanded(bool value);
-
-    // Removes every child node (and their descendants). The has-children flag stays as it is;
-    // the node is collapsed, unless it is the node being expanded right now.
-    void DeleteChildren();
-
-    // --- Marks -----------------------------------------------------------------------------
-
-    // The reported mark: a node whose has-children flag is off and whose stored mark is not
-    // Unmarked reports Marked; every other node reports its stored mark.
-    TSelectionState SelectionState() const;
-    // Sets the mark (Unmarked or Marked; PartlyMarked is never requested and is ignored).
-    // Does nothing when the node already reports that mark. Otherwise stores it in the node
-    // and all its loaded descendants, recounts every ancestor and raises ChangeSelection once,
-    // for this node.
-    void SetSelectionState(TSelectionState value);
-    // The state picture index: stored mark + 1 while the tree's MultiSelect is on (1 unmarked,
-    // 2 partly marked, 3 marked), -1 while it is off (no picture).
-    int StateIndex() const { return FStateIndex; }
-    // Recomputes this node's stored mark from its children's reported marks (all Marked:
-    // Marked; else all Unmarked: Unmarked; else PartlyMarked), then its parent's, up to the
-    // root. Raises no event and does not touch descendants.
-    void RecountFromChildren();
-    // Sets the state picture index from the stored mark and the tree's MultiSelect.
-    virtual void UpdateStateImage();
-
-protected:
-    // For overrides of UpdateStateImage.
-    void SetStateIndex(int index);
-
-    // The stored mark.
-    TSelectionState FSelectionState = TSelectionState::Unmarked;
-
-private:
-    friend class TCustomSelectableTree;
-    friend class TSelectableTreeModel;
-
-    TSelectableNode(TCustomSelectableTree *tree, TSelectableNode *parent, const QString &text);
-
-    // Stores a mark and keeps the parent's tally of its children's reported marks.
-    void StoreSelectionState(TSelectionState value);
-    // Stores value in every node of this subtree; the subtree's tallies follow.
-    void StoreInSubtree(TSelectionState value);
-    void TallyChild(TSelectionState reported, int delta);
-    // The next node in pre-order that lies below top, or null.
-    TSelectableNode *NextWithin(const TSelectableNode *top) const;
-
-    TCustomSelectableTree *FTree;
-    TSelectableNode *FParent; // the hidden top node for a root
-    std::vector<std::unique_ptr<TSelectableNode>> FChildren;
-    QString FText;
-    int FIndex = -1; // position in the parent, -1 until inserted
-    int FImageIndex = -1;
-    int FSelectedIndex = -1;
-    int FStateIndex = -1;
-    // How many children report Marked and how many report Unmarked, so that a recount does
-    // not walk the children.
-    int FMarkedChildren = 0;
-    int FUnmarkedChildren = 0;
-    bool FHasChildren = false;
-    bool FChangePending = false; // a change notice for this node waits to be sent
-};
 
 // The tree view. Nodes are TSelectableNodes held by an item model of the tree's own. While
 // MultiSelect is on, a node's state picture is also its check state in that model
 // (Qt::CheckStateRole: Unchecked, PartiallyChecked, Checked), which assistive technology reads,
 // and the picture is the style's tri-state check indicator drawn from it. Setting the check
 // state through the model goes through SetSelectionState (see TSelectableTreeModel::setData).
+// The model does not know the view: the view hands it the pictures, MultiSelect and its
+// current node, and answers the model's signals.
 class TCustomSelectableTree : public QTreeView {
     Q_OBJECT
     Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
@@ -203,15 +86,15 @@ public:
     QModelIndex IndexOfNode(const TSelectableNode *node) const;
     TSelectableNode *NodeOfIndex(const QModelIndex &index) const;
 
-    // The node pictures (ImageIndex and SelectedIndex refer to them).
-    const QList<QIcon> &ImageList() const { return FImageList; }
+    // The node pictures (ImageIndex and SelectedIndex refer to them), kept by the model.
+    const QList<QIcon> &ImageList() const;
     void SetImageList(const QList<QIcon> &images);
 
     // --- Marks -----------------------------------------------------------------------------
 
     // Whether the state pictures are shown and the marks can be changed by the mouse.
     // Switching it off hides the pictures; the marks stay and show again when switched on.
-    bool MultiSelect() const { return FMultiSelect; }
+    bool MultiSelect() const;
     void SetMultiSelect(bool value);
 
     // Marks (unmarks) every root and with it the whole tree.
@@ -264,9 +147,7 @@ protected:
 
 private:
     friend class TSelectableNode;
-    friend class TSelectableTreeModel;
 
-    TSelectableTreeModel *Model() const { return FModel; }
     void RelayoutLater() { scheduleDelayedItemsLayout(); }
     void SetNodeExpanded(TSelectableNode *node, bool value);
     void RaiseExpanding(TSelectableNode *node);
@@ -281,8 +162,6 @@ private:
     QAction *FSelectAllMenuItem = nullptr;
     QAction *FUnSelectAllMenuItem = nullptr;
     QPointer<QMenu> FPopupMenu;
-    QList<QIcon> FImageList;
-    bool FMultiSelect = false;
     int FUpdateCount = 0;
     bool FInDoubleClick = false;
     // The node whose Expanding handler runs now, and the node the program is expanding.

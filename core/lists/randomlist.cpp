@@ -223,8 +223,15 @@ std::optional<QString> AddRandomFile(const TFileList &fullList, TFileList &copyL
             const std::shared_ptr<TFileStore> store = CopyFiles(copyList);
             const TFileStore &from = *fullList.Store();
             const TFileId file = fullList.Id(source);
-            store->AddFile(store->AddFolder(from.FolderPath(from.FolderOf(file))),
-                           from.NameOf(file), from.BytesOf(file));
+            // A store holds each folder once.
+            const QString &folderPath = from.FolderPath(from.FolderOf(file));
+            TFolderIndex folder = 0;
+            while (folder < static_cast<TFolderIndex>(store->FolderCount()) &&
+                   store->FolderPath(folder) != folderPath)
+                ++folder;
+            if (folder == static_cast<TFolderIndex>(store->FolderCount()))
+                folder = store->AddFolder(folderPath);
+            store->AddFile(folder, from.NameOf(file), from.BytesOf(file));
             copyList = TFileList::AllOf(store);
             return copyList.Path(copyList.Count() - 1);
         }
