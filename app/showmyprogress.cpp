@@ -3,10 +3,8 @@
 
 #include "app/dialogs.h"
 #include "core/jobs/job.h"
-#include "core/lists/progress.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,11 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-
-#include <algorithm>
 
 namespace {
 
@@ -36,19 +31,7 @@ QString JobStoppingWords() {
     return QCoreApplication::translate("TFShowMyProgress", "Операция прекращается...");
 }
 
-// How long a freshly shown window, or one whose question box has just closed, waits for
-// the window system to hand it activation. Offscreen and on X11 it comes within a few
-// milliseconds; the limit only keeps a window system that refuses it from hanging a step.
-constexpr int ActivationWaitMs = 300;
-
 } // namespace
-
-int GaugePercent(qint32 min, qint32 max, qint32 position) {
-    if (max <= min)
-        return 0;
-    const qint64 held = std::clamp(position, min, max);
-    return static_cast<int>((held - min) * 100 / (qint64(max) - min));
-}
 
 TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -59,8 +42,8 @@ TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
 
     Progress = new QProgressBar(this);
     Progress->setObjectName(QStringLiteral("Progress"));
-    // The bar always runs from 0 to 100 and shows the whole percentage of the gauge, so it
-    // is touched only when that percentage changes.
+    // The bar always runs from 0 to 100 and shows the whole percentage done, so it is touched
+    // only when that percentage changes.
     Progress->setRange(0, 100);
     Progress->setValue(0);
     Progress->setFormat(QStringLiteral("%p%"));
@@ -107,71 +90,6 @@ TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
 
 TFShowMyProgress::~TFShowMyProgress() = default;
 
-bool TFShowMyProgress::IsActive() const {
-    return isVisible() && isActiveWindow();
-}
-
-bool TFShowMyProgress::ShowProgress(const QString &action, const QString &operationText, qint32 min,
-                                    qint32 max, qint32 position, QWidget *owner) {
-    bool result = true;
-    bool starting = action == ProgressStart();
-    bool stopping = action == ProgressStop();
-
-    if (starting && !IsActive()) {
-        SetGaugeMin(min);
-        SetGaugeMax(max);
-        const bool wasHidden = !isVisible();
-        if (wasHidden) {
-            PlaceAtScreenCentre();
-            // Kept above the owner by the window manager, without being its child.
-            if (owner && owner->window()->windowHandle()) {
-                winId();
-                windowHandle()->setTransientParent(owner->window()->windowHandle());
-            }
-            show();
-        } else {
-            raise();
-        }
-        // Activation is taken from windows of this program only; while the user works in
-        // another application the window merely comes to the front.
-        if (wasHidden)
-            AwaitActivation();
-        else if (QApplication::activeWindow()) {
-            activateWindow();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        if (owner) {
-            owner->setEnabled(false);
-            GuardOwner(owner->window());
-        }
-    }
-
-    if (m_cancelMarked) {
-        starting = false;
-        stopping = true;
-        result = false;
-    }
-
-    if (starting && IsActive()) {
-        // Repaints, "Отменить" and its question all happen here; a cancel confirmed now is
-        // seen by the next step.
-        QCoreApplication::processEvents();
-        SetOperationCaption(operationText);
-        if (max != m_max)
-            SetGaugeMax(max);
-        SetGaugePosition(position);
-    } else if (starting) {
-        // While another application has activation the step waits for it with the update,
-        // but the program keeps repainting: an operation never starves the event loop.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-
-    if (stopping)
-        Finish(owner);
-
-    return result;
-}
-
 void TFShowMyProgress::SetWords(const QString &words, bool busy) {
     if (busy != m_busy) {
         m_busy = busy;
@@ -191,7 +109,14 @@ void TFShowMyProgress::SetWords(const QString &words, bool busy) {
 }
 
 void TFShowMyProgress::Finish(QWidget *owner) {
-    const bool hadActivation = IsActive();
+    // A handler that failed while a job runs must not let the user start another one.
+    if (m_watching)
+        return;
+    HideAndRelease(owner);
+}
+
+void TFShowMyProgress::HideAndRelease(QWidget *owner) {
+    const bool hadActivation = isVisible() && isActiveWindow();
     hide();
     SetWords(QString());
     GuardOwner(nullptr);
@@ -256,23 +181,6 @@ void TFShowMyProgress::ShowJobProgress(const TJobProgress &progress) {
     SetWords(m_jobCancelling ? JobStoppingWords() : progress.Words, progress.Busy);
 }
 
-void TFShowMyProgress::AskToCancelJob() {
-    m_askingToCancelJob = true;
-    const bool confirmed = m_dialogs().Confirm(this, CancelQuestion());
-    m_askingToCancelJob = false;
-    if (m_jobEndPending) {
-        JobEnded();
-        return;
-    }
-    if (!confirmed || !m_job)
-        return;
-    m_job->RequestCancel();
-    m_jobCancelling = true;
-    // Asked once is enough: the job is told and cannot be told to go on again.
-    ButCancel->setEnabled(false);
-    SetWords(JobStoppingWords(), m_busy);
-}
-
 void TFShowMyProgress::JobEnded() {
     if (!m_watching)
         return;
@@ -289,38 +197,33 @@ void TFShowMyProgress::JobEnded() {
     m_jobEndPending = false;
     std::function<void()> finished = std::move(m_jobFinished);
     m_jobFinished = nullptr;
-    Finish(m_jobOwner);
+    HideAndRelease(m_jobOwner);
     m_jobOwner = nullptr;
     ButCancel->setEnabled(true);
-    // The bar goes back to the gauge of the step protocol, which the next operation may use.
-    ShowBarPercent(PercentDone());
     if (finished)
         finished();
 }
 
-void TFShowMyProgress::FormActivate() {
-    m_cancelMarked = false;
-}
-
 void TFShowMyProgress::ButCancelClick() {
-    if (m_watching) {
-        AskToCancelJob();
+    if (!m_watching)
+        return;
+    m_askingToCancelJob = true;
+    const bool confirmed = m_dialogs().Confirm(this, CancelQuestion());
+    m_askingToCancelJob = false;
+    if (m_jobEndPending) {
+        JobEnded();
         return;
     }
-    const bool confirmed = m_dialogs().Confirm(this, CancelQuestion());
-    // Closing the question gives activation back to this window, whatever the answer: the
-    // steps update only an active window. Not every window system does that by itself, so
-    // take it back here, and before the mark is set: activation clears the mark, and one
-    // that arrived after it would wipe the Yes out.
-    if (isVisible() && !IsActive())
-        AwaitActivation();
-    if (confirmed)
-        m_cancelMarked = true;
+    if (!confirmed || !m_job)
+        return;
+    m_job->RequestCancel();
+    m_jobCancelling = true;
+    // Asked once is enough: the job is told and cannot be told to go on again.
+    ButCancel->setEnabled(false);
+    SetWords(JobStoppingWords(), m_busy);
 }
 
 bool TFShowMyProgress::event(QEvent *event) {
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
     // A watched job ends only by itself or through "Отменить": the window shows until then.
     if (event->type() == QEvent::Close && m_watching) {
         event->ignore();
@@ -359,24 +262,6 @@ void TFShowMyProgress::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-bool TFShowMyProgress::AwaitActivation() {
-    activateWindow();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (IsActive())
-        return true;
-    QEventLoop wait;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
-    connect(qApp, &QGuiApplication::focusWindowChanged, &wait, [this, &wait](QWindow *focus) {
-        if (focus && focus == windowHandle())
-            wait.quit();
-    });
-    limit.start(ActivationWaitMs);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    return IsActive();
-}
-
 void TFShowMyProgress::PlaceAtScreenCentre() {
     if (m_placed)
         return;
@@ -387,36 +272,6 @@ void TFShowMyProgress::PlaceAtScreenCentre() {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
-}
-
-void TFShowMyProgress::SetGaugeMin(qint32 value) {
-    // Like the gauge it stands for, the bar refuses a range whose maximum is below its
-    // minimum; the position is held within the range.
-    if (value == m_min || value > m_max)
-        return;
-    m_min = value;
-    m_position = std::max(m_position, value);
-    ShowPercent();
-}
-
-void TFShowMyProgress::SetGaugeMax(qint32 value) {
-    if (value == m_max || value < m_min)
-        return;
-    m_max = value;
-    m_position = std::min(m_position, value);
-    ShowPercent();
-}
-
-void TFShowMyProgress::SetGaugePosition(qint32 value) {
-    value = std::clamp(value, m_min, m_max);
-    if (value == m_position)
-        return;
-    m_position = value;
-    ShowPercent();
-}
-
-void TFShowMyProgress::ShowPercent() {
-    ShowBarPercent(PercentDone());
 }
 
 void TFShowMyProgress::ShowBarPercent(int percent) {

@@ -14,15 +14,11 @@ class TDialogs;
 class TJob;
 struct TJobProgress;
 
-// The whole percentage that a gauge with this range and position shows: the position held
-// within the range, (position - min) * 100 / (max - min) truncated, and 0 for an empty range.
-int GaugePercent(qint32 min, qint32 max, qint32 position);
-
 // The progress window of long operations: the current operation in its title, a bar with
-// the percentage done, and "Отменить", which asks before it marks the operation cancelled.
-// It shows either an operation that reports its steps through ShowProgress, or a job that it
-// watches: then it only shows what the job delivers and asks the question, and nothing here
-// processes events on the job's behalf.
+// the percentage done, the words that tell what is being done, and "Отменить", which asks
+// the user before it tells the operation to cancel. The operation is a job that it watches: it
+// only shows what the job delivers and asks the question, and nothing here processes events on
+// the job's behalf.
 // It is a top-level window of its own, not a child of the window it reports for: that
 // window is disabled while this one shows, and a child would be disabled with it.
 class TFShowMyProgress : public QWidget {
@@ -33,13 +29,6 @@ public:
     explicit TFShowMyProgress(std::function<TDialogs &()> dialogs);
     ~TFShowMyProgress() override;
 
-    // The progress protocol. Every step of an operation calls it with "start", the
-    // operation's name, the gauge's range and the step's position; the end calls it with
-    // "stop". Owner stays disabled while the window shows. False: the user confirmed a
-    // cancel, the window is hidden and Owner enabled again, and the caller leaves at once.
-    bool ShowProgress(const QString &action, const QString &operationText, qint32 min, qint32 max,
-                      qint32 position, QWidget *owner);
-
     // The words under the bar, each line elided in the middle to the bar's width; an empty
     // text clears them. Busy: the bar shows only that work goes on, not how far it is.
     // Both last until the next call or the end of the operation.
@@ -47,7 +36,9 @@ public:
     QString Words() const { return m_words; }
     bool IsBusy() const { return m_busy; }
 
-    // Hides the window and enables owner again (the end of an operation, or a failed one).
+    // Hides the window and enables owner again, after a failed handler. While a job is
+    // watched it changes nothing: the window and the owner's state belong to the job, and
+    // the watch ends them when the job has ended.
     void Finish(QWidget *owner);
 
     // Shows the window for job and keeps owner disabled, and from closing, until the job has
@@ -63,19 +54,7 @@ public:
                std::function<void()> finished = {});
     bool IsWatching() const { return m_watching; }
 
-    // Whether the window has activation: only then does a step process messages and update.
-    bool IsActive() const;
-    // Set by a confirmed cancel, cleared whenever the window gets activation.
-    bool CancelMarked() const { return m_cancelMarked; }
-
-    // The gauge as the operation set it.
-    qint32 GaugeMin() const { return m_min; }
-    qint32 GaugeMax() const { return m_max; }
-    qint32 GaugePosition() const { return m_position; }
-    int PercentDone() const { return GaugePercent(m_min, m_max, m_position); }
-
-    // Handlers.
-    void FormActivate();
+    // Handlers. "Отменить" does nothing while no job is watched.
     void ButCancelClick();
 
 protected:
@@ -85,19 +64,13 @@ protected:
 
 private:
     void ShowJobProgress(const TJobProgress &progress);
-    void AskToCancelJob();
     // The watched job finished, or was destroyed.
     void JobEnded();
+    // Hides the window and enables owner again.
+    void HideAndRelease(QWidget *owner);
 
-    void SetGaugeMin(qint32 value);
-    void SetGaugeMax(qint32 value);
-    void SetGaugePosition(qint32 value);
-    void ShowPercent();
     void ShowBarPercent(int percent);
     void SetOperationCaption(const QString &operationText);
-    // Asks the window system for activation and waits a little for it, taking no input
-    // meanwhile. True when the window is active.
-    bool AwaitActivation();
     void PlaceAtScreenCentre();
     // Keeps the window of the running operation's owner from closing while it is disabled.
     void GuardOwner(QWidget *ownerWindow);
@@ -110,11 +83,7 @@ private:
     QLabel *LWords = nullptr;
     QString m_words;
     bool m_busy = false;
-    qint32 m_min = 0;
-    qint32 m_max = 100;
-    qint32 m_position = 0;
     int m_shownPercent = 0;
-    bool m_cancelMarked = false;
     bool m_placed = false;
 
     // The watched job; null once it is destroyed, while the watch lasts until that is seen.

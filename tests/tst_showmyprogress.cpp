@@ -10,19 +10,42 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <limits>
 
 namespace {
 
-const QString Start = QStringLiteral("start");
-const QString Stop = QStringLiteral("stop");
+const QString Caption = QStringLiteral("Текущая операция: ");
 const QString DrawText = QStringLiteral("формирование случайного списка.");
 const QString CopyText = QStringLiteral("запись выбранных файлов в конечную папку.");
 const QString Question = QStringLiteral("Вы действительно хотите прекратить выполнение операции ?");
 const QString FlushText = QStringLiteral("запись данных на устройство.");
 const QString Stopping = QStringLiteral("Операция прекращается...");
+const QString CopyWords = CopyWords;
+const QString FlushWords = QStringLiteral("Осталось записать 12 МБ");
+
+// What a job reports at one of its steps.
+struct TStep {
+    TStep(qint64 done, qint64 total, const QString &words, bool busy = false,
+          const QString &operation = QString())
+        : Done(done)
+        , Total(total)
+        , Words(words)
+        , Busy(busy)
+        , Operation(operation) {}
+
+    qint64 Done;
+    qint64 Total;
+    QString Words;
+    bool Busy;
+    // Empty: the operation the job was started for.
+    QString Operation;
+};
+
+// Copying, and then writing to the device.
+QList<TStep> TwoPhases() {
+    return {{7, 10, CopyWords}, {10, 10, FlushWords, true, FlushText}};
+}
 
 } // namespace
 
@@ -33,19 +56,18 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void firstStepShowsTheWindowAndDisablesTheOwner();
-    void gauge_data();
-    void gauge();
+    void firstProgressShowsTheWindowAndDisablesTheOwner();
+    void percent_data();
+    void percent();
     void barAndCaptionAreTouchedOnlyOnChange();
-    void cancelConfirmedIsSeenByTheNextStep();
+    void cancelConfirmedIsSeenByTheJobsNextCheck();
     void answeringNoChangesNothing();
     void yesSurvivesActivationComingBack();
-    void stopWhileHidden_data();
-    void stopWhileHidden();
-    void otherActionsActOnlyOnACancel_data();
-    void otherActionsActOnlyOnACancel();
-    void closeBoxHidesWithoutCancelling();
-    void inactiveWindowSkipsTheUpdate();
+    void finishWithNoJobWatched_data();
+    void finishWithNoJobWatched();
+    void closeBoxHidesNothingAndCancelsNothing();
+    void inactiveWindowFollowsTheJob();
+    void ownerEnabledAfterAHandlerFails_data();
     void ownerEnabledAfterAHandlerFails();
     void ownerCannotCloseDuringAnOperation();
 
@@ -63,14 +85,6 @@ private:
     QPushButton *CancelButton() {
         return Progress().findChild<QPushButton *>(QStringLiteral("ButCancel"));
     }
-    bool Step(qint32 position, qint32 max = 10, const QString &text = DrawText) {
-        return Form().ShowProgress(Start, text, 0, max, position);
-    }
-    // "Отменить" is clicked while the next step processes messages.
-    void ClickCancelDuringNextStep() {
-        QTimer::singleShot(0, CancelButton(),
-                           [this] { QTest::mouseClick(CancelButton(), Qt::LeftButton); });
-    }
     // Another window of the program takes activation, as a message box over the progress
     // window does.
     void ActivateOtherWindow() {
@@ -79,42 +93,48 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(&m_other));
     }
 
-    // A job in two phases, copying and then writing to the device, that waits for the test
-    // before each phase ends; it looks for a cancel only between phases and returns how many
-    // it completed.
-    void MakeJob() {
-        m_job = std::make_unique<TJobOf<int>>([this](TJobContext &context) {
-            context.SetProgress(7, 10);
-            context.SetWords(QStringLiteral("Файл 7 из 10\nb.mp3"));
-            m_phaseReached.release();
-            m_go.tryAcquire(1, 10000);
-            if (context.CancelRequested())
-                return 0;
-            context.SetOperation(FlushText);
-            context.SetProgress(10, 10);
-            context.SetWords(QStringLiteral("Осталось записать 12 МБ"), true);
-            m_phaseReached.release();
-            m_go.tryAcquire(1, 10000);
-            return 2;
+    // A job that reports the steps in turn and waits for the test after each; it looks for a
+    // cancel only then, and returns how many steps it completed before it saw one.
+    void MakeJob(const QList<TStep> &steps = TwoPhases()) {
+        m_job = std::make_unique<TJobOf<int>>([this, steps](TJobContext &context) {
+            int completed = 0;
+            for (const TStep &step : steps) {
+                if (!step.Operation.isEmpty())
+                    context.SetOperation(step.Operation);
+                context.SetProgress(step.Done, step.Total);
+                context.SetWords(step.Words, step.Busy);
+                m_stepReached.release();
+                m_go.tryAcquire(1, 10000);
+                if (context.CancelRequested())
+                    return completed;
+                ++completed;
+            }
+            return completed;
         });
     }
     // Watches the job with the main window as owner and counts the calls of the callback,
     // noting what the window and the owner showed at the call.
-    void WatchJob() {
-        Progress().Watch(*m_job, CopyText, &Form(), [this] {
+    void WatchJob(const QString &operationText = CopyText) {
+        Progress().Watch(*m_job, operationText, &Form(), [this] {
             ++m_finishedCalls;
             m_shownAtFinish = Progress().isVisible();
             m_ownerEnabledAtFinish = Form().isEnabled();
             m_resultAtFinish = m_job->HasResult() ? m_job->Result() : -1;
         });
     }
-    bool AwaitPhase() { return m_phaseReached.tryAcquire(1, 10000); }
+    void StartWatching(const QList<TStep> &steps = TwoPhases(),
+                       const QString &operationText = CopyText) {
+        MakeJob(steps);
+        m_job->Start();
+        WatchJob(operationText);
+    }
+    bool AwaitStep() { return m_stepReached.tryAcquire(1, 10000); }
 
     std::unique_ptr<TTempCurrentDir> m_dir;
     std::unique_ptr<TTestWindow> m_window;
     QWidget m_other;
 
-    QSemaphore m_phaseReached;
+    QSemaphore m_stepReached;
     QSemaphore m_go;
     std::unique_ptr<TJobOf<int>> m_job;
     int m_finishedCalls = 0;
@@ -133,9 +153,9 @@ void TestShowMyProgress::init() {
 
 void TestShowMyProgress::cleanup() {
     // A job that a failed check left waiting goes on to its end.
-    m_go.release(2);
+    m_go.release(16);
     m_job.reset();
-    m_phaseReached.acquire(m_phaseReached.available());
+    m_stepReached.acquire(m_stepReached.available());
     m_go.acquire(m_go.available());
     m_finishedCalls = 0;
     m_resultAtFinish = -1;
@@ -144,266 +164,309 @@ void TestShowMyProgress::cleanup() {
     m_dir.reset();
 }
 
-void TestShowMyProgress::firstStepShowsTheWindowAndDisablesTheOwner() {
+void TestShowMyProgress::firstProgressShowsTheWindowAndDisablesTheOwner() {
     QVERIFY(Progress().isHidden());
     QCOMPARE(Progress().windowTitle(), QStringLiteral("Выполняется..."));
     QCOMPARE(CancelButton()->text(), QStringLiteral("Отменить"));
     QVERIFY(!CancelButton()->icon().isNull());
 
-    QVERIFY(Step(3));
+    StartWatching({{3, 10, QStringLiteral("a.mp3")}, {7, 10, QStringLiteral("b.mp3")}}, DrawText);
     QVERIFY(Progress().isVisible());
-    QVERIFY(Progress().IsActive());
+    QVERIFY(QTest::qWaitForWindowActive(&Progress()));
     QVERIFY(!Form().isEnabled());
     // Not a child of the owner: disabling the owner leaves it usable.
     QVERIFY(Progress().isEnabled());
     QVERIFY(CancelButton()->isEnabled());
-    QCOMPARE(Progress().windowTitle(), QStringLiteral("Текущая операция: ") + DrawText);
-    QCOMPARE(Bar()->text(), QStringLiteral("30%"));
+    QCOMPARE(Progress().windowTitle(), Caption + DrawText);
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Bar()->text(), QStringLiteral("30%"));
 
-    QVERIFY(Step(7));
-    QCOMPARE(Bar()->text(), QStringLiteral("70%"));
-    QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
+    m_go.release();
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Bar()->text(), QStringLiteral("70%"));
+    m_go.release();
+    QTRY_COMPARE(m_finishedCalls, 1);
     QVERIFY(Progress().isHidden());
     QVERIFY(Form().isEnabled());
-    // The caption keeps the last operation's text until the next operation's first step.
-    QCOMPARE(Progress().windowTitle(), QStringLiteral("Текущая операция: ") + DrawText);
+    // The caption keeps the last operation's text until the next operation shows.
+    QCOMPARE(Progress().windowTitle(), Caption + DrawText);
 
-    QVERIFY(Step(1, 4, CopyText));
-    QVERIFY(Progress().IsActive());
-    QCOMPARE(Progress().windowTitle(), QStringLiteral("Текущая операция: ") + CopyText);
-    QCOMPARE(Bar()->text(), QStringLiteral("25%"));
-    Form().ShowProgress(Stop, QString(), 0, 0, 0);
+    m_job.reset();
+    StartWatching({{1, 4, QStringLiteral("c.mp3")}});
+    QVERIFY(QTest::qWaitForWindowActive(&Progress()));
+    QCOMPARE(Progress().windowTitle(), Caption + CopyText);
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Bar()->text(), QStringLiteral("25%"));
+    m_go.release();
+    QTRY_COMPARE(m_finishedCalls, 2);
 }
 
-void TestShowMyProgress::gauge_data() {
-    QTest::addColumn<qint32>("min");
-    QTest::addColumn<qint32>("max");
-    QTest::addColumn<qint32>("position");
+void TestShowMyProgress::percent_data() {
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
     QTest::addColumn<int>("percent");
-    const qint32 top = std::numeric_limits<qint32>::max();
-    QTest::newRow("max equal to min") << 0 << 0 << 0 << 0;
-    QTest::newRow("max equal to min, position beyond") << 0 << 0 << 5 << 0;
-    QTest::newRow("position beyond max") << 0 << 10 << 15 << 100;
-    QTest::newRow("position below min") << 0 << 10 << -3 << 0;
-    QTest::newRow("truncated, not rounded") << 0 << 3 << 2 << 66;
-    QTest::newRow("one of two rows") << 0 << 2 << 1 << 50;
-    QTest::newRow("last step of 100 files") << 0 << 101 << 100 << 99;
-    QTest::newRow("at max") << 0 << 1000 << 1000 << 100;
-    QTest::newRow("largest range") << 0 << top << top - 1 << 99;
+    const qint64 top = std::numeric_limits<qint64>::max();
+    QTest::newRow("total not known") << qint64(0) << qint64(0) << 0;
+    QTest::newRow("total not known, some done") << qint64(5) << qint64(0) << 0;
+    QTest::newRow("done beyond total") << qint64(15) << qint64(10) << 100;
+    QTest::newRow("done below nothing") << qint64(-3) << qint64(10) << 0;
+    QTest::newRow("truncated, not rounded") << qint64(2) << qint64(3) << 66;
+    QTest::newRow("one of two rows") << qint64(1) << qint64(2) << 50;
+    QTest::newRow("last step of 100 files") << qint64(100) << qint64(101) << 99;
+    QTest::newRow("at total") << qint64(1000) << qint64(1000) << 100;
+    QTest::newRow("bytes past 32 bits") << qint64(3'000'000'000) << qint64(6'000'000'000) << 50;
+    QTest::newRow("largest total") << top - 1 << top << 99;
 }
 
-void TestShowMyProgress::gauge() {
-    QFETCH(qint32, min);
-    QFETCH(qint32, max);
-    QFETCH(qint32, position);
+void TestShowMyProgress::percent() {
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
     QFETCH(int, percent);
-    QCOMPARE(GaugePercent(min, max, position), percent);
-
-    QVERIFY(Form().ShowProgress(Start, DrawText, min, max, position));
-    QCOMPARE(Progress().PercentDone(), percent);
+    // The words tell when the step has been shown, whatever its percentage.
+    StartWatching({{done, total, QStringLiteral("row")}});
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Progress().Words(), QStringLiteral("row"));
     QCOMPARE(Bar()->text(), QString::number(percent) + u'%');
-    QVERIFY(Progress().GaugePosition() >= min && Progress().GaugePosition() <= max);
 }
 
 void TestShowMyProgress::barAndCaptionAreTouchedOnlyOnChange() {
-    QSignalSpy bar(Bar(), &QProgressBar::valueChanged);
     QSignalSpy caption(&Progress(), &QWidget::windowTitleChanged);
-    for (qint32 position = 1; position <= 1000; ++position)
-        QVERIFY(Step(position, 1000));
+    StartWatching({{0, 1000, QStringLiteral("first")}}, DrawText);
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Progress().Words(), QStringLiteral("first"));
+
+    // Reports one after another, as a fast job's are delivered; the work waits meanwhile and
+    // delivers nothing of its own.
+    QSignalSpy bar(Bar(), &QProgressBar::valueChanged);
+    TJobProgress progress{0, 1000, false, QStringLiteral("first"), QString()};
+    for (qint64 done = 1; done <= 1000; ++done) {
+        progress.Done = done;
+        Q_EMIT m_job->ProgressChanged(progress);
+    }
     QCOMPARE(Bar()->text(), QStringLiteral("100%"));
     QCOMPARE(bar.count(), 100);
     QCOMPARE(caption.count(), 1);
 }
 
-void TestShowMyProgress::cancelConfirmedIsSeenByTheNextStep() {
-    QVERIFY(Step(1));
+void TestShowMyProgress::cancelConfirmedIsSeenByTheJobsNextCheck() {
+    StartWatching();
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Bar()->text(), QStringLiteral("70%"));
     m_window->dialogs->ConfirmAnswers.enqueue(true);
-    ClickCancelDuringNextStep();
-    // The step during which the user confirmed goes on to its end.
-    QVERIFY(Step(2));
+    QTest::mouseClick(CancelButton(), Qt::LeftButton);
     QCOMPARE(m_window->dialogs->Questions(), QStringList{Question});
-    QVERIFY(Progress().CancelMarked());
-    QCOMPARE(Bar()->text(), QStringLiteral("20%"));
+    QVERIFY(m_job->CancelRequested());
+    // The step during which the user confirmed goes on to its end.
     QVERIFY(Progress().isVisible());
     QVERIFY(!Form().isEnabled());
 
-    QVERIFY(!Step(3));
+    m_go.release();
+    QTRY_COMPARE(m_finishedCalls, 1);
+    // The job left at its check, before its next step.
+    QCOMPARE(m_resultAtFinish, 0);
+    QCOMPARE(m_stepReached.available(), 0);
     QVERIFY(Progress().isHidden());
     QVERIFY(Form().isEnabled());
-    QCOMPARE(Bar()->text(), QStringLiteral("20%"));
+    QCOMPARE(Bar()->text(), QStringLiteral("70%"));
 
-    // The next operation starts afresh: showing the window clears the old mark.
-    QVERIFY(Step(1, 10, CopyText));
-    QVERIFY(!Progress().CancelMarked());
+    // The next operation starts afresh.
+    m_job.reset();
+    StartWatching({{1, 10, QStringLiteral("c.mp3")}}, DrawText);
+    QCOMPARE(Bar()->text(), QStringLiteral("0%"));
+    QVERIFY(CancelButton()->isEnabled());
     QVERIFY(Progress().isVisible());
     QVERIFY(!Form().isEnabled());
-    Form().ShowProgress(Stop, QString(), 0, 0, 0);
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Progress().Words(), QStringLiteral("c.mp3"));
+    QCOMPARE(Bar()->text(), QStringLiteral("10%"));
+    QVERIFY(!m_job->CancelRequested());
+    m_go.release();
+    QTRY_COMPARE(m_finishedCalls, 2);
+    QCOMPARE(m_resultAtFinish, 1);
 }
 
 void TestShowMyProgress::answeringNoChangesNothing() {
-    QVERIFY(Step(1));
+    StartWatching();
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Progress().Words(), CopyWords);
     m_window->dialogs->ConfirmAnswers.enqueue(false);
     // A real question box takes activation and leaves nothing active when it closes.
     m_window->dialogs->WhileShown = [this](const TScriptedDialogs::Shown &) {
         ActivateOtherWindow();
         m_other.hide();
     };
-    ClickCancelDuringNextStep();
-    QVERIFY(Step(2));
+    QTest::mouseClick(CancelButton(), Qt::LeftButton);
     m_window->dialogs->WhileShown = nullptr;
     QCOMPARE(m_window->dialogs->Questions().size(), 1);
-    QVERIFY(!Progress().CancelMarked());
-    // The window has activation back, so the operation goes on with updates.
-    QVERIFY(Step(3));
-    QVERIFY(Progress().IsActive());
+    QVERIFY(!m_job->CancelRequested());
+    QVERIFY(CancelButton()->isEnabled());
+    QCOMPARE(Progress().Words(), CopyWords);
+    QVERIFY(Progress().isVisible());
     QVERIFY(!Form().isEnabled());
-    QCOMPARE(Bar()->text(), QStringLiteral("30%"));
-    QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
+
+    // The job goes on, and the window follows it with activation or without.
+    m_go.release();
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Progress().windowTitle(), Caption + FlushText);
+    QCOMPARE(Progress().Words(), FlushWords);
+    m_go.release();
+    QTRY_COMPARE(m_finishedCalls, 1);
+    QCOMPARE(m_resultAtFinish, 2);
+    QVERIFY(Form().isEnabled());
 }
 
 void TestShowMyProgress::yesSurvivesActivationComingBack() {
-    // The question box took activation; another window of the program still has it when
-    // the answer comes, and activation coming back would clear the mark.
-    QVERIFY(Step(1));
+    // The question box took activation; another window of the program still has it when the
+    // answer comes, and activation then comes back to the progress window.
+    StartWatching();
+    QVERIFY(AwaitStep());
     m_window->dialogs->ConfirmAnswers.enqueue(true);
     m_window->dialogs->WhileShown = [this](const TScriptedDialogs::Shown &) {
         ActivateOtherWindow();
     };
-    ClickCancelDuringNextStep();
-    QVERIFY(Step(2));
+    QTest::mouseClick(CancelButton(), Qt::LeftButton);
     m_window->dialogs->WhileShown = nullptr;
-    QVERIFY(Progress().CancelMarked());
-    QVERIFY(!Step(3));
+    m_other.hide();
+    Progress().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Progress()));
+    QVERIFY(m_job->CancelRequested());
+    QVERIFY(!CancelButton()->isEnabled());
+    QCOMPARE(Progress().Words(), Stopping);
+
+    m_go.release();
+    QTRY_COMPARE(m_finishedCalls, 1);
+    QCOMPARE(m_resultAtFinish, 0);
     QVERIFY(Progress().isHidden());
     QVERIFY(Form().isEnabled());
 }
 
-void TestShowMyProgress::stopWhileHidden_data() {
+void TestShowMyProgress::finishWithNoJobWatched_data() {
     QTest::addColumn<bool>("afterCancel");
     QTest::newRow("no operation before") << false;
-    QTest::newRow("mark left by a cancelled operation") << true;
+    QTest::newRow("after a cancelled job") << true;
 }
 
-void TestShowMyProgress::stopWhileHidden() {
+void TestShowMyProgress::finishWithNoJobWatched() {
+    // What the main window does to recover from a failed handler.
     QFETCH(bool, afterCancel);
     if (afterCancel) {
-        QVERIFY(Step(1));
+        StartWatching();
+        QVERIFY(AwaitStep());
         m_window->dialogs->ConfirmAnswers.enqueue(true);
-        ClickCancelDuringNextStep();
-        QVERIFY(Step(2));
-        QVERIFY(!Step(3));
+        QTest::mouseClick(CancelButton(), Qt::LeftButton);
+        m_go.release();
+        QTRY_COMPARE(m_finishedCalls, 1);
     }
+    const qsizetype questions = m_window->dialogs->Questions().size();
     QVERIFY(Progress().isHidden());
+    // With no job there is nothing to cancel, and nothing to ask.
+    Progress().ButCancelClick();
+    QCOMPARE(m_window->dialogs->Questions().size(), questions);
+
     Form().setEnabled(false);
-    QCOMPARE(Form().ShowProgress(Stop, QString(), 0, 0, 0), !afterCancel);
+    Progress().Finish(&Form());
     QVERIFY(Progress().isHidden());
     QVERIFY(Form().isEnabled());
+    QVERIFY(Form().close());
 }
 
-void TestShowMyProgress::otherActionsActOnlyOnACancel_data() {
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("cancelled");
-    QTest::newRow("\"Start\" is no \"start\"") << QStringLiteral("Start") << false;
-    QTest::newRow("\"STOP\" is no \"stop\"") << QStringLiteral("STOP") << false;
-    QTest::newRow("unknown action after a cancel acts as stop") << QStringLiteral("pause") << true;
-}
-
-void TestShowMyProgress::otherActionsActOnlyOnACancel() {
-    QFETCH(QString, action);
-    QFETCH(bool, cancelled);
-    QVERIFY(Step(1));
-    if (cancelled) {
-        m_window->dialogs->ConfirmAnswers.enqueue(true);
-        ClickCancelDuringNextStep();
-        QVERIFY(Step(2));
-    }
-    QCOMPARE(Form().ShowProgress(action, CopyText, 0, 4, 3), !cancelled);
-    QCOMPARE(Progress().isVisible(), !cancelled);
-    QCOMPARE(Form().isEnabled(), cancelled);
-    QVERIFY(Progress().windowTitle().endsWith(DrawText));
-    QCOMPARE(Progress().GaugeMax(), 10);
-}
-
-void TestShowMyProgress::closeBoxHidesWithoutCancelling() {
-    QVERIFY(Step(1));
-    QVERIFY(Progress().close());
-    QVERIFY(Progress().isHidden());
-    QVERIFY(!Progress().CancelMarked());
-    QVERIFY(!Form().isEnabled());
-    // A window system moves activation away from a window that closes; the offscreen
-    // platform keeps it on the hidden window, so move it here.
-    ActivateOtherWindow();
-    m_other.hide();
-
-    QVERIFY(Step(2));
+void TestShowMyProgress::closeBoxHidesNothingAndCancelsNothing() {
+    StartWatching();
+    QVERIFY(QTest::qWaitForWindowActive(&Progress()));
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Bar()->text(), QStringLiteral("70%"));
+    QVERIFY(!Progress().close());
+    // Nor does Escape.
+    QTest::keyClick(CancelButton(), Qt::Key_Escape);
     QVERIFY(Progress().isVisible());
-    QVERIFY(Progress().IsActive());
+    QVERIFY(Progress().IsWatching());
+    QVERIFY(!m_job->CancelRequested());
+    QVERIFY(m_window->dialogs->Questions().isEmpty());
     QVERIFY(!Form().isEnabled());
-    QCOMPARE(Bar()->text(), QStringLiteral("20%"));
-    QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
+
+    m_go.release();
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Progress().windowTitle(), Caption + FlushText);
+    m_go.release();
+    QTRY_COMPARE(m_finishedCalls, 1);
+    QCOMPARE(m_resultAtFinish, 2);
     QVERIFY(Form().isEnabled());
 }
 
-void TestShowMyProgress::inactiveWindowSkipsTheUpdate() {
-    QVERIFY(Step(1));
+void TestShowMyProgress::inactiveWindowFollowsTheJob() {
+    StartWatching();
+    QVERIFY(QTest::qWaitForWindowActive(&Progress()));
+    QVERIFY(AwaitStep());
     // The user goes to another application: no window of the program is active.
     ActivateOtherWindow();
     m_other.hide();
-    QVERIFY(!Progress().IsActive());
-    Form().setEnabled(true);
+    QVERIFY(!Progress().isActiveWindow());
 
-    // The show step runs again (range set, owner disabled) but takes no activation from
-    // the other application, and the update waits for activation.
-    QVERIFY(Step(5, 20, CopyText));
-    QVERIFY(!Progress().IsActive());
+    m_go.release();
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Progress().windowTitle(), Caption + FlushText);
+    QCOMPARE(Progress().Words(), FlushWords);
+    QVERIFY(Progress().IsBusy());
+    // Showing progress takes no activation from the other application.
+    QVERIFY(!Progress().isActiveWindow());
     QVERIFY(!Form().isEnabled());
-    QCOMPARE(Progress().GaugeMax(), 20);
-    QCOMPARE(Progress().GaugePosition(), 1);
-    QVERIFY(Progress().windowTitle().endsWith(DrawText));
+    m_go.release();
+    QTRY_COMPARE(m_finishedCalls, 1);
+    QVERIFY(Progress().isHidden());
+    QVERIFY(Form().isEnabled());
+}
 
-    // Activation comes back: the steps update again.
-    Progress().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&Progress()));
-    QVERIFY(Step(6, 20, CopyText));
-    QCOMPARE(Bar()->text(), QStringLiteral("30%"));
-    QVERIFY(Progress().windowTitle().endsWith(CopyText));
-
-    // Another window of the program took activation (a message box): the show step takes
-    // it back at once.
-    ActivateOtherWindow();
-    QVERIFY(Step(8, 20, CopyText));
-    QVERIFY(Progress().IsActive());
-    QCOMPARE(Bar()->text(), QStringLiteral("40%"));
-    QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
+void TestShowMyProgress::ownerEnabledAfterAHandlerFails_data() {
+    QTest::addColumn<bool>("whileRunning");
+    QTest::newRow("in the job's callback") << false;
+    QTest::newRow("while the job runs") << true;
 }
 
 void TestShowMyProgress::ownerEnabledAfterAHandlerFails() {
-    Form().Guarded([this] {
-        QVERIFY(Step(1));
-        throw EWriteError(QStringLiteral("Unable to write to x.m3u"));
-    });
-    QCOMPARE(m_window->dialogs->Errors(), QStringList{QStringLiteral("Unable to write to x.m3u.")});
+    QFETCH(bool, whileRunning);
+    const QStringList error{QStringLiteral("Unable to write to x.m3u.")};
+    const auto fail = [this] {
+        Form().Guarded([] { throw EWriteError(QStringLiteral("Unable to write to x.m3u")); });
+    };
+    MakeJob();
+    m_job->Start();
+    if (whileRunning) {
+        WatchJob();
+        QVERIFY(AwaitStep());
+        fail();
+        QCOMPARE(m_window->dialogs->Errors(), error);
+        // The job still runs: the window stays, and the owner stays disabled until its end.
+        QVERIFY(Progress().IsWatching());
+        QVERIFY(Progress().isVisible());
+        QVERIFY(!Form().isEnabled());
+        QVERIFY(!Form().close());
+    } else {
+        Progress().Watch(*m_job, CopyText, &Form(), [this, fail] {
+            ++m_finishedCalls;
+            fail();
+        });
+    }
+    m_go.release(2);
+    QTRY_COMPARE(m_finishedCalls, 1);
+    QCOMPARE(m_window->dialogs->Errors(), error);
     QVERIFY(Progress().isHidden());
     QVERIFY(Form().isEnabled());
 }
 
 void TestShowMyProgress::ownerCannotCloseDuringAnOperation() {
-    QVERIFY(Step(1));
+    StartWatching();
+    QVERIFY(AwaitStep());
     QVERIFY(!Form().close());
     QVERIFY(Form().isVisible());
-    // Not even with the progress window closed: the operation still runs.
-    QVERIFY(Progress().close());
+    // Not even once the progress window was asked to close.
+    QVERIFY(!Progress().close());
     QVERIFY(!Form().close());
-    QVERIFY(Step(2));
-    QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
+    m_go.release(2);
+    QTRY_COMPARE(m_finishedCalls, 1);
     QVERIFY(Form().close());
 }
 
 void TestShowMyProgress::watchedJobIsShownUntilItFinishes() {
-    // The bar of the step protocol stands at 30% from an earlier operation.
-    QVERIFY(Step(3));
-    QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
-
     MakeJob();
     m_job->Start();
     WatchJob();
@@ -411,11 +474,11 @@ void TestShowMyProgress::watchedJobIsShownUntilItFinishes() {
     QVERIFY(Progress().isVisible());
     QVERIFY(!Form().isEnabled());
     QVERIFY(Progress().isEnabled());
-    QCOMPARE(Progress().windowTitle(), QStringLiteral("Текущая операция: ") + CopyText);
+    QCOMPARE(Progress().windowTitle(), Caption + CopyText);
 
-    QVERIFY(AwaitPhase());
+    QVERIFY(AwaitStep());
     QTRY_COMPARE(Bar()->text(), QStringLiteral("70%"));
-    QCOMPARE(Progress().Words(), QStringLiteral("Файл 7 из 10\nb.mp3"));
+    QCOMPARE(Progress().Words(), CopyWords);
     QVERIFY(!Progress().IsBusy());
     // Neither window closes while the job runs.
     QVERIFY(!Form().close());
@@ -424,10 +487,10 @@ void TestShowMyProgress::watchedJobIsShownUntilItFinishes() {
 
     // The second phase names its own operation and shows only that work goes on.
     m_go.release();
-    QVERIFY(AwaitPhase());
-    QTRY_COMPARE(Progress().windowTitle(), QStringLiteral("Текущая операция: ") + FlushText);
+    QVERIFY(AwaitStep());
+    QTRY_COMPARE(Progress().windowTitle(), Caption + FlushText);
     QVERIFY(Progress().IsBusy());
-    QCOMPARE(Progress().Words(), QStringLiteral("Осталось записать 12 МБ"));
+    QCOMPARE(Progress().Words(), FlushWords);
     QCOMPARE(m_finishedCalls, 0);
 
     m_go.release();
@@ -439,11 +502,6 @@ void TestShowMyProgress::watchedJobIsShownUntilItFinishes() {
     QVERIFY(Progress().isHidden());
     QVERIFY(Form().isEnabled());
     QVERIFY(m_window->dialogs->Questions().isEmpty());
-
-    // The step protocol finds its own bar again.
-    QVERIFY(Step(3));
-    QCOMPARE(Bar()->text(), QStringLiteral("30%"));
-    QVERIFY(Form().ShowProgress(Stop, QString(), 0, 0, 0));
     QVERIFY(Form().close());
 }
 
@@ -458,7 +516,7 @@ void TestShowMyProgress::cancelWatchedJob() {
     MakeJob();
     m_job->Start();
     WatchJob();
-    QVERIFY(AwaitPhase());
+    QVERIFY(AwaitStep());
     QTRY_COMPARE(Bar()->text(), QStringLiteral("70%"));
 
     m_window->dialogs->ConfirmAnswers.enqueue(yes);
@@ -466,7 +524,7 @@ void TestShowMyProgress::cancelWatchedJob() {
     QCOMPARE(m_window->dialogs->Questions(), QStringList{Question});
     QCOMPARE(m_job->CancelRequested(), yes);
     QCOMPARE(CancelButton()->isEnabled(), !yes);
-    QCOMPARE(Progress().Words(), yes ? Stopping : QStringLiteral("Файл 7 из 10\nb.mp3"));
+    QCOMPARE(Progress().Words(), yes ? Stopping : CopyWords);
     // The work has not ended yet: the window stays, and the owner stays disabled.
     QTest::qWait(4 * TJob::ProgressIntervalMs);
     QVERIFY(Progress().isVisible());
@@ -475,7 +533,7 @@ void TestShowMyProgress::cancelWatchedJob() {
 
     m_go.release();
     if (!yes) {
-        QVERIFY(AwaitPhase());
+        QVERIFY(AwaitStep());
         m_go.release();
     }
     QTRY_COMPARE(m_finishedCalls, 1);
@@ -492,13 +550,13 @@ void TestShowMyProgress::jobEndingWhileTheQuestionIsOpen() {
     MakeJob();
     m_job->Start();
     WatchJob();
-    QVERIFY(AwaitPhase());
+    QVERIFY(AwaitStep());
     bool shownWhileAsked = false;
     m_window->dialogs->ConfirmAnswers.enqueue(true);
     m_window->dialogs->WhileShown = [this, &shownWhileAsked](const TScriptedDialogs::Shown &) {
         QSignalSpy finished(m_job.get(), &TJob::Finished);
         m_go.release();
-        QVERIFY(AwaitPhase());
+        QVERIFY(AwaitStep());
         m_go.release();
         QVERIFY(finished.wait());
         shownWhileAsked = Progress().isVisible() && !Form().isEnabled() && m_finishedCalls == 0;
@@ -519,7 +577,7 @@ void TestShowMyProgress::watchedJobDestroyed() {
     MakeJob();
     m_job->Start();
     WatchJob();
-    QVERIFY(AwaitPhase());
+    QVERIFY(AwaitStep());
     // This work looks for the cancel only between its phases: let it on to them.
     m_go.release(2);
     m_job.reset();
