@@ -24,6 +24,13 @@ public:
 #define VEDALIR_BENCH_SECTION(name, description, function)                                         \
     static const TBenchRegistration benchRegistration_##function(name, description, function)
 
+class QAbstractButton;
+class TForm1;
+
+// Clicks a button of the window and runs the event loop, as the program's own does, until the
+// long operation that the click started (if any) has ended and the window shows its outcome.
+void ClickAndWait(TForm1 &form, QAbstractButton *button);
+
 // Seconds since a point in time.
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -80,7 +80,7 @@ bool CopyWithTheWindow(const QStringList &sources, const QString &targetDir, dou
     QElapsedTimer timer;
     gaps.Start();
     timer.start();
-    button->click();
+    ClickAndWait(form, button);
     seconds = Seconds(timer);
     longestGap = std::max(longestGap, gaps.Stop());
     if (shown->Messages == QStringList{QStringLiteral("Готово")})

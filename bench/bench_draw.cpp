@@ -102,7 +102,7 @@ int BenchDraw() {
     double longestGap = 0;
     const double click = BestSeconds(3, [&] {
         gaps.Start();
-        button->click();
+        ClickAndWait(form, button);
         longestGap = std::max(longestGap, gaps.Stop());
     });
 
@@ -129,7 +129,7 @@ int BenchDraw() {
     const double halfOn = timeHalf(true, takenOn);
     form.findChild<QCheckBox *>(QStringLiteral("CheckFill"))->setChecked(true);
     form.findChild<QLineEdit *>(QStringLiteral("NeedSize"))->setText(HalfLimit);
-    const double clickFill = BestSeconds(3, [&] { button->click(); });
+    const double clickFill = BestSeconds(3, [&] { ClickAndWait(form, button); });
 
     PrintFigure(QStringLiteral("files drawn"), QString::number(drawn));
     PrintFigure(QStringLiteral("shuffle"), QStringLiteral("%1 s").arg(shuffle, 0, 'f', 3));

@@ -129,7 +129,7 @@ int RunScan() {
     // The memory the full list holds, from the first scan of a fresh window.
     const qint64 heapBefore = HeapBytesInUse();
     const qint64 residentBefore = ResidentBytes();
-    button->click();
+    ClickAndWait(*form, button);
     const qint64 heapAfter = HeapBytesInUse();
     const qint64 residentAfter = ResidentBytes();
     const int listed = fullList.FileCount();
@@ -166,7 +166,7 @@ int RunScan() {
         findCpu = findCpu < 0 ? findRunCpu : std::min(findCpu, findRunCpu);
         const double cpuBefore = ProcessCpuSeconds();
         gaps.Start();
-        const double scan = BestSeconds(1, [button] { button->click(); });
+        const double scan = BestSeconds(1, [&form, button] { ClickAndWait(*form, button); });
         longestGap = std::max(longestGap, gaps.Stop());
         const double scanRunCpu = ProcessCpuSeconds() - cpuBefore;
         scanSeconds = scanSeconds < 0 ? scan : std::min(scanSeconds, scan);
@@ -192,7 +192,7 @@ int RunScan() {
         const double find = BestCommandSeconds(1, QStringLiteral("find"), findArguments);
         DropCaches();
         gaps.Start();
-        const double scan = BestSeconds(1, [button] { button->click(); });
+        const double scan = BestSeconds(1, [&form, button] { ClickAndWait(*form, button); });
         const double coldGap = gaps.Stop();
         PrintFigure(QStringLiteral("find, cold"), QStringLiteral("%1 s").arg(find, 0, 'f', 3));
         PrintFigure(QStringLiteral("\"Общий список\", cold"),

@@ -3,6 +3,11 @@
 // program's own code on them. Usage: vedalir_bench [all|<section>...]
 #include "bench/bench.h"
 
+#include "app/main.h"
+
+#include <QAbstractButton>
+#include <QEventLoop>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,6 +109,14 @@ double TGapMeter::Stop() {
     m_impl->Tick();
     m_impl->Timer.stop();
     return m_impl->Longest;
+}
+
+void ClickAndWait(TForm1 &form, QAbstractButton *button) {
+    QEventLoop loop;
+    QObject::connect(&form, &TForm1::OperationEnded, &loop, &QEventLoop::quit);
+    button->click();
+    if (form.Busy())
+        loop.exec();
 }
 
 void PrintFigure(const QString &name, const QString &value) {
