@@ -224,10 +224,10 @@ bool TForm1::TargetFolderReady() {
         Dialogs().ShowMessage(this, WrongTargetCopyMessage());
         return false;
     }
-    const QString failure = MakeFolderWithParents(target);
-    if (!failure.isEmpty()) {
-        Dialogs().ShowMessage(this, QStringLiteral("Не удалось создать конечную папку «%1»: %2")
-                                        .arg(QDir::toNativeSeparators(target), failure));
+    if (const TResult<void> made = MakeFolderWithParents(target); !made) {
+        Dialogs().ShowMessage(this,
+                              tr("Не удалось создать конечную папку «%1»: %2")
+                                  .arg(QDir::toNativeSeparators(target), made.Error().Reason));
         return false;
     }
     return true;

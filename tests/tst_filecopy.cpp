@@ -223,8 +223,11 @@ void TestFileCopy::writeBehind() {
 }
 
 void TestFileCopy::syncOfTheTargetsFileSystem() {
-    QCOMPARE(SyncFileSystemOf(m_dir->path()), QString());
-    QCOMPARE(SyncFileSystemOf(Path(QStringLiteral("missing"))), qt_error_string(ENOENT));
+    QVERIFY(SyncFileSystemOf(m_dir->path()));
+    const TResult<void> missing = SyncFileSystemOf(Path(QStringLiteral("missing")));
+    QVERIFY(!missing);
+    QCOMPARE(missing.Error().Path, Path(QStringLiteral("missing")));
+    QCOMPARE(missing.Error().Reason, qt_error_string(ENOENT));
 }
 
 void TestFileCopy::systemTextLines() {

@@ -22,10 +22,10 @@ int MakeOneFolder(const QByteArray &path) {
 
 } // namespace
 
-QString MakeFolderWithParents(const QString &path) {
+TResult<void> MakeFolderWithParents(const QString &path) {
     const QByteArray encoded = QFile::encodeName(path);
     if (encoded.isEmpty())
-        return qt_error_string(ENOENT);
+        return TIoError::FromErrno(path, ENOENT);
     // Each folder from the top down; a separator at the very start or doubled adds none.
     for (qsizetype end = 1; end <= encoded.size(); ++end) {
         if (end < encoded.size() && encoded[end] != '/')
@@ -33,7 +33,7 @@ QString MakeFolderWithParents(const QString &path) {
         if (encoded[end - 1] == '/')
             continue;
         if (const int error = MakeOneFolder(encoded.left(end)))
-            return qt_error_string(error);
+            return TIoError::FromErrno(QFile::decodeName(encoded.left(end)), error);
     }
     return {};
 }

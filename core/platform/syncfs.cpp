@@ -7,13 +7,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-QString SyncFileSystemOf(const QString &path) {
+TResult<void> SyncFileSystemOf(const QString &path) {
     const int fd = ::open(ToNativeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return qt_error_string(errno);
-    QString failure;
-    if (::syncfs(fd) != 0)
-        failure = qt_error_string(errno);
+        return TIoError::FromErrno(path, errno);
+    const int error = ::syncfs(fd) != 0 ? errno : 0;
     ::close(fd);
-    return failure;
+    if (error != 0)
+        return TIoError::FromErrno(path, error);
+    return {};
 }

@@ -116,13 +116,14 @@ bool FlushWithProgress(const QString &targetDir, const TProgressFunction &progre
     };
     auto flush = std::make_shared<TFlush>();
     std::thread([flush, targetDir] {
-        const QString result = SyncFileSystemOf(targetDir);
+        const TResult<void> result = SyncFileSystemOf(targetDir);
         const std::lock_guard lock(flush->Mutex);
-        flush->Failure = result;
+        flush->Failure = result ? QString() : result.Error().Reason;
         flush->Finished = true;
         flush->Done.notify_one();
     }).detach();
-    const QString operationText = QStringLiteral("запись данных на устройство.");
+    const QString operationText =
+        QCoreApplication::translate("Writing", "запись данных на устройство.");
     for (;;) {
         if (words)
             words(QString(), true);
