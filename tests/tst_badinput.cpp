@@ -403,6 +403,7 @@ void TestBadInput::playlistLeavesOutNamesWithLineBreaks() {
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
     w.dialogs->SaveAnswers.enqueue(list);
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
+    QVERIFY(w.WaitIdle());
     QCOMPARE(
         ReadBytes(list),
         (music + QStringLiteral("/a.mp3\r\n") + music + QStringLiteral("/f.mp3\r\n")).toUtf8());
@@ -546,6 +547,7 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
     QCOMPARE(rootNode->Count(), 1);
     QCOMPARE(ToNativeName(rootNode->Item(0)->Text()), Cp1251Folder);
     w.Find<QAbstractButton>(QStringLiteral("ButList"))->click();
+    QVERIFY(w.WaitIdle());
     QCOMPARE(w->FileGridModel().FileCount(), 1);
     const QString listed = w->FileGridModel().CellText(ColName, 0);
     QCOMPARE(ToNativeName(listed), QByteArray(folder + '/' + Cp1251File));
@@ -560,6 +562,7 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
     w.Find<QCheckBox>(QStringLiteral("CheckName"))->setChecked(false);
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
+    QVERIFY(w.WaitIdle());
     QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Готово")});
     struct stat st {};
     QCOMPARE(::stat(QByteArray(root + "/out/" + Cp1251Folder + '/' + Cp1251File).constData(), &st),
@@ -571,6 +574,7 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
     w.Find<QCheckBox>(QStringLiteral("CheckWinAmp"))->setChecked(true);
     w.dialogs->SaveAnswers.enqueue(list);
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
+    QVERIFY(w.WaitIdle());
     QCOMPARE(ReadBytes(list), QByteArray(folder + '/' + Cp1251File + "\r\n"));
 }
 

@@ -9,6 +9,7 @@
 #include "core/platform/pathcodec.h"
 #include "tests/cancelduringprogress.h"
 #include "tests/diskfixtures.h"
+#include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 
@@ -85,7 +86,11 @@ private:
         return m_dir->FilePath(QStringLiteral("src")) +
                (relative.isEmpty() ? QString() : u'/' + relative);
     }
-    void Scan(TTestWindow &w) { w.Find<QPushButton>(QStringLiteral("ButList"))->click(); }
+    // Clicks "Общий список" and waits until the window shows the scan's outcome.
+    [[nodiscard]] bool Scan(TTestWindow &w) {
+        w.Find<QPushButton>(QStringLiteral("ButList"))->click();
+        return w.WaitIdle();
+    }
     void UseSource(TTestWindow &w) {
         w->State().SourceDir = Source();
         w->BuildSourceTree();
@@ -163,7 +168,7 @@ void TestFolderScan::extensionRules() {
     SetExtensionList(*w.form, listRows);
     w.Find<QRadioButton>(all ? QStringLiteral("ExtAll") : QStringLiteral("ExtInList"))
         ->setChecked(true);
-    Scan(w);
+    QVERIFY(Scan(w));
     const TFileListModel &model = w->FileGridModel();
     if (listed.isEmpty()) {
         QCOMPARE(model.CellText(ColName, 0), QStringLiteral("Файлов не найдено"));
@@ -184,7 +189,7 @@ void TestFolderScan::rowsHoldNumberPathAndSize() {
     UseSource(w);
     auto *pages = w.Find<QTabWidget>(QStringLiteral("PC"));
     pages->setCurrentIndex(2);
-    Scan(w);
+    QVERIFY(Scan(w));
 
     const TFileListModel &model = w->FileGridModel();
     QCOMPARE(model.rowCount(), 3);
@@ -235,11 +240,11 @@ void TestFolderScan::placeholderRow() {
     // A first scan elsewhere enables "Создать список"; the empty one disables it again.
     w->State().SourceDir = m_dir->FilePath(QStringLiteral("other"));
     w->BuildSourceTree();
-    Scan(w);
+    QVERIFY(Scan(w));
     QVERIFY(w.Find<QPushButton>(QStringLiteral("ButTrelik"))->isEnabled());
 
     UseSource(w);
-    Scan(w);
+    QVERIFY(Scan(w));
     const TFileListModel &model = w->FileGridModel();
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.CellText(ColNumber, 0), QString());
@@ -267,14 +272,14 @@ void TestFolderScan::marksDecideWhichFoldersGiveFiles() {
     QCOMPARE(Node(w, QStringLiteral("P"))->SelectionState(), TSelectionState::PartlyMarked);
     QVERIFY(!Node(w, QStringLiteral("U*deep")));
 
-    Scan(w);
+    QVERIFY(Scan(w));
     QCOMPARE(Sorted(ListedNames(*w.form)),
              Sorted({QStringLiteral("a.mp3"), QStringLiteral("P/p.mp3"),
                      QStringLiteral("P/M/m.mp3"), QStringLiteral("P/M/deep/d.mp3")}));
 
     // The whole tree unmarked lists nothing.
     Node(w, QString())->SetSelectionState(TSelectionState::Unmarked);
-    Scan(w);
+    QVERIFY(Scan(w));
     QCOMPARE(w->FileGridModel().CellText(ColName, 0), QStringLiteral("Файлов не найдено"));
     QCOMPARE(w->FileGridModel().FileCount(), 0);
 }
@@ -289,7 +294,7 @@ void TestFolderScan::folderWithoutNodeFollowsNearestAncestor() {
     Node(w, QStringLiteral("F*T"))->SetSelectionState(TSelectionState::Unmarked);
     QVERIFY(!Node(w, QStringLiteral("F*.H")));
 
-    Scan(w);
+    QVERIFY(Scan(w));
     QCOMPARE(Sorted(ListedNames(*w.form)),
              Sorted({QStringLiteral("F/.H/T/hidden.mp3"), QStringLiteral("F/K/k.mp3")}));
 }
@@ -300,7 +305,7 @@ void TestFolderScan::linkToAnAncestorIsNotWalkedAgain() {
     QVERIFY(QFile::link(Source(), Source(QStringLiteral("s/up"))));
     TTestWindow w;
     UseSource(w);
-    Scan(w);
+    QVERIFY(Scan(w));
     QCOMPARE(Sorted(ListedNames(*w.form)),
              Sorted({QStringLiteral("a.mp3"), QStringLiteral("s/f.mp3")}));
 }
@@ -319,7 +324,7 @@ void TestFolderScan::onlyRegularFilesAreListed() {
 
     TTestWindow w;
     UseSource(w);
-    Scan(w); // a FIFO that was opened would block here for ever
+    QVERIFY(Scan(w)); // a FIFO that was opened would block here for ever
     QCOMPARE(Sorted(ListedNames(*w.form)),
              Sorted({QStringLiteral("a.mp3"), QStringLiteral("песня.mp3"),
                      QStringLiteral("link.mp3"), FromNativeName(badName)}));
@@ -337,7 +342,7 @@ void TestFolderScan::veryDeepTreeEnds() {
     QVERIFY(DiskFixtures::MakeDeepChain(Source(), depth));
     TTestWindow w;
     UseSource(w);
-    Scan(w);
+    QVERIFY(Scan(w));
     QCOMPARE(w->FileGridModel().FileCount(), depth);
     QCOMPARE(w->FileGridModel().TotalBytes(), depth);
     QVERIFY(w->FileGridModel().CellText(ColName, depth - 1).endsWith(QStringLiteral("/d/f.mp3")));
@@ -412,7 +417,7 @@ void TestFolderScan::nameOrderWithinAFolder() {
     QCOMPARE(folders, order);
 
     // The full list: depth first, a folder's sub-folders and then its files, each in order.
-    Scan(w);
+    QVERIFY(Scan(w));
     QStringList expected;
     for (const QString &name : order)
         expected << name + QStringLiteral("/in.mp3");
@@ -437,7 +442,7 @@ void TestFolderScan::threadGivesTheSameList() {
     Node(w, QStringLiteral("F2"))->SetSelectionState(TSelectionState::Unmarked);
     Node(w, QStringLiteral("F2*sub"))->SetSelectionState(TSelectionState::Marked);
     Node(w, QStringLiteral("F3"))->SetSelectionState(TSelectionState::Unmarked);
-    Scan(w);
+    QVERIFY(Scan(w));
 
     // The same scan on this thread, with the tree's own marks.
     TExtensionRules rules;
@@ -459,7 +464,7 @@ void TestFolderScan::threadGivesTheSameList() {
 }
 
 void TestFolderScan::scanCancelled() {
-    // Enough files that the scan still runs when the progress window has come up.
+    // Files enough that a scan that went on after the cancel would list many of them.
     for (int folder = 1; folder <= 150; ++folder) {
         for (int file = 1; file <= 100; ++file)
             QVERIFY(MakeFile(Source(QStringLiteral("F%1/s%2.mp3").arg(folder).arg(file))));
@@ -468,13 +473,19 @@ void TestFolderScan::scanCancelled() {
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
     UseSource(w);
+    // The list of an earlier scan, which the new one replaces.
+    w->FileGridModel().SetList(MakeFileList({{Source(QStringLiteral("F1/s1.mp3")), 5'000'000}}));
     auto *draw = w.Find<QPushButton>(QStringLiteral("ButTrelik"));
     draw->setEnabled(true);
 
     // The cancel comes at the scan's first step (its bar shows only that work goes on),
     // before the walk has gone far.
-    TCancelDuringProgress cancel(w, [](TFShowMyProgress &progress) { return progress.IsBusy(); });
-    Scan(w);
+    TCancelDuringProgress cancel(w, [](const TJobProgress &p) { return p.Busy; });
+    w.Find<QPushButton>(QStringLiteral("ButList"))->click();
+    // The click has returned while the scan runs: it waits at that step for "Отменить", which
+    // only the event loop can deliver.
+    QVERIFY(w->Busy());
+    QVERIFY(w.WaitIdle());
 
     QVERIFY(cancel.Clicked());
     // A cancelled scan found nothing out, so nothing claims that the folder is empty: the list
@@ -485,6 +496,8 @@ void TestFolderScan::scanCancelled() {
     QVERIFY(!model.ShowsNoFilesFound());
     QCOMPARE(model.FileCount(), 0);
     QCOMPARE(model.TotalBytes(), 0);
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(), QStringLiteral("Файлов: 0"));
+    QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), FormatMB(0));
     QVERIFY(!draw->isEnabled());
     QVERIFY(w.dialogs->Messages().isEmpty());
     QVERIFY(w->ProgressWindow().isHidden());

@@ -418,6 +418,7 @@ void TestInputs::unchangedFolderKeepsTheUsersWork() {
         const_cast<TSelectableNode *>(TChildLookup(tree->GetFirstNode()).Find(QStringLiteral("B")));
     b->SetSelectionState(TSelectionState::Unmarked);
     list->click();
+    QVERIFY(w.WaitIdle());
     // The scan's progress window had the activation; the focus moves below need it back.
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
