@@ -140,8 +140,8 @@ void TForm1::ButTrelikClick() {
 }
 
 void TForm1::DrawEnded(TJob &job) {
-    const TDrawJobResult &result = static_cast<TDrawJob &>(job).Result();
-    m_copyList->SetList(result.Drawn);
+    TDrawJobResult result = static_cast<TDrawJob &>(job).TakeResult();
+    m_copyList->SetList(std::move(result.Drawn));
     if (!result.Outcome.Finished)
         return; // cancelled: the files taken stay, "Записать!" stays disabled
     ShowTotals(TPage::CopyFiles);

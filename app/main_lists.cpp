@@ -89,10 +89,10 @@ void TForm1::ButListClick() {
 
 void TForm1::ScanEnded(TJob &job) {
     QApplication::restoreOverrideCursor();
-    const std::optional<TFileList> &found = static_cast<TScanJob &>(job).Result();
+    std::optional<TFileList> found = static_cast<TScanJob &>(job).TakeResult();
     // A cancelled scan leaves no part of a list, and claims nothing of the folder.
     if (found && !found->IsEmpty())
-        m_fileList->SetList(*found);
+        m_fileList->SetList(std::move(*found));
     else if (found)
         m_fileList->ShowNoFilesFound();
     ShowTotals(TPage::AllFiles);

@@ -176,6 +176,11 @@ public:
         Q_ASSERT(HasResult());
         return *m_result;
     }
+    // The same, moved out of the job, for a result too large to copy: once.
+    R TakeResult() {
+        Q_ASSERT(HasResult());
+        return std::move(*m_result);
+    }
 
 protected:
     void Run(TJobContext &context) override { m_result.emplace(m_work(context)); }
