@@ -537,26 +537,32 @@ struct TFreshWindow {
         w.Find<QCheckBox>(QStringLiteral("CheckFresh"))->setChecked(true);
     }
 
-    QStringList Draw() {
+    // Each of these waits until the window shows the outcome; false when it does not.
+    [[nodiscard]] bool Draw() {
         auto *button = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
         button->setEnabled(true);
         button->click();
-        return w->CopyGridModel().List().Paths();
+        return w.WaitIdle();
     }
+
+    QStringList Drawn() const { return w->CopyGridModel().List().Paths(); }
 
     QLabel *RecentLine() const { return w.Find<QLabel>(QStringLiteral("LRecentFiles")); }
 
-    void CopyTo(const QString &folder) {
-        QVERIFY(MakeDir(folder));
+    [[nodiscard]] bool CopyTo(const QString &folder) {
+        if (!MakeDir(folder))
+            return false;
         w->State().TargetDir = folder;
         w.Find<QCheckBox>(QStringLiteral("CheckWinAmp"))->setChecked(false);
         w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
+        return w.WaitIdle();
     }
 
-    void WritePlaylist(const QString &file) {
+    [[nodiscard]] bool WritePlaylist(const QString &file) {
         w.dialogs->SaveAnswers.enqueue(file);
         w.Find<QCheckBox>(QStringLiteral("CheckWinAmp"))->setChecked(true);
         w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
+        return w.WaitIdle();
     }
 };
 
@@ -571,6 +577,14 @@ QStringList MakeSources(const TTempCurrentDir &dir, int count) {
     return sources;
 }
 
+// The lines of a playlist file.
+QStringList PlaylistLines(const QString &fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {QStringLiteral("(unreadable)")};
+    return QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 void TestDrawOrder::freshListsAcrossRunsAndARestart() {
@@ -580,9 +594,10 @@ void TestDrawOrder::freshListsAcrossRunsAndARestart() {
     {
         TFreshWindow window(sources);
         for (int run = 1; run <= 2; ++run) {
-            lists << window.Draw();
+            QVERIFY(window.Draw());
+            lists << window.Drawn();
             QVERIFY(window.RecentLine()->isHidden());
-            window.CopyTo(m_dir->FilePath(QStringLiteral("Out%1").arg(run)));
+            QVERIFY(window.CopyTo(m_dir->FilePath(QStringLiteral("Out%1").arg(run))));
             QCOMPARE(window.w.dialogs->Messages().size(), run);
         }
     }
@@ -592,10 +607,12 @@ void TestDrawOrder::freshListsAcrossRunsAndARestart() {
         window.w.Find<QCheckBox>(QStringLiteral("CheckFresh"))->setChecked(false);
         window.w->LoadSettings(window.w->SettingsFilePath());
         QVERIFY(window.w.Find<QCheckBox>(QStringLiteral("CheckFresh"))->isChecked());
-        lists << window.Draw();
-        window.WritePlaylist(m_dir->FilePath(QStringLiteral("list.m3u")));
-        lists << window.Draw();
-        window.CopyTo(m_dir->FilePath(QStringLiteral("Out4")));
+        QVERIFY(window.Draw());
+        lists << window.Drawn();
+        QVERIFY(window.WritePlaylist(m_dir->FilePath(QStringLiteral("list.m3u"))));
+        QVERIFY(window.Draw());
+        lists << window.Drawn();
+        QVERIFY(window.CopyTo(m_dir->FilePath(QStringLiteral("Out4"))));
         QVERIFY(window.w.dialogs->Errors().isEmpty());
 
         QSet<QString> all;
@@ -607,7 +624,8 @@ void TestDrawOrder::freshListsAcrossRunsAndARestart() {
         QVERIFY(window.RecentLine()->isHidden());
 
         // Every file is recent now: the fifth draw takes the oldest run's files.
-        const QStringList fifth = window.Draw();
+        QVERIFY(window.Draw());
+        const QStringList fifth = window.Drawn();
         QCOMPARE(QSet<QString>(fifth.begin(), fifth.end()),
                  QSet<QString>(lists[0].begin(), lists[0].end()));
         QVERIFY(!window.RecentLine()->isHidden());
@@ -615,7 +633,7 @@ void TestDrawOrder::freshListsAcrossRunsAndARestart() {
 
         // Without the option the draw takes from everything again, and says nothing of it.
         window.w.Find<QCheckBox>(QStringLiteral("CheckFresh"))->setChecked(false);
-        window.Draw();
+        QVERIFY(window.Draw());
         QVERIFY(window.RecentLine()->isHidden());
     }
     const TRunHistory history =
@@ -633,41 +651,49 @@ void TestDrawOrder::onlyCompletedWritesAreRecorded() {
     const QString historyFile = w->HistoryFilePath();
     QCOMPARE(historyFile, m_dir->FilePath(QStringLiteral("vedalir-history.txt")));
     w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("100"));
-    const QStringList drawn = window.Draw();
+    QVERIFY(window.Draw());
+    const QStringList drawn = window.Drawn();
     QCOMPARE(drawn.size(), 6);
 
     // The playlist dialog cancelled, a playlist that cannot be written, a cancelled copy.
-    window.WritePlaylist(QString());
-    window.WritePlaylist(m_dir->FilePath(QStringLiteral("no such folder/list.m3u")));
+    QVERIFY(window.WritePlaylist(QString()));
+    QVERIFY(window.WritePlaylist(m_dir->FilePath(QStringLiteral("no such folder/list.m3u"))));
     QCOMPARE(w.dialogs->Errors().size(), 1);
     QVERIFY(w.dialogs->Messages().isEmpty());
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
     {
-        TCancelDuringProgress cancel(w, [](TFShowMyProgress &) { return true; });
-        window.CopyTo(m_dir->FilePath(QStringLiteral("Cancelled")));
+        // The bar counts the list's bytes, 1 MB a file though each holds one: it first moves when
+        // the first file is in the folder, and the cancel comes there.
+        TCancelDuringProgress cancel(w, [](const TJobProgress &p) { return p.Done > 0; });
+        QVERIFY(window.CopyTo(m_dir->FilePath(QStringLiteral("Cancelled"))));
         QVERIFY(cancel.Clicked());
     }
+    QCOMPARE(QDir(m_dir->FilePath(QStringLiteral("Cancelled"))).entryList(QDir::Files).size(), 1);
     QVERIFY(!QFile::exists(historyFile));
 
     // A cancelled playlist keeps its lines but is no completed run either.
     {
-        TCancelDuringProgress cancel(w, [](TFShowMyProgress &) { return true; });
-        window.WritePlaylist(m_dir->FilePath(QStringLiteral("cut.m3u")));
+        // The bar counts the lines written.
+        TCancelDuringProgress cancel(w, [](const TJobProgress &p) { return p.Done >= 2; });
+        QVERIFY(window.WritePlaylist(m_dir->FilePath(QStringLiteral("cut.m3u"))));
         QVERIFY(cancel.Clicked());
     }
+    QCOMPARE(PlaylistLines(m_dir->FilePath(QStringLiteral("cut.m3u"))), drawn.mid(0, 2));
     QVERIFY(!QFile::exists(historyFile));
+    QVERIFY(w.dialogs->Messages().isEmpty());
+    QCOMPARE(w.dialogs->Errors().size(), 1);
 
     // A copy that partly fails records what it really wrote: not the file that was gone, nor
     // the one whose name the target folder already had.
     const QString target = m_dir->FilePath(QStringLiteral("Out"));
     QVERIFY(QFile::remove(drawn[1]));
     QVERIFY(MakeFile(target + QStringLiteral("/3 ") + QFileInfo(drawn[2]).fileName(), 1));
-    window.CopyTo(target);
+    QVERIFY(window.CopyTo(target));
     QVERIFY(ReadRunHistory(historyFile) == (TRunHistory{{drawn[0], drawn[3], drawn[4], drawn[5]}}));
 
     // A playlist records every file it lists.
-    window.WritePlaylist(m_dir->FilePath(QStringLiteral("list.m3u")));
+    QVERIFY(window.WritePlaylist(m_dir->FilePath(QStringLiteral("list.m3u"))));
     QCOMPARE(static_cast<int>(ReadRunHistory(historyFile).size()), 2);
     QCOMPARE(ReadRunHistory(historyFile).back(), drawn);
 }
@@ -685,8 +711,8 @@ void TestDrawOrder::aHistoryThatCannotBeWritten() {
     TTestWindow &w = window.w;
     w.Find<QCheckBox>(QStringLiteral("CheckFresh"))->setChecked(fresh);
     QVERIFY(QDir().mkpath(w->HistoryFilePath())); // a folder where the history should be
-    window.Draw();
-    window.CopyTo(m_dir->FilePath(QStringLiteral("Out")));
+    QVERIFY(window.Draw());
+    QVERIFY(window.CopyTo(m_dir->FilePath(QStringLiteral("Out"))));
     QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Готово")});
     const QStringList errors =
         fresh ? QStringList{QStringLiteral("Unable to write to ") + w->HistoryFilePath() + u'.'}

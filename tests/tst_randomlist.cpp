@@ -144,6 +144,7 @@ private Q_SLOTS:
     void drawThroughTheWindowTotalsExactBytes();
     void drawThroughTheWindowWithNoFile();
     void drawThroughTheWindowWithABadLimit();
+    void drawCancelledThroughTheWindow_data();
     void drawCancelledThroughTheWindow();
     void plusButton_data();
     void plusButton();
@@ -554,6 +555,7 @@ void TestRandomList::drawThroughTheWindow() {
     auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
     draw->setEnabled(true);
     draw->click();
+    QVERIFY(w.WaitIdle());
 
     // A limit that takes every file gives a copy list of the whole full list in some order.
     const TFileListModel &copy = w->CopyGridModel();
@@ -604,6 +606,7 @@ void TestRandomList::drawThroughTheWindowTotalsExactBytes() {
     auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
     draw->setEnabled(true);
     draw->click();
+    QVERIFY(w.WaitIdle());
 
     const TFileListModel &copy = w->CopyGridModel();
     QCOMPARE(copy.FileCount(), static_cast<int>(sizes.size()));
@@ -617,6 +620,7 @@ void TestRandomList::drawThroughTheWindowWithNoFile() {
     auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
     draw->setEnabled(true);
     draw->click();
+    QVERIFY(w.WaitIdle());
     // A completed draw of nothing: one empty row, and nothing for "Записать!" to write.
     QCOMPARE(w->CopyGridModel().FileCount(), 0);
     QCOMPARE(w->CopyGridModel().rowCount(), 1);
@@ -639,6 +643,7 @@ void TestRandomList::drawThroughTheWindowWithABadLimit() {
     auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
     draw->setEnabled(true);
     draw->click();
+    QVERIFY(w.WaitIdle());
 
     QCOMPARE(w.dialogs->Errors(),
              QStringList{QStringLiteral("'x' is not a valid floating point value.")});
@@ -651,29 +656,49 @@ void TestRandomList::drawThroughTheWindowWithABadLimit() {
     QVERIFY(w->isEnabled());
 }
 
+void TestRandomList::drawCancelledThroughTheWindow_data() {
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("taken"); // before the cancel
+    // The draw reports its first row, and then one row in 1024.
+    QTest::newRow("at the first row") << 6 << 0;
+    QTest::newRow("midway") << 2000 << 1024;
+}
+
 void TestRandomList::drawCancelledThroughTheWindow() {
+    QFETCH(int, files);
+    QFETCH(int, taken);
     TTestWindow w;
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-    w->FileGridModel().SetList(FullList(QList<qint64>(6, 10 * MB)));
+    const TFileList fullList = FullList(QList<qint64>(files, 10 * MB));
+    w->FileGridModel().SetList(fullList);
+    w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("100000"));
     auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
     draw->setEnabled(true);
     const QString totalBefore = w.Find<QLabel>(QStringLiteral("LTotalSize"))->text();
 
-    // The window hears of the draw's first row, and then only now and then; the cancel comes
-    // during that first step, which still takes its row, and the next row stops the draw.
-    TCancelDuringProgress cancel(w, [](TFShowMyProgress &) { return true; });
+    // The bar counts the megabytes taken: midway, the cancel comes at the first report after
+    // the first row.
+    TCancelDuringProgress cancel(
+        w, [taken](const TJobProgress &p) { return taken == 0 || p.Done > 0; });
     draw->click();
+    QVERIFY(w.WaitIdle());
 
     QVERIFY(cancel.Clicked());
-    QCOMPARE(w->CopyGridModel().FileCount(), 1);
-    QCOMPARE(w->CopyGridModel().rowCount(), 1);
-    QCOMPARE(w->CopyGridModel().TotalBytes(), 10 * MB);
+    // The rows taken before the cancel stay, each once, and none after it.
+    const TFileListModel &copy = w->CopyGridModel();
+    QCOMPARE(copy.FileCount(), taken);
+    QCOMPARE(copy.rowCount(), std::max(1, taken));
+    QCOMPARE(copy.TotalBytes(), taken * 10 * MB);
+    const QList<qint32> rows = TakenRows(fullList, copy.List());
+    QCOMPARE(QSet<qint32>(rows.begin(), rows.end()).size(), qsizetype(taken));
+    QVERIFY(!rows.contains(0));
     QVERIFY(!w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
     QCOMPARE(w.Find<QTabWidget>(QStringLiteral("PC"))->currentIndex(), 0);
     QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), totalBefore);
     QVERIFY(w->ProgressWindow().isHidden());
     QVERIFY(w->isEnabled());
+    QVERIFY(w.dialogs->Errors().isEmpty());
 }
 
 void TestRandomList::plusButton_data() {
