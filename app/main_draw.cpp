@@ -161,6 +161,8 @@ void TForm1::ButFilePlusClick() {
         return;
     }
     m_copyList->SetList(std::move(copyList));
+    // The file can be written at once, even after a draw that took nothing.
+    ui->ButCopy->setEnabled(true);
     ShowTotals(TPage::CopyFiles);
     Dialogs().ShowMessage(this, tr("Добавлен файл %1").arg(*added));
 }

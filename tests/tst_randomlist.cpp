@@ -628,6 +628,12 @@ void TestRandomList::drawThroughTheWindowWithNoFile() {
     QVERIFY(!w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
     QCOMPARE(w.Find<QTabWidget>(QStringLiteral("PC"))->currentIndex(), 1);
     QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(), FormatMB(0));
+
+    // "+" then adds a file, and "Записать!" can write it at once.
+    w->FileGridModel().SetList(FullList({MB}));
+    w->ButFilePlusClick();
+    QCOMPARE(w->CopyGridModel().FileCount(), 1);
+    QVERIFY(w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
 }
 
 void TestRandomList::drawThroughTheWindowWithABadLimit() {
@@ -787,7 +793,8 @@ void TestRandomList::plusButton() {
     QCOMPARE(SumOfBytes(copy.List()), before + size);
     QCOMPARE(w.Find<QLabel>(QStringLiteral("LTotalSize"))->text(),
              FormatMB(static_cast<double>(before + size) / 1e6));
-    QVERIFY(!w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
+    // The copy list holds a file: "Записать!" can write it.
+    QVERIFY(w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
 }
 
 QTEST_MAIN(TestRandomList)
