@@ -41,17 +41,25 @@
 
 namespace {
 
-const QString AboutText1 = QStringLiteral(
-    "Программа предназначена для создания случайного списка файлов из существующих.");
-const QString AboutText2 = QStringLiteral(
-    "Для чего это нужно? Допустим, у Вас есть mp3-плеер ёмкостью 1Гб, а музыки на компьютере - "
-    "60 Гб! Но ничего конкретного слушать не хочется... И вот тут на помощь придёт эта программа. "
-    "Она составит список из файлов, которые находятся в \"Исходной папке\" (включая вложенные "
-    "папки) и скопирует его 'Конечную папку'! Всё, что нужно, это указать 'Исходную' и "
-    "'Конечную' папки и задать размер Вашего носителя.");
-const QString AboutText3 =
-    QStringLiteral("Любой файл из списка можно удалить, нажав на 'Delete' или на 'крест' в левом "
-                   "нижнем углу окна программы. Добавляются файлы кнопкой 'плюс'.");
+QString AboutText1() {
+    return TForm1::tr(
+        "Программа предназначена для создания случайного списка файлов из существующих.");
+}
+
+QString AboutText2() {
+    return TForm1::tr(
+        "Для чего это нужно? Допустим, у Вас есть mp3-плеер ёмкостью 1Гб, а музыки на компьютере - "
+        "60 Гб! Но ничего конкретного слушать не хочется... И вот тут на помощь придёт эта "
+        "программа. Она составит список из файлов, которые находятся в \"Исходной папке\" "
+        "(включая вложенные папки) и скопирует его 'Конечную папку'! Всё, что нужно, это указать "
+        "'Исходную' и 'Конечную' папки и задать размер Вашего носителя.");
+}
+
+QString AboutText3() {
+    return TForm1::tr(
+        "Любой файл из списка можно удалить, нажав на 'Delete' или на 'крест' в левом "
+        "нижнем углу окна программы. Добавляются файлы кнопкой 'плюс'.");
+}
 
 } // namespace
 
@@ -216,8 +224,8 @@ QString TForm1::SettingsFilePath() const {
 
 void TForm1::FillAboutPage() {
     ui->LCopir->setText(QStringLiteral("©"));
-    ui->Label2->setText(QStringLiteral("Разработчики Ведалира"));
-    for (const QString &line : {AboutText1, QString(), AboutText2, QString(), AboutText3})
+    ui->Label2->setText(tr("Разработчики Ведалира"));
+    for (const QString &line : {AboutText1(), QString(), AboutText2(), QString(), AboutText3()})
         ui->Memo1->appendPlainText(line);
 }
 
@@ -283,7 +291,7 @@ void TForm1::ShowTotals(TPage page) {
     const TFileListModel &list = copyList ? *m_copyList : *m_fileList;
     ui->LTotalSize->setText(FormatMB(static_cast<double>(list.TotalBytes()) / 1e6));
     const int files = list.FileCount();
-    ui->LFileCount->setText(QStringLiteral("Файлов: %1").arg(files));
+    ui->LFileCount->setText(tr("Файлов: %1").arg(files));
     ShowFillBar();
 }
 
@@ -302,7 +310,7 @@ void TForm1::ShowFillBar() {
     const double copyListMB = static_cast<double>(m_copyList->TotalBytes()) / 1e6;
     const double share = std::clamp(copyListMB / limit, 0.0, 1.0);
     ui->FillBar->setValue(static_cast<int>(share * ui->FillBar->maximum()));
-    ui->FillBar->setToolTip(QStringLiteral("Список занимает %1 из %2 Мб (%3%)")
+    ui->FillBar->setToolTip(tr("Список занимает %1 из %2 Мб (%3%)")
                                 .arg(FormatMB(copyListMB), FormatMB(limit))
                                 .arg(static_cast<int>(share * 100)));
 }
@@ -484,7 +492,7 @@ void TForm1::ReportEscapedError(std::exception_ptr error) {
     } catch (const std::exception &e) {
         text = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        text = QStringLiteral("Неизвестная ошибка");
+        text = tr("Неизвестная ошибка");
     }
     RecoverAfterError();
     try {

@@ -28,7 +28,11 @@ int main(int argc, char *argv[]) {
         return ExitDone;
     case TCliCommand::Invalid:
         std::fprintf(stderr, "vedalir-cli: %s\n%s\n", command.Text.toLocal8Bit().constData(),
-                     QStringLiteral("Подробнее: vedalir-cli --help").toLocal8Bit().constData());
+                     //: %1 is the command that shows the help.
+                     TCommandLineText::tr("Подробнее: %1")
+                         .arg(QStringLiteral("vedalir-cli --help"))
+                         .toLocal8Bit()
+                         .constData());
         return ExitBadInput;
     case TCliCommand::Run:
         break;

@@ -16,9 +16,11 @@
 #include "core/settings/profile.h"
 #include "core/settings/runhistory.h"
 #include "core/settings/storedsettings.h"
+#include "core/startup.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/writer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +74,7 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
         if (options.SettingsMustExist &&
             (!QFileInfo(settingsFile).isFile() || !probe.open(QIODevice::ReadOnly)))
             throw TBadInput{
-                QStringLiteral("не удаётся прочитать файл настроек %1").arg(settingsFile)};
+                TCommandLineText::tr("не удаётся прочитать файл настроек %1").arg(settingsFile)};
     }
     // The file is read once, for the settings and for the left-out folders alike.
     bool refused = false;
@@ -80,11 +82,11 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     TStoredSettings s = ReadStoredSettings(profile, programDir);
     if (refused) {
         if (options.SettingsMustExist)
-            throw TBadInput{QStringLiteral("файл настроек не прочитан (это не обычный файл или он "
-                                           "слишком велик): %1")
+            throw TBadInput{TCommandLineText::tr("файл настроек не прочитан (это не обычный файл "
+                                                 "или он слишком велик): %1")
                                 .arg(settingsFile)};
-        warnings << QStringLiteral("Файл настроек не прочитан (это не обычный файл или он "
-                                   "слишком велик), взяты настройки по умолчанию: %1")
+        warnings << TCommandLineText::tr("Файл настроек не прочитан (это не обычный файл или он "
+                                         "слишком велик), взяты настройки по умолчанию: %1")
                         .arg(settingsFile);
     }
     // A settings page whose extension list is unusable goes back to its defaults, as in the
@@ -94,7 +96,7 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     TRunPlan plan;
     plan.Source = FullPath(options.Source.value_or(s.DirIn), programDir);
     if (!QFileInfo(plan.Source).isDir())
-        throw TBadInput{QStringLiteral("исходная папка не существует: %1").arg(plan.Source)};
+        throw TBadInput{TCommandLineText::tr("исходная папка не существует: %1").arg(plan.Source)};
     plan.Target = FullPath(options.Target.value_or(s.DirOut), programDir);
     plan.Numbered = options.Numbered.value_or(s.CheckName);
     plan.Fill = options.Fill || s.CheckFill;
@@ -110,14 +112,14 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     try {
         ParseMB(plan.SizeText);
     } catch (const EAppError &error) {
-        throw TBadInput{QStringLiteral("неверный размер: %1").arg(error.Message())};
+        throw TBadInput{TCommandLineText::tr("неверный размер: %1").arg(error.Message())};
     }
 
     if (options.Extensions) {
         const std::optional<TExtensionRules> rules = ParseExtensionList(*options.Extensions);
         if (!rules)
-            throw TBadInput{QStringLiteral("неверный список расширений: \"%1\" (нужно \"*\" или "
-                                           "расширения через запятую, каждое с точкой)")
+            throw TBadInput{TCommandLineText::tr("неверный список расширений: \"%1\" (нужно \"*\" "
+                                                 "или расширения через запятую, каждое с точкой)")
                                 .arg(*options.Extensions)};
         plan.Rules = *rules;
     } else {
@@ -135,7 +137,7 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
         const QString folder = FullPath(QDir(plan.Source).absoluteFilePath(given), programDir);
         if (!folder.startsWith(inside) || !QFileInfo(folder).isDir())
             throw TBadInput{
-                QStringLiteral("исключаемая папка не существует или лежит вне исходной: %1")
+                TCommandLineText::tr("исключаемая папка не существует или лежит вне исходной: %1")
                     .arg(given)};
         plan.Excluded << folder;
     }
@@ -144,16 +146,17 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
         plan.Playlist = FullPath(*options.Playlist, programDir);
         const QFileInfo file(plan.Playlist);
         if (file.exists() || file.isSymLink())
-            throw TBadInput{QStringLiteral("файл плейлиста уже существует: %1").arg(plan.Playlist)};
+            throw TBadInput{
+                TCommandLineText::tr("файл плейлиста уже существует: %1").arg(plan.Playlist)};
         if (!file.dir().exists())
             throw TBadInput{
-                QStringLiteral("папка плейлиста не существует: %1").arg(file.absolutePath())};
+                TCommandLineText::tr("папка плейлиста не существует: %1").arg(file.absolutePath())};
     } else if (!options.DryRun && !QFileInfo(plan.Target).isDir()) {
-        throw TBadInput{QStringLiteral("конечная папка не существует: %1").arg(plan.Target)};
+        throw TBadInput{TCommandLineText::tr("конечная папка не существует: %1").arg(plan.Target)};
     }
     // The free space is the destination's, even when nothing is copied there.
     if (plan.FreeSpace && !QFileInfo(plan.Target).isDir())
-        throw TBadInput{QStringLiteral("конечная папка не существует: %1").arg(plan.Target)};
+        throw TBadInput{TCommandLineText::tr("конечная папка не существует: %1").arg(plan.Target)};
     return plan;
 }
 
@@ -179,7 +182,9 @@ public:
         if (!progress.Words.isEmpty())
             line = progress.Words.split(u'\n').join(QStringLiteral(" · "));
         else if (progress.Total > 0)
-            line += QStringLiteral(" %1 из %2").arg(progress.Done).arg(progress.Total);
+            //: A progress line: the operation, then how many of its steps are done of how many.
+            line = TCommandLineText::tr("%1 %2 из %3")
+                       .arg(line, QString::number(progress.Done), QString::number(progress.Total));
         Show(Elided(line));
         m_lastShown = now;
     }
@@ -233,17 +238,20 @@ void RunHere(TJob &job, const QString &operationText, TProgressLine &line) {
 
 // What a run that was stopped by a signal had done.
 QString InterruptedReport(const TCopyRunResult *copy) {
-    QStringList lines{QStringLiteral("Прервано.")};
+    QStringList lines{TCommandLineText::tr("Прервано.")};
     if (copy) {
-        lines << QStringLiteral("Скопировано файлов: %1").arg(copy->Copied);
+        // The counts in the words of a finished copy's closing message.
+        lines << QCoreApplication::translate("Writing", "Скопировано файлов: %1").arg(copy->Copied);
         if (copy->Skipped != 0)
-            lines << QStringLiteral("Пропущено (файл с таким именем уже есть): %1")
+            lines << QCoreApplication::translate("Writing",
+                                                 "Пропущено (файл с таким именем уже есть): %1")
                          .arg(copy->Skipped);
         if (copy->Failed != 0)
-            lines << QStringLiteral("Не скопировано из-за ошибок: %1").arg(copy->Failed)
+            lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
+                         .arg(copy->Failed)
                   << copy->FailureLines;
     } else {
-        lines << QStringLiteral("Ничего не записано.");
+        lines << TCommandLineText::tr("Ничего не записано.");
     }
     return lines.join(u'\n');
 }
@@ -277,7 +285,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     if (!fullList || StopSignal() != 0)
         return Interrupted(streams, nullptr);
     if (fullList->IsEmpty()) {
-        PrintLine(streams.Err, QStringLiteral("Файлов не найдено"));
+        PrintLine(streams.Err, TCommandLineText::tr("Файлов не найдено"));
         return ExitDone;
     }
 
@@ -296,11 +304,10 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     drawPlan.HistoryFile = plan.HistoryFile;
     const std::optional<TDrawOptions> drawOptions = DrawOptionsOf(drawPlan);
     if (!drawOptions)
-        throw EAppError(QStringLiteral("Указана неверная конечная папка!"));
+        throw EAppError(TCommandLineText::tr("Указана неверная конечная папка!"));
     if (drawOptions->LimitBytes)
-        PrintLine(
-            streams.Err,
-            QStringLiteral("Свободно в конечной папке: %1 байт").arg(*drawOptions->LimitBytes));
+        PrintLine(streams.Err, TCommandLineText::tr("Свободно в конечной папке: %1 байт")
+                                   .arg(*drawOptions->LimitBytes));
     const std::unique_ptr<TDrawJob> draw = MakeDrawJob(*fullList, drawPlan, *drawOptions);
     RunHere(*draw, DrawOperationText(), progressLine);
     const TDrawJobResult &drawn = draw->Result();
@@ -308,13 +315,14 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         return Interrupted(streams, nullptr);
     const TFileList &copyList = drawn.Drawn;
     if (const int recentDrawn = drawn.Outcome.RecentDrawn; recentDrawn > 0)
-        PrintLine(streams.Err, QStringLiteral("Файлов из недавних списков: %1").arg(recentDrawn));
+        PrintLine(streams.Err,
+                  TCommandLineText::tr("Файлов из недавних списков: %1").arg(recentDrawn));
 
     if (options.DryRun) {
         for (int at = 0; at < copyList.Count(); ++at)
             PrintLine(streams.Out, copyList.Path(at));
         PrintLine(streams.Err,
-                  QStringLiteral("Выбрано файлов: %1 (%2 Мб)")
+                  TCommandLineText::tr("Выбрано файлов: %1 (%2 Мб)")
                       .arg(copyList.Count())
                       .arg(FormatMB(static_cast<double>(copyList.TotalBytes()) / 1e6)));
         return ExitDone;
@@ -326,7 +334,8 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         const TPlaylistResult &written = job->Result().Written;
         if (job->Result().Cancelled || StopSignal() != 0)
             return Interrupted(streams, nullptr);
-        PrintLine(streams.Err, QStringLiteral("Готово"));
+        // A playlist run ends in the same word as a copy.
+        PrintLine(streams.Err, QCoreApplication::translate("Writing", "Готово"));
         const bool recorded = RecordWrittenFiles(plan, copyList.Paths(), streams);
         if (!written.NotWritten.isEmpty())
             PrintLine(streams.Err, PlaylistNotWrittenNote(written));

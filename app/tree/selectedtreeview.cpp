@@ -34,9 +34,9 @@ TCustomSelectableTree::TCustomSelectableTree(QWidget *parent)
 
     FSelectionMenu = new QMenu(this);
     FSelectionMenu->setObjectName(QStringLiteral("SelectionMenu"));
-    FSelectAllMenuItem = FSelectionMenu->addAction(QStringLiteral("Отметить все"));
+    FSelectAllMenuItem = FSelectionMenu->addAction(tr("Отметить все"));
     FSelectAllMenuItem->setObjectName(QStringLiteral("SelectAllMenuItem"));
-    FUnSelectAllMenuItem = FSelectionMenu->addAction(QStringLiteral("Снять все пометки"));
+    FUnSelectAllMenuItem = FSelectionMenu->addAction(tr("Снять все пометки"));
     FUnSelectAllMenuItem->setObjectName(QStringLiteral("UnSelectAllMenuItem"));
     connect(FSelectAllMenuItem, &QAction::triggered, this,
             &TCustomSelectableTree::SelectAllMenuItemClick);

@@ -5,6 +5,7 @@
 #include "core/lists/nameorder.h"
 #include "core/platform/direnum.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QScopeGuard>
 #include <QSet>
@@ -233,7 +234,7 @@ TFileList ScanSourceFolder(const QString &sourceDir, const TFolderMarks &marks,
 }
 
 QString ScanOperationText() {
-    return QStringLiteral("поиск файлов в исходной папке.");
+    return QCoreApplication::translate("FileLists", "поиск файлов в исходной папке.");
 }
 
 namespace {
@@ -408,7 +409,7 @@ private:
 };
 
 QString ScanWords(int found, const QString &folder) {
-    return QStringLiteral("Найдено файлов: %1\nПапка: %2")
+    return QCoreApplication::translate("FileLists", "Найдено файлов: %1\nПапка: %2")
         .arg(found)
         .arg(QDir::toNativeSeparators(folder));
 }

@@ -3,6 +3,7 @@
 
 #include "core/platform/errors.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -70,7 +71,9 @@ QString NonFinite(double value) {
 }
 
 [[noreturn]] void ThrowNotAFloat(const QString &text) {
-    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    throw EConvertError(
+        QCoreApplication::translate("Errors", "'%1' is not a valid floating point value")
+            .arg(text));
 }
 
 bool IsAsciiDigit(QChar c) {

@@ -141,7 +141,7 @@ bool FlushWithProgress(const QString &targetDir, const TProgressFunction &progre
 
 QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalBytes,
                           const QString &name, double secondsLeft) {
-    QString words = QStringLiteral("файл %1 из %2, %3 из %4 МБ")
+    QString words = QCoreApplication::translate("Writing", "файл %1 из %2, %3 из %4 МБ")
                         .arg(file)
                         .arg(files)
                         .arg(FormatMB(static_cast<double>(doneBytes) / 1e6),
@@ -149,9 +149,10 @@ QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalByt
     words += u'\n' + name;
     if (secondsLeft >= 0) {
         const qint64 seconds = std::llround(secondsLeft);
-        words += QStringLiteral("\nосталось около %1:%2")
-                     .arg(seconds / 60)
-                     .arg(seconds % 60, 2, 10, QChar(u'0'));
+        //: The time left, in minutes and seconds.
+        words += u'\n' + QCoreApplication::translate("Writing", "осталось около %1:%2")
+                             .arg(seconds / 60)
+                             .arg(seconds % 60, 2, 10, QChar(u'0'));
     }
     return words;
 }
@@ -260,22 +261,27 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
 }
 
 QString CopyClosingMessage(const TCopyRunResult &result) {
-    QString message = QStringLiteral("Готово");
+    QString message = QCoreApplication::translate("Writing", "Готово");
     if (result.Skipped == 0 && result.Failed == 0 && result.SyncFailure.isEmpty() &&
         result.PlaylistFailure.isEmpty())
         return message;
     QStringList lines{message, QString()};
     if (result.Copied != 0)
-        lines << QStringLiteral("Скопировано файлов: %1").arg(result.Copied);
+        lines
+            << QCoreApplication::translate("Writing", "Скопировано файлов: %1").arg(result.Copied);
     if (result.Skipped != 0)
-        lines << QStringLiteral("Пропущено (файл с таким именем уже есть): %1").arg(result.Skipped);
+        lines << QCoreApplication::translate("Writing",
+                                             "Пропущено (файл с таким именем уже есть): %1")
+                     .arg(result.Skipped);
     if (result.Failed != 0)
-        lines << QStringLiteral("Не скопировано из-за ошибок: %1").arg(result.Failed);
+        lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
+                     .arg(result.Failed);
     lines << result.FailureLines;
     if (result.Failed > result.FailureLines.size())
         lines << QStringLiteral("…");
     if (!result.PlaylistFailure.isEmpty())
-        lines << QStringLiteral("Плейлист не записан: ") + result.PlaylistFailure;
+        lines << QCoreApplication::translate("Writing", "Плейлист не записан: %1")
+                     .arg(result.PlaylistFailure);
     if (!result.SyncFailure.isEmpty())
         lines << result.SyncFailure;
     return lines.join(u'\n');
@@ -312,8 +318,10 @@ QString PlaylistNotWrittenNote(const TPlaylistResult &result) {
     if (result.NotWritten.isEmpty())
         return {};
     QStringList lines{
-        QStringLiteral("Не записано в плейлист: %1").arg(result.NotWritten.size()),
-        QStringLiteral("(в имени есть перевод строки, которого плейлист не вмещает)")};
+        QCoreApplication::translate("Writing", "Не записано в плейлист: %1")
+            .arg(result.NotWritten.size()),
+        QCoreApplication::translate("Writing",
+                                    "(в имени есть перевод строки, которого плейлист не вмещает)")};
     lines << result.NotWritten.mid(0, MaxFailureLines);
     if (result.NotWritten.size() > MaxFailureLines)
         lines << QStringLiteral("…");
