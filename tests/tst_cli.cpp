@@ -463,10 +463,12 @@ void TestCli::freshPicksShareTheWindowsHistory() {
              qPrintable(fifth.Err));
     QCOMPARE(static_cast<int>(ReadRunHistory(history).size()), 4); // a dry run writes nothing
 
-    // The settings file's option holds unless the command line says otherwise.
+    // The settings file's option holds unless the command line says otherwise. Its extension
+    // list is a usable one: without it the whole settings page goes back to its defaults.
     QFile settings(Path(QStringLiteral("data.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Fresh]\nCheckFresh=1\nFreshRuns=5\n");
+    settings.write("[Fresh]\nCheckFresh=1\nFreshRuns=5\n"
+                   "[Extension]\nRowCount=2\n0=.mp3\n1=<...>\n");
     settings.close();
     const QStringList plain = common.mid(0, 4) + QStringList{QStringLiteral("--dry-run")};
     const QStringList seed{QStringLiteral("--seed"), QStringLiteral("3")};
@@ -573,6 +575,7 @@ void TestCli::windowAndFrontEndDrawTheSameList() {
     w->State().SourceDir = source;
     w->BuildSourceTree();
     w.Find<QAbstractButton>(QStringLiteral("ButList"))->click();
+    QVERIFY(w.WaitIdle());
     QCOMPARE(w->FileGridModel().FileCount(), 40);
     w.Find<QCheckBox>(QStringLiteral("CheckFresh"))->setChecked(fresh);
     w.Find<QSpinBox>(QStringLiteral("FreshRuns"))->setValue(5);
@@ -580,6 +583,8 @@ void TestCli::windowAndFrontEndDrawTheSameList() {
     w.Find<QCheckBox>(QStringLiteral("CheckFill"))->setChecked(fill);
     w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(FormatMB(0.1));
     w.Find<QAbstractButton>(QStringLiteral("ButTrelik"))->click();
+    QVERIFY(w.WaitIdle());
+    // The draw ran on a worker that has ended: the generator stands where it left it.
     const quint32 after = RandomSeed();
     const QStringList drawn = w->CopyGridModel().List().Paths();
     QVERIFY(!drawn.isEmpty());

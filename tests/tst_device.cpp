@@ -180,6 +180,7 @@ void TestDevice::drawWithoutDestination() {
     const QString sizeText = w.Find<QLineEdit>(QStringLiteral("NeedSize"))->text();
 
     w->ButTrelikClick();
+    QVERIFY(w.WaitIdle());
 
     QCOMPARE(w.dialogs->Messages(), QStringList{WrongTarget});
     // The copy list stays as it was.
@@ -229,8 +230,10 @@ void TestDevice::fillTheFreeSpace() {
         w.Find<QCheckBox>(name)->setChecked(true);
     w.Find<QCheckBox>(QStringLiteral("CheckDevicePlaylist"))->setChecked(playlist);
     w->ButTrelikClick();
+    QVERIFY(w.WaitIdle());
     QVERIFY(w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->isEnabled());
     w->ButCopyClick();
+    QVERIFY(w.WaitIdle());
 
     QVERIFY2(w.dialogs->Messages() == QStringList{QStringLiteral("Готово")},
              qPrintable(w.dialogs->Messages().join(u'\n')));
@@ -344,6 +347,7 @@ void TestDevice::devicePlaylist() {
     w.Find<QCheckBox>(QStringLiteral("CheckName"))->setChecked(true);
     w.Find<QCheckBox>(QStringLiteral("CheckDevicePlaylist"))->setChecked(true);
     w->ButCopyClick();
+    QVERIFY(w.WaitIdle());
 
     QCOMPARE(ReadAll(target + QStringLiteral("/playlist.m3u8")), QByteArray("mine"));
     const QByteArray bytes = ReadAll(target + QStringLiteral("/playlist 2.m3u8"));

@@ -117,7 +117,12 @@ private:
     void Prepare(const QStringList &paths, bool numbered, bool playlist = false) {
         Prepare(CopyListOf(paths), numbered, playlist);
     }
-    void ClickWrite() { m_window->Find<QAbstractButton>(QStringLiteral("ButCopy"))->click(); }
+    // Clicks "Записать!" and waits until the window shows how the run ended; false when it
+    // has not ended in time.
+    [[nodiscard]] bool ClickWrite() {
+        m_window->Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
+        return m_window->WaitIdle();
+    }
     TScriptedDialogs &Dialogs() const { return *m_window->dialogs; }
 
     std::unique_ptr<TTempCurrentDir> m_dir;
@@ -176,7 +181,7 @@ void TestWriter::numberingWidths() {
     QFETCH(QString, last);
     const QStringList sources = MakeSources(files);
     Prepare(sources, true);
-    ClickWrite();
+    QVERIFY(ClickWrite());
 
     QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
     const QStringList copies = EntriesOf(Target());
@@ -194,7 +199,7 @@ void TestWriter::namesWithoutNumbers() {
     // as one.
     (*m_window)->State().TargetDir = Target();
     Prepare(MakeSources(2, QStringLiteral("Песня %1.mp3")), false);
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
     QCOMPARE(EntriesOf(Target()),
              (QStringList{QStringLiteral("Песня 1.mp3"), QStringLiteral("Песня 2.mp3")}));
@@ -210,7 +215,7 @@ void TestWriter::neverOverwrites() {
             false);
 
     // Two listed files of one name: only the first is copied. A file already there stays.
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(Dialogs().Messages(),
              QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 1\n"
                                         "Пропущено (файл с таким именем уже есть): 2")});
@@ -219,7 +224,7 @@ void TestWriter::neverOverwrites() {
 
     // The same list once more copies nothing new.
     Dialogs().History.clear();
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(Dialogs().Messages(),
              QStringList{QStringLiteral("Готово\n\nПропущено (файл с таким именем уже есть): 3")});
     QCOMPARE(EntriesOf(Target()),
@@ -229,7 +234,7 @@ void TestWriter::neverOverwrites() {
 void TestWriter::emptyCopyList() {
     // The cleared list's empty row stands for no file: nothing is copied and nothing failed.
     Prepare(QStringList(), true);
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
     QVERIFY(EntriesOf(Target()).isEmpty());
 
@@ -245,7 +250,7 @@ void TestWriter::emptyCopyList() {
     Dialogs().History.clear();
     // "Записать!" as a draw that took no file leaves it.
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
     QCOMPARE(EntriesOf(Target()), QStringList{QStringLiteral("1 f1.mp3")});
 }
@@ -258,7 +263,7 @@ void TestWriter::failuresAreReported() {
     for (int i = 1; i <= 12; ++i)
         paths << Source(QStringLiteral("missing%1.mp3").arg(i));
     Prepare(paths, false);
-    ClickWrite();
+    QVERIFY(ClickWrite());
 
     QStringList expected{QStringLiteral("Готово"), QString(),
                          QStringLiteral("Скопировано файлов: 1"),
@@ -277,11 +282,12 @@ void TestWriter::sourceRemovedBetweenDrawAndCopy() {
     w->FileGridModel().SetList(CopyListOf(sources));
     w.Find<QAbstractButton>(QStringLiteral("ButTrelik"))->setEnabled(true);
     w.Find<QAbstractButton>(QStringLiteral("ButTrelik"))->click();
+    QVERIFY(w.WaitIdle());
     QCOMPARE(w->CopyGridModel().FileCount(), 3);
 
     QVERIFY(QFile::remove(sources[1]));
     w.Find<QCheckBox>(QStringLiteral("CheckName"))->setChecked(false);
-    ClickWrite();
+    QVERIFY(ClickWrite());
 
     QCOMPARE(Dialogs().Messages(),
              QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 2\n"
@@ -301,7 +307,7 @@ void TestWriter::targetDiskRunsFull() {
     Prepare({Source(QStringLiteral("small1.mp3")), Source(QStringLiteral("big.mp3")),
              Source(QStringLiteral("small2.mp3"))},
             true);
-    ClickWrite();
+    QVERIFY(ClickWrite());
 
     // The copy that did not fit is reported and leaves nothing behind; the room it took is
     // free again for the next file.
@@ -334,7 +340,7 @@ void TestWriter::destinationMissing() {
     Dialogs().ConfirmAnswers.enqueue(make);
     Dialogs().SaveAnswers.enqueue(list);
     Prepare(MakeSources(1), true, playlist);
-    ClickWrite();
+    QVERIFY(ClickWrite());
 
     QCOMPARE(Dialogs().Questions(), QStringList{QStringLiteral("Конечная папка «") + target +
                                                 QStringLiteral("» не существует. Создать её?")});
@@ -366,7 +372,7 @@ void TestWriter::destinationThatCannotBeMade() {
     (*m_window)->State().TargetDir = file + QStringLiteral("/out");
     Dialogs().ConfirmAnswers.enqueue(true);
     Prepare(MakeSources(1), true);
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(Dialogs().Questions().size(), 1);
     QCOMPARE(Dialogs().Messages(),
              QStringList{QStringLiteral("Не удалось создать конечную папку «") + file +
@@ -375,7 +381,7 @@ void TestWriter::destinationThatCannotBeMade() {
 
     Dialogs().History.clear();
     (*m_window)->State().TargetDir = file;
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QVERIFY(Dialogs().Questions().isEmpty());
     QCOMPARE(Dialogs().Messages(),
              QStringList{QStringLiteral(
@@ -390,10 +396,10 @@ void TestWriter::closingBoxOpensTheFolder() {
         qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
     Prepare(MakeSources(2), true);
     Dialogs().ActionAnswers << false << true;
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(Dialogs().LastActionText, QStringLiteral("Открыть папку"));
     QVERIFY(recorder.opened.isEmpty()); // OK closes the box, nothing more
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(recorder.opened,
              QList<QUrl>{QUrl::fromLocalFile(m_dir->FilePath(QStringLiteral("out")))});
 }
@@ -436,9 +442,9 @@ void TestWriter::cancelOrder() {
 void TestWriter::cancelThroughTheWindow_data() {
     QTest::addColumn<bool>("playlist");
     QTest::addColumn<QStringList>("written");
-    // The cancel comes during the step of row 3. Copying asks before each row, so row 3 is
-    // copied and row 4 stops the run; the playlist asks after each row, so row 4 is written
-    // before the step that stops it.
+    // The cancel comes at the first step with half the bar done. Copying steps before each
+    // row, so the step of row 4 stops the run with rows 1 to 3 copied; the playlist steps
+    // after each row, so row 4 is written before the step that stops it.
     QTest::newRow("copy mode") << false
                                << QStringList{QStringLiteral("1 f1.mp3"),
                                               QStringLiteral("2 f2.mp3"),
@@ -460,8 +466,8 @@ void TestWriter::cancelThroughTheWindow() {
     Prepare(MakeSources(6), true, playlist);
 
     TCancelDuringProgress cancel(
-        w, [](TFShowMyProgress &progress) { return progress.GaugePosition() >= 2; });
-    ClickWrite();
+        w, [](const TJobProgress &p) { return p.Total > 0 && 2 * p.Done >= p.Total; });
+    QVERIFY(ClickWrite());
     QVERIFY(cancel.Clicked());
 
     if (playlist) {
@@ -501,13 +507,13 @@ void TestWriter::largeFileCancelledWithinHalfASecond() {
 
     // The cancel comes once part of the file is copied.
     QElapsedTimer sinceCancel;
-    TCancelDuringProgress cancel(w, [&sinceCancel](TFShowMyProgress &progress) {
-        if (progress.GaugePosition() == 0)
+    TCancelDuringProgress cancel(w, [&sinceCancel](const TJobProgress &p) {
+        if (p.Done == 0)
             return false;
         sinceCancel.start();
         return true;
     });
-    ClickWrite();
+    QVERIFY(ClickWrite());
 
     QVERIFY(cancel.Clicked());
     QVERIFY2(sinceCancel.elapsed() <= 500, qPrintable(QString::number(sinceCancel.elapsed())));
@@ -567,7 +573,7 @@ void TestWriter::flushShownBeforeDone() {
     Dialogs().WhileShown = [&](const TScriptedDialogs::Shown &) {
         progressShownWithDone = w->ProgressWindow().isVisible();
     };
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
     QVERIFY(!progressShownWithDone);
 }
@@ -596,7 +602,7 @@ void TestWriter::playlistBytes() {
     // The dialog asked before replacing it; a bare name gets the playlist's extension.
     Dialogs().SaveAnswers.enqueue(m_dir->FilePath(QStringLiteral("list")));
     Prepare(paths, true, true);
-    ClickWrite();
+    QVERIFY(ClickWrite());
 
     QCOMPARE(Dialogs().LastFileDialog.Filter, QStringLiteral("*.m3u|*.m3u"));
     QCOMPARE(Dialogs().LastFileDialog.DefaultExt, QStringLiteral("m3u"));
@@ -616,7 +622,7 @@ void TestWriter::playlistBytes() {
 
 void TestWriter::playlistDialogCancelled() {
     Prepare(MakeSources(2), true, true);
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(Dialogs().History.size(), 1); // the save dialog, answered with cancel
     QCOMPARE(Dialogs().LastFileDialog.Filter, QStringLiteral("*.m3u|*.m3u"));
     QCOMPARE((*m_window)->SaveDialog.Filter, QStringLiteral("*.ini|*.ini"));
@@ -629,7 +635,7 @@ void TestWriter::playlistThatCannotBeWritten() {
     const QString name = m_dir->FilePath(QStringLiteral("nowhere/list.m3u"));
     Dialogs().SaveAnswers.enqueue(name);
     Prepare(MakeSources(2), true, true);
-    ClickWrite();
+    QVERIFY(ClickWrite());
     QCOMPARE(Dialogs().Errors(), QStringList{QStringLiteral("Unable to write to ") + name + u'.'});
     QCOMPARE((*m_window)->SaveDialog.Filter, QStringLiteral("*.ini|*.ini"));
     QCOMPARE((*m_window)->SaveDialog.DefaultExt, QStringLiteral("ini"));
@@ -645,7 +651,7 @@ void TestWriter::playlistOnAFullDiskKeepsTheEarlierFile() {
     Dialogs().SaveAnswers.enqueue(name);
     Prepare(MakeSources(50, QStringLiteral("a rather long name of a song number %1.mp3")), true,
             true);
-    ClickWrite();
+    QVERIFY(ClickWrite());
 
     QCOMPARE(Dialogs().Errors(), QStringList{QStringLiteral("Unable to write to ") + name + u'.'});
     QCOMPARE(ReadAll(name), QByteArray("the earlier playlist\r\n"));
