@@ -124,8 +124,8 @@ TKernelCopy CopyInKernel(Call call, bool (*unsupported)(int), qint64 expectedSiz
 // With a progress function the data moves in pieces of a few megabytes, so that it is
 // asked often. Each piece copied is handed to the write-behind, when there is one. Returns 0
 // or the system's error (ECANCELED when progress stopped it).
-int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &methods,
-             const TCopyProgressFunction &progress, TWriteBehind *writeBehind) {
+int CopyAllData(int in, int out, qint64 expectedSize, const TFileCopyMethods &methods,
+                const TCopyProgressFunction &progress, TWriteBehind *writeBehind) {
     // 1 GiB a call without progress (each call may copy less); a few megabytes with it.
     const size_t kernelChunk = progress ? 0x400000 : 0x40000000;
     qint64 copied = 0;
@@ -172,6 +172,16 @@ int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &metho
         if (!moved(copied))
             return ECANCELED;
     }
+}
+
+int CopyData(int in, int out, qint64 expectedSize, const TFileCopyMethods &methods,
+             const TCopyProgressFunction &progress, TWriteBehind *writeBehind) {
+    const int error = CopyAllData(in, out, expectedSize, methods, progress, writeBehind);
+    // A copy that failed is removed: the write-behind lets go of it, so that its room on the
+    // device is free for the next copy. A cancelled one does not wait for the device.
+    if (error != 0 && writeBehind)
+        writeBehind->Forget(out, error != ECANCELED);
+    return error;
 }
 
 // Gives the copy the source's permission bits and times. A file system that keeps neither

@@ -28,6 +28,8 @@ struct TWriteBehind::TImpl {
     std::mutex Lock;
     std::condition_variable Wake;
     std::deque<TPiece> Waiting;
+    std::condition_variable PieceDone;
+    int BusyCallerFd = -1; // the caller's descriptor of the piece under way
     bool Stop = false;
     std::thread Worker;
 
@@ -39,11 +41,14 @@ struct TWriteBehind::TImpl {
                 return;
             const TPiece piece = Waiting.front();
             Waiting.pop_front();
+            BusyCallerFd = piece.CallerFd;
             lock.unlock();
             // A hint only: where the file system cannot start a write, the flush does it.
             (void)::sync_file_range(piece.Fd, piece.Offset, piece.Length, SYNC_FILE_RANGE_WRITE);
             ::close(piece.Fd);
             lock.lock();
+            BusyCallerFd = -1;
+            PieceDone.notify_all();
         }
     }
 };
@@ -64,6 +69,18 @@ TWriteBehind::~TWriteBehind() {
     // for it. The thread ends by itself after that piece, and closes its descriptor.
     if (m_impl->Worker.joinable())
         m_impl->Worker.detach();
+}
+
+void TWriteBehind::Forget(int fd, bool wait) {
+    std::unique_lock lock(m_impl->Lock);
+    std::erase_if(m_impl->Waiting, [fd](const TPiece &piece) {
+        if (piece.CallerFd != fd)
+            return false;
+        ::close(piece.Fd);
+        return true;
+    });
+    if (wait)
+        m_impl->PieceDone.wait(lock, [&] { return m_impl->BusyCallerFd != fd; });
 }
 
 void TWriteBehind::Start(int fd, qint64 offset, qint64 length) {

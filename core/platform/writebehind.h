@@ -25,6 +25,11 @@ public:
     // descriptor.
     void Start(int fd, qint64 offset, qint64 length);
 
+    // Lets go of the file open as fd (the caller's descriptor): drops its pieces not started
+    // yet, and with wait, waits for its piece under way, so that no duplicate of it stays open
+    // and the room of a removed file is free again once the caller closes its own.
+    void Forget(int fd, bool wait);
+
     // How many pieces may wait at most.
     static constexpr int MaxWaiting = 32;
 
