@@ -225,13 +225,10 @@ private:
 void RunHere(TJob &job, const QString &operationText, TProgressLine &line) {
     QObject::connect(&job, &TJob::ProgressChanged, &job,
                      [&](const TJobProgress &progress) { line.Show(operationText, progress); });
-    const auto stopWhenAsked = [&job] {
-        if (StopSignal() != 0)
-            job.RequestCancel();
-    };
-    stopWhenAsked();
+    // The work looks for the signal at its every step, as it looks for a cancel.
+    job.CancelAlsoWhen([] { return StopSignal() != 0; });
     job.Start();
-    job.Wait(stopWhenAsked);
+    job.Wait();
     line.Clear();
     job.RethrowFailure();
 }

@@ -135,15 +135,12 @@ void TJob::Start() {
     m_thread->start();
 }
 
-void TJob::Wait(const std::function<void()> &tick) {
+void TJob::Wait() {
     Q_ASSERT_X(QThread::currentThread() == thread(), "TJob::Wait", "called off the job's thread");
     if (m_state != TState::Running)
         return;
-    while (!m_thread->wait(QDeadlineTimer(ProgressIntervalMs))) {
-        if (tick)
-            tick();
+    while (!m_thread->wait(QDeadlineTimer(ProgressIntervalMs)))
         DeliverProgress();
-    }
     WorkEnded();
 }
 

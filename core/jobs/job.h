@@ -43,8 +43,13 @@ Q_DECLARE_METATYPE(TJobProgress)
 class TJobContext {
 public:
     // One relaxed atomic load: cheap enough to ask at every step.
-    bool CancelRequested() const noexcept { return m_cancel.load(std::memory_order_relaxed); }
+    bool CancelRequested() const noexcept {
+        return m_cancel.load(std::memory_order_relaxed) || (m_cancelAlso && m_cancelAlso());
+    }
     void RequestCancel() noexcept { m_cancel.store(true, std::memory_order_relaxed); }
+    // A second source of the cancel, asked at every check from the worker: it must be cheap and
+    // safe from any thread (a command line's stop signal). Set before the work starts.
+    void CancelAlsoWhen(std::function<bool()> asked) { m_cancelAlso = std::move(asked); }
 
     void SetProgress(qint64 done, qint64 total);
     void SetDone(qint64 done);
@@ -68,6 +73,7 @@ public:
 
 private:
     std::atomic<bool> m_cancel{false};
+    std::function<bool()> m_cancelAlso;
     mutable QMutex m_mutex;
     TJobProgress m_progress;
     quint64 m_version = 0;
@@ -106,14 +112,15 @@ public:
     // any thread and any number of times; before Start() the work sees it at its first check,
     // after the work has ended it changes nothing.
     void RequestCancel() { m_context.RequestCancel(); }
+    // The work also stops when this says so, seen at its every check; set before Start().
+    void CancelAlsoWhen(std::function<bool()> asked) { m_context.CancelAlsoWhen(std::move(asked)); }
     bool CancelRequested() const { return m_context.CancelRequested(); }
 
     // Blocks until the work has ended and then delivers Finished, unless it was delivered
     // before; meanwhile delivers ProgressChanged at the usual pace. Everything happens on the
     // calling thread, which must be the job's, and no event is processed. Returns at once
-    // when the job was not started. tick, when given, runs at the same pace (whether or not
-    // there is progress to deliver): a command line looks for a stop signal there.
-    void Wait(const std::function<void()> &tick = {});
+    // when the job was not started.
+    void Wait();
 
     bool IsStarted() const { return m_state != TState::Idle; }
     // Started, and Finished not delivered yet.
