@@ -21,9 +21,9 @@ std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan) {
 TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
                           const TDrawOptions &options, TFileList &drawn,
                           const TProgressFunction &progress) {
-    const TRecentFiles recent =
-        plan.Order.Fresh ? RecentFiles(ReadRunHistory(plan.HistoryFile), plan.Order)
-                         : TRecentFiles();
+    const TRecentFiles recent = plan.Order.Fresh
+                                    ? RecentFiles(ReadRunHistory(plan.HistoryFile), plan.Order)
+                                    : TRecentFiles();
     const std::vector<qint32> order = BuildDrawOrder(fullList, plan.Order.Balance, recent);
     TDrawOutcome outcome;
     outcome.Finished = DrawCopyList(fullList, drawn, plan.LimitText, order, progress, options);

@@ -16,14 +16,14 @@
 
 // What a draw takes, from the settings and what the front end overrides.
 struct TDrawPlan {
-    QString LimitText;   // the size limit as typed, in the form of the user's locale
+    QString LimitText;      // the size limit as typed, in the form of the user's locale
     bool FreeSpace = false; // the destination's free space is the limit instead
     bool Fill = false;      // go on past a file that does not fit
     // A playlist goes into the destination beside the copies: the free space keeps room for it.
     bool PlaylistBeside = false;
-    QString Target;         // the destination folder
+    QString Target; // the destination folder
     TDrawOrderOptions Order;
-    QString HistoryFile;    // the written lists that the fresh picks look at
+    QString HistoryFile; // the written lists that the fresh picks look at
 };
 
 // The draw's options for a plan: with FreeSpace the destination's free space as the limit (and
