@@ -200,15 +200,14 @@ void TForm1::ConnectHandlers() {
 void TForm1::FormCreate() {
     m_state.ProgramDir = QDir::currentPath();
     // The file is read once, for the settings and for the unmarked folders alike.
-    bool refused = false;
-    TProfile profile = TProfile::FromFile(SettingsFilePath(), &refused);
-    LoadSettings(profile, SettingsFilePath(), refused);
+    TResult<TProfile> read = TProfile::Read(SettingsFilePath());
+    LoadSettings(read, SettingsFilePath());
     ui->LDirIn->setText(ShortenPath(m_state.SourceDir));
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
     ClearFullList();
     ClearCopyList();
     BuildSourceTree();
-    RestoreMarksLater(std::move(profile));
+    RestoreMarksLater(read ? std::move(read).Value() : TProfile());
     FillAboutPage();
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/dialogs.h"
 #include "core/lists/workingstate.h"
+#include "core/platform/ioresult.h"
 
 #include <QString>
 #include <QStringList>
@@ -90,9 +91,8 @@ public:
     QString HistoryFilePath() const;
     // Settings file: the one place that reads and writes it.
     void LoadSettings(const QString &fileName);
-    // The same from the file's content read already; refused tells that the file was there
-    // and not taken.
-    void LoadSettings(const TProfile &profile, const QString &fileName, bool refused);
+    // The same from the file's content read already, or the reason it was not taken.
+    void LoadSettings(const TResult<TProfile> &read, const QString &fileName);
     void SaveSettings(const QString &fileName);
 
     // The width of the left panel: the position of the splitter.

@@ -78,13 +78,12 @@ void SetColumnWidths(QTableView &grid, const TColumnWidths &widths) {
 } // namespace
 
 void TForm1::LoadSettings(const QString &fileName) {
-    bool refused = false;
-    const TProfile profile = TProfile::FromFile(fileName, &refused);
-    LoadSettings(profile, fileName, refused);
+    LoadSettings(TProfile::Read(fileName), fileName);
 }
 
-void TForm1::LoadSettings(const TProfile &profile, const QString &fileName, bool refused) {
-    TStoredSettings s = ReadStoredSettings(profile, m_state.ProgramDir);
+void TForm1::LoadSettings(const TResult<TProfile> &read, const QString &fileName) {
+    const bool refused = !read;
+    TStoredSettings s = ReadStoredSettings(read ? *read : TProfile(), m_state.ProgramDir);
     // A list without its add row at the end is unusable: the page goes back to its defaults.
     ResetUnusableSettingsPage(s);
     if (refused) {
@@ -192,10 +191,9 @@ void TForm1::ButSaveOptionsClick() {
 void TForm1::ButLoadOptionsClick() {
     const bool chosen = Dialogs().ExecuteOpen(this, LoadDialog);
     // The file is read once, for the settings and for the unmarked folders alike.
-    bool refused = false;
-    TProfile profile = TProfile::FromFile(LoadDialog.FileName, &refused);
+    TResult<TProfile> read = TProfile::Read(LoadDialog.FileName);
     if (chosen)
-        LoadSettings(profile, LoadDialog.FileName, refused);
+        LoadSettings(read, LoadDialog.FileName);
     // Whether or not a file was chosen, the window starts over from the settings it holds.
     ui->LDirIn->setText(ShortenPath(m_state.SourceDir));
     ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
@@ -204,5 +202,5 @@ void TForm1::ButLoadOptionsClick() {
     ui->ButTrelik->setEnabled(false); // both lists are empty now
     ShowTotals();
     BuildSourceTree();
-    RestoreMarksLater(std::move(profile));
+    RestoreMarksLater(read ? std::move(read).Value() : TProfile());
 }

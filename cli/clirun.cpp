@@ -77,10 +77,10 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
                 TCommandLineText::tr("не удаётся прочитать файл настроек %1").arg(settingsFile)};
     }
     // The file is read once, for the settings and for the left-out folders alike.
-    bool refused = false;
-    const TProfile profile = TProfile::FromFile(settingsFile, &refused);
+    const TResult<TProfile> read = TProfile::Read(settingsFile);
+    const TProfile profile = read ? *read : TProfile();
     TStoredSettings s = ReadStoredSettings(profile, programDir);
-    if (refused) {
+    if (!read) {
         if (options.SettingsMustExist)
             throw TBadInput{TCommandLineText::tr("файл настроек не прочитан (это не обычный файл "
                                                  "или он слишком велик): %1")

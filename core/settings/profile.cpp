@@ -5,6 +5,7 @@
 #include "core/platform/pathcodec.h"
 #include "core/platform/regularfile.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -333,22 +334,25 @@ TProfile TProfile::FromBytes(const QByteArray &content) {
     return profile;
 }
 
-TProfile TProfile::FromFile(const QString &fileName, bool *refused) {
-    if (refused)
-        *refused = false;
+TResult<TProfile> TProfile::Read(const QString &fileName) {
     QByteArray content;
     switch (ReadRegularFile(fileName, MaxProfileBytes, content)) {
     case TReadFileOutcome::Read:
         return FromBytes(content);
     case TReadFileOutcome::Refused:
-        if (refused)
-            *refused = true;
-        return TProfile();
+        return TIoError{fileName, QCoreApplication::translate(
+                                      "Settings", "это не обычный файл или он больше %1 МБ")
+                                      .arg(MaxProfileBytes / (1024 * 1024))};
     case TReadFileOutcome::Missing:
     case TReadFileOutcome::Unreadable:
         break;
     }
     return TProfile();
+}
+
+TProfile TProfile::FromFile(const QString &fileName) {
+    TResult<TProfile> read = Read(fileName);
+    return read ? std::move(read).Value() : TProfile();
 }
 
 TProfile TProfile::ForUpdate(const QString &fileName) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/platform/ioresult.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -39,8 +41,10 @@ public:
 
     // The content of a file; a missing or unreadable file gives an empty profile. Only a
     // regular file of at most MaxProfileBytes is read (a FIFO or a device is not even
-    // opened for long); refused, when given, tells whether a file was there and not taken.
-    static TProfile FromFile(const QString &fileName, bool *refused = nullptr);
+    // opened for long): a file that is there and not taken fails, with the reason.
+    static TResult<TProfile> Read(const QString &fileName);
+    // The same, a file not taken giving an empty profile too.
+    static TProfile FromFile(const QString &fileName);
     // The content of a text, as a file would hold it.
     static TProfile FromBytes(const QByteArray &content);
 

@@ -265,9 +265,8 @@ QStringList ReadExclusionFolders(const TProfile &profile) {
     return profile.NumberedValues(Ini::ExclusionFolders, count);
 }
 
-TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir,
-                                   bool *refused) {
-    return ReadStoredSettings(TProfile::FromFile(fileName, refused), programDir);
+TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir) {
+    return ReadStoredSettings(TProfile::FromFile(fileName), programDir);
 }
 
 void SaveStoredSettings(const QString &fileName, const TStoredSettings &settings) {

@@ -89,10 +89,8 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &settings);
 // are left out. Nothing when "RowCount" is absent, malformed or not above 0.
 QStringList ReadExclusionFolders(const TProfile &profile);
 
-// The settings of a file; a missing or unreadable file gives the defaults. refused, when
-// given, tells whether the file was there but not read: not a regular file, or too large.
-TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir,
-                                   bool *refused = nullptr);
+// The settings of a file; a missing, unreadable or refused file gives the defaults.
+TStoredSettings LoadStoredSettings(const QString &fileName, const QString &programDir);
 
 // Writes the settings into a file, keeping what else it holds. The file is replaced in one
 // step: on failure it stays as it was and EWriteError "Unable to write to <file>" is thrown.
