@@ -83,7 +83,8 @@ void TForm1::LoadSettings(const QString &fileName) {
 
 void TForm1::LoadSettings(const TResult<TProfile> &read, const QString &fileName) {
     const bool refused = !read;
-    TStoredSettings s = ReadStoredSettings(read ? *read : TProfile(), m_state.ProgramDir);
+    const TProfile none;
+    TStoredSettings s = ReadStoredSettings(read ? *read : none, m_state.ProgramDir);
     // A list without its add row at the end is unusable: the page goes back to its defaults.
     ResetUnusableSettingsPage(s);
     if (refused) {

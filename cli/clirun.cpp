@@ -77,8 +77,8 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
                 TCommandLineText::tr("не удаётся прочитать файл настроек %1").arg(settingsFile)};
     }
     // The file is read once, for the settings and for the left-out folders alike.
-    const TResult<TProfile> read = TProfile::Read(settingsFile);
-    const TProfile profile = read ? *read : TProfile();
+    TResult<TProfile> read = TProfile::Read(settingsFile);
+    const TProfile profile = read ? std::move(read).Value() : TProfile();
     TStoredSettings s = ReadStoredSettings(profile, programDir);
     if (!read) {
         if (options.SettingsMustExist)
