@@ -5,6 +5,9 @@
 #include "core/platform/pathcodec.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
+
+#include <memory>
 
 #include <utility>
 
@@ -12,11 +15,30 @@ QString FileSizeText(qint64 bytes) {
     return FormatMB(static_cast<double>(bytes) / 1e6);
 }
 
+namespace {
+
+// Below this many files, a list that goes is let go of on the spot.
+constexpr int ReleaseInBackgroundFrom = 100'000;
+
+// Lets go of a list that the table no longer shows. The last list of a large scan holds its
+// store, and giving back a few hundred megabytes takes a while: that is done on a worker
+// thread, so that emptying a large list costs the window next to nothing. The global pool
+// finishes its tasks before the application ends.
+void Release(TFileList &&list) {
+    if (list.Count() < ReleaseInBackgroundFrom)
+        return;
+    auto gone = std::make_shared<TFileList>(std::move(list));
+    QThreadPool::globalInstance()->start([gone]() mutable { gone.reset(); });
+}
+
+} // namespace
+
 void TFileListModel::SetList(TFileList list) {
     beginResetModel();
-    m_list = std::move(list);
+    std::swap(m_list, list);
     m_noFilesFound = false;
     endResetModel();
+    Release(std::move(list));
 }
 
 void TFileListModel::Clear() {
@@ -25,9 +47,10 @@ void TFileListModel::Clear() {
 
 void TFileListModel::ShowNoFilesFound() {
     beginResetModel();
-    m_list = TFileList();
+    TFileList gone = std::exchange(m_list, TFileList());
     m_noFilesFound = true;
     endResetModel();
+    Release(std::move(gone));
 }
 
 bool TFileListModel::RemoveFileRow(int row) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/jobs/job.h"
 
+#include "core/platform/threadpriority.h"
+
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QThread>
@@ -119,6 +121,7 @@ void TJob::Start() {
         return;
     m_state = TState::Running;
     m_thread.reset(QThread::create([this] {
+        YieldToInteractiveThreads();
         // An exception must not end the program from a thread of its own: it is handed to
         // the owner's side, which decides where to throw it again.
         try {

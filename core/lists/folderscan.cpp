@@ -4,6 +4,7 @@
 #include "core/lists/formatmb.h"
 #include "core/lists/nameorder.h"
 #include "core/platform/direnum.h"
+#include "core/platform/threadpriority.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -272,7 +273,10 @@ class TBackgroundOutput final : public TScanOutput {
 public:
     explicit TBackgroundOutput(int readers) {
         for (int i = 0; i < readers; ++i)
-            m_readers.emplace_back([this] { ReadBatches(); });
+            m_readers.emplace_back([this] {
+                YieldToInteractiveThreads();
+                ReadBatches();
+            });
     }
 
     ~TBackgroundOutput() override {
@@ -439,6 +443,7 @@ std::optional<TFileList> ScanSourceFolderInBackground(const QString &sourceDir,
     store->Reserve(ReservedScanFiles, ReservedNameUnits);
     TStoreFiller filler(*store);
     std::thread walk([&] {
+        YieldToInteractiveThreads();
         WalkSourceFolder(sourceDir, marks, rules, output);
         output.Finish();
     });
