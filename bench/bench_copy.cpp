@@ -184,18 +184,18 @@ int BenchCopy() {
     figure(QStringLiteral("\"Записать!\" up to \"Готово\", run second"), oursSecond);
     figure(QStringLiteral("cp, then sync, run second"), cpSecond);
     PrintFigure(QStringLiteral("ratio of the medians, run first / second"),
-                QStringLiteral("%1 / %2 (target: at most 1.0)")
+                QStringLiteral("%1 / %2 (target: at most 0.85)")
                     .arg(Median(oursFirst) / Median(cpFirst), 0, 'f', 2)
                     .arg(Median(oursSecond) / Median(cpSecond), 0, 'f', 2));
     PrintFigure(QStringLiteral("longest event-loop gap, 200 files"),
-                QStringLiteral("%1 ms (target: at most 100)").arg(longestGap, 0, 'f', 0));
+                QStringLiteral("%1 ms (target: at most 20)").arg(longestGap, 0, 'f', 0));
     figure(QStringLiteral("\"Записать!\" of 1 GB up to \"Готово\""), bigOurs);
     figure(QStringLiteral("cp of 1 GB, then sync"), bigCp);
     PrintFigure(
         QStringLiteral("ratio of the medians, 1 GB"),
         QStringLiteral("%1 (target: at most 1.0)").arg(Median(bigOurs) / Median(bigCp), 0, 'f', 2));
     PrintFigure(QStringLiteral("longest event-loop gap, 1 GB"),
-                QStringLiteral("%1 ms (target: at most 100)").arg(bigGap, 0, 'f', 0));
+                QStringLiteral("%1 ms (target: at most 20)").arg(bigGap, 0, 'f', 0));
     return result;
 }
 
