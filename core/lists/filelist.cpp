@@ -40,12 +40,6 @@ QString TFileStore::PathOf(TFileId file) const {
     return path;
 }
 
-qsizetype TFileStore::OverheadBytes() const {
-    return static_cast<qsizetype>(
-        m_nameAt.capacity() * sizeof(quint64) + m_folderOf.capacity() * sizeof(TFolderIndex) +
-        m_bytes.capacity() * sizeof(qint64) + m_folders.capacity() * sizeof(QString));
-}
-
 TFileList::TFileList(std::shared_ptr<const TFileStore> store)
     : m_store(std::move(store)) {}
 

@@ -49,9 +49,6 @@ public:
         __builtin_prefetch(m_folderOf.data() + file);
     }
 
-    // The memory the store holds beyond the characters of its names and folders, in bytes.
-    qsizetype OverheadBytes() const;
-
 private:
     template <typename T>
     using TColumn = std::vector<T, TLargeTableAllocator<T>>;

@@ -35,7 +35,6 @@ TStringGrid::TStringGrid(int columnCount, int fixedRows, QObject *parent)
     , m_columns(std::max(1, columnCount))
     , m_fixedRows(std::max(0, fixedRows)) {
     m_cells.resize(static_cast<size_t>(m_columns) * (m_fixedRows + 1));
-    m_bytes.resize(static_cast<size_t>(m_fixedRows) + 1, -1);
 }
 
 void TStringGrid::SetRowCount(int newCount) {
@@ -45,7 +44,6 @@ void TStringGrid::SetRowCount(int newCount) {
         return;
     if (m_appendBatches > 0 && newCount > oldCount) {
         m_cells.resize(static_cast<size_t>(newCount) * m_columns);
-        m_bytes.resize(static_cast<size_t>(newCount), -1);
         return;
     }
     AnnounceAppendedRows();
@@ -54,23 +52,14 @@ void TStringGrid::SetRowCount(int newCount) {
     if (newCount > oldCount) {
         beginInsertRows(QModelIndex(), ToModelRow(firstShown), ToModelRow(lastShown));
         m_cells.resize(static_cast<size_t>(newCount) * m_columns);
-        m_bytes.resize(static_cast<size_t>(newCount), -1);
         m_announcedRows = ToModelRow(newCount);
         endInsertRows();
     } else {
         beginRemoveRows(QModelIndex(), ToModelRow(firstShown), ToModelRow(lastShown));
         DropCellsFrom(static_cast<size_t>(newCount) * m_columns);
-        m_bytes.resize(static_cast<size_t>(newCount));
         m_announcedRows = ToModelRow(newCount);
         endRemoveRows();
     }
-}
-
-void TStringGrid::ReserveRows(int rowCount) {
-    if (rowCount <= 0)
-        return;
-    m_cells.reserve(static_cast<size_t>(rowCount) * m_columns);
-    m_bytes.reserve(static_cast<size_t>(rowCount));
 }
 
 void TStringGrid::DropCellsFrom(size_t cellCount) {
@@ -92,7 +81,6 @@ void TStringGrid::AppendRow(std::initializer_list<QString> cells) {
     if (announce)
         beginInsertRows(QModelIndex(), ToModelRow(row), ToModelRow(row));
     m_cells.resize(m_cells.size() + m_columns);
-    m_bytes.push_back(-1);
     auto cell = m_cells.begin() + Offset(0, row);
     int column = 0;
     for (const QString &text : cells) {
@@ -150,22 +138,10 @@ void TStringGrid::SetCell(int column, int row, const QString &text) {
     }
 }
 
-qint64 TStringGrid::RowBytes(int row) const {
-    if (row < 0 || row >= RowCount())
-        return -1;
-    return m_bytes[static_cast<size_t>(row)];
-}
-
-void TStringGrid::SetRowBytes(int row, qint64 bytes) {
-    if (row >= 0 && row < RowCount())
-        m_bytes[static_cast<size_t>(row)] = bytes;
-}
-
 void TStringGrid::ClearCells() {
     AnnounceAppendedRows();
     for (QString &cell : m_cells)
         cell.clear();
-    std::fill(m_bytes.begin(), m_bytes.end(), -1);
     if (m_fixedRows > 0)
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
     if (rowCount() > 0)
@@ -179,7 +155,6 @@ void TStringGrid::DeleteRow(int row) {
     beginRemoveRows(QModelIndex(), ToModelRow(row), ToModelRow(row));
     const auto first = m_cells.begin() + Offset(0, row);
     m_cells.erase(first, first + m_columns);
-    m_bytes.erase(m_bytes.begin() + row);
     --m_announcedRows;
     endRemoveRows();
 }
@@ -189,7 +164,6 @@ void TStringGrid::InsertRow(int row) {
     row = std::clamp(row, m_fixedRows, RowCount());
     beginInsertRows(QModelIndex(), ToModelRow(row), ToModelRow(row));
     m_cells.insert(m_cells.begin() + Offset(0, row), static_cast<size_t>(m_columns), QString());
-    m_bytes.insert(m_bytes.begin() + row, -1);
     ++m_announcedRows;
     endInsertRows();
 }

@@ -29,43 +29,14 @@ public:
     int FixedRows() const { return m_fixedRows; }
 
     // Rows of the grid, fixed rows included.
-    int RowCount() const { return static_cast<int>(m_bytes.size()); }
+    int RowCount() const { return static_cast<int>(m_cells.size() / m_columns); }
     // Adds empty rows at the end or drops rows from the end. The texts of many dropped rows
     // are released on a worker thread, so that emptying a large list costs the caller next to
     // nothing.
     void SetRowCount(int rowCount);
-    // Makes room for rows up to the given count, so that appending them moves no cells.
-    void ReserveRows(int rowCount);
 
     const QString &Cell(int column, int row) const;
     void SetCell(int column, int row, const QString &text);
-    // The exact size in bytes of the file a row stands for, kept beside its texts (which show
-    // it rounded); -1 when the row holds none. Moves with its row; not shown.
-    qint64 RowBytes(int row) const;
-    void SetRowBytes(int row, qint64 bytes);
-
-    // Ask the processor to fetch a row's cells, its byte count, or the text of one of its
-    // cells ahead of their reading: a loop over rows in random order calls these a few rows
-    // ahead (the text once the cells are in), so that the waits for memory overlap. They
-    // change nothing.
-    void PrefetchCells(int row) const {
-        if (row < 0 || row >= RowCount())
-            return;
-        const QString *cells = m_cells.data() + Offset(0, row);
-        FetchAhead(cells);
-        FetchAhead(cells + m_columns - 1);
-    }
-    void PrefetchRowBytes(int row) const {
-        if (row >= 0 && row < RowCount())
-            FetchAhead(m_bytes.data() + row);
-    }
-    void PrefetchText(int column, int row) const {
-        if (column < 0 || column >= m_columns || row < 0 || row >= RowCount())
-            return;
-        // The count of owners lies right in front of the characters; a copy writes it.
-        FetchAhead<true>(m_cells[Offset(column, row)].constData());
-    }
-
     // Empties every cell of the grid, fixed rows included.
     void ClearCells();
 
@@ -114,14 +85,6 @@ public:
     void SetEditable(bool editable) { m_editable = editable; }
 
 private:
-    // Asks the processor to fetch the memory at an address into its cache; never faults. The
-    // empty asm statement keeps GCC from dropping a prefetch that hangs on a condition.
-    template <bool ForWriting = false>
-    static void FetchAhead(const void *address) {
-        __builtin_prefetch(address, ForWriting ? 1 : 0);
-        asm volatile("" : : "g"(address));
-    }
-
     qsizetype Offset(int column, int row) const {
         return static_cast<qsizetype>(row) * m_columns + column;
     }
@@ -138,6 +101,4 @@ private:
     // Data rows that the views know of; less than the grid's only inside a batch.
     int m_announcedRows = 1;
     TCells m_cells;
-    // One per row, fixed rows included: the count of rows.
-    std::vector<qint64, TLargeTableAllocator<qint64>> m_bytes;
 };
