@@ -11,7 +11,12 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libsimpleini-dev fonts-d
           # the fuzz run of the settings reader and the size parser
           clang
           # exFAT file systems for the tests of names a device accepts
-          exfatprogs exfat-fuse)
+          exfatprogs exfat-fuse
+          # tags and their cache, conversion while copying
+          libtag1-dev libqt6sql6-sqlite libavformat-dev libavcodec-dev libswresample-dev
+          libavutil-dev
+          # devices: file system identities, and the desktop's disk service with its bus
+          libblkid-dev udisks2 dbus)
 
 missing=()
 for p in "${packages[@]}"; do
