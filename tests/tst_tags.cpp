@@ -1,0 +1,421 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/jobs/job.h"
+#include "core/platform/pathcodec.h"
+#include "core/tags/tagjob.h"
+#include "core/tags/tagreader.h"
+#include "core/tags/tagrecord.h"
+#include "core/tags/tagtable.h"
+#include "tests/support/audiofixtures.h"
+#include "tests/support/filelists.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+TTagRecord SongTags(const QString &title, int track = 1, int rating = 0) {
+    TTagRecord tags;
+    tags.Artist = QStringLiteral("Кино");
+    tags.AlbumArtist = QStringLiteral("Кино");
+    tags.Album = QStringLiteral("Группа крови");
+    tags.Title = title;
+    tags.Genre = QStringLiteral("Rock");
+    tags.Track = track;
+    tags.Disc = 1;
+    tags.Year = 1988;
+    tags.Rating = rating;
+    return tags;
+}
+
+// The tags of a file as they were read, without the length, which the file gives.
+TTagRecord WithoutLength(TTagRecord record) {
+    record.LengthMs = 0;
+    return record;
+}
+
+TTagReadResult ReadTags(const TFileList &list, const QString &cacheFile) {
+    TJobContext context;
+    return ReadListTags(list, cacheFile, nullptr, context);
+}
+
+// Moves a file's modification time on, so that a change is seen even within the file
+// system's time granularity.
+void Touch(const QString &path, int seconds) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds),
+                             QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class TestTags : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString Path(const QString &name) const { return m_dir->filePath(name); }
+    QString CacheFile() const { return Path(QStringLiteral("cache/tags.sqlite")); }
+
+    // Three songs and a picture in one folder, and a song in a folder below.
+    TFileList MakeCollection() {
+        QDir().mkpath(Path(QStringLiteral("music/sub")));
+        const QStringList songs = {QStringLiteral("music/01.mp3"), QStringLiteral("music/02.flac"),
+                                   QStringLiteral("music/03.ogg"),
+                                   QStringLiteral("music/sub/04.m4a")};
+        std::vector<TTestFile> files;
+        int track = 0;
+        for (const QString &song : songs) {
+            ++track;
+            if (!WriteTaggedFile(Path(song),
+                                 SongTags(QStringLiteral("Песня %1").arg(track), track)))
+                return {};
+            files.emplace_back(Path(song), QFileInfo(Path(song)).size());
+        }
+        QFile picture(Path(QStringLiteral("music/cover.jpg")));
+        if (!picture.open(QIODevice::WriteOnly) || picture.write("not a song") != 10)
+            return {};
+        files.emplace_back(picture.fileName(), 10);
+        return MakeFileList(files);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void ratingOfEachTagForm_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("stars");
+
+        QTest::newRow("POPM 0 is unrated") << "popm"
+                                           << "0" << 0;
+        QTest::newRow("POPM 1 is one star") << "popm"
+                                            << "1" << 1;
+        QTest::newRow("POPM 63 is still one") << "popm"
+                                              << "63" << 1;
+        QTest::newRow("POPM 64 is two") << "popm"
+                                        << "64" << 2;
+        QTest::newRow("POPM 128 is three") << "popm"
+                                           << "128" << 3;
+        QTest::newRow("POPM 196 is four") << "popm"
+                                          << "196" << 4;
+        QTest::newRow("POPM 254 is still four") << "popm"
+                                                << "254" << 4;
+        QTest::newRow("POPM 255 is five") << "popm"
+                                          << "255" << 5;
+        QTest::newRow("POPM beyond a byte is unrated") << "popm"
+                                                       << "256" << 0;
+        QTest::newRow("FMPS 0.0 is unrated") << "fmps"
+                                             << "0.0" << 0;
+        QTest::newRow("FMPS 0.05 is one star at least") << "fmps"
+                                                        << "0.05" << 1;
+        QTest::newRow("FMPS 0.6 is three") << "fmps"
+                                           << "0.6" << 3;
+        QTest::newRow("FMPS 1.0 is five") << "fmps"
+                                          << "1.0" << 5;
+        QTest::newRow("FMPS above 1 is unrated") << "fmps"
+                                                 << "1.5" << 0;
+        QTest::newRow("FMPS with a comma is no number") << "fmps"
+                                                        << "0,6" << 0;
+        QTest::newRow("FMPS of words is unrated") << "fmps"
+                                                  << "good" << 0;
+        QTest::newRow("RATING 3 is stars") << "vorbis"
+                                           << "3" << 3;
+        QTest::newRow("RATING 5 is five stars") << "vorbis"
+                                                << "5" << 5;
+        QTest::newRow("RATING 60 is a percentage") << "vorbis"
+                                                   << "60" << 3;
+        QTest::newRow("RATING 100 is five") << "vorbis"
+                                            << "100" << 5;
+        QTest::newRow("RATING above 100 is unrated") << "vorbis"
+                                                     << "200" << 0;
+        QTest::newRow("rate 0 is unrated") << "percent"
+                                           << "0" << 0;
+        QTest::newRow("rate 20 is one star") << "percent"
+                                             << "20" << 1;
+        QTest::newRow("rate 9 is one star at least") << "percent"
+                                                     << "9" << 1;
+        QTest::newRow("rate 80 is four") << "percent"
+                                         << "80" << 4;
+        QTest::newRow("rate 100 is five") << "percent"
+                                          << "100" << 5;
+        QTest::newRow("rate 101 is unrated") << "percent"
+                                             << "101" << 0;
+    }
+    void ratingOfEachTagForm() {
+        QFETCH(QString, form);
+        QFETCH(QString, value);
+        QFETCH(int, stars);
+        if (form == u"popm")
+            QCOMPARE(StarsFromPopularimeter(value.toInt()), stars);
+        else if (form == u"fmps")
+            QCOMPARE(StarsFromFmpsRating(value), stars);
+        else if (form == u"vorbis")
+            QCOMPARE(StarsFromVorbisRating(value), stars);
+        else
+            QCOMPARE(StarsFromPercent(value.toInt()), stars);
+    }
+
+    void readsEachFormat_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MP3") << "song.mp3";
+        QTest::newRow("FLAC") << "song.flac";
+        QTest::newRow("Ogg Vorbis") << "song.ogg";
+        QTest::newRow("Opus") << "song.opus";
+        QTest::newRow("M4A") << "song.m4a";
+        QTest::newRow("WAV") << "song.wav";
+        QTest::newRow("extension in capitals") << "SONG.MP3";
+    }
+    void readsEachFormat() {
+        QFETCH(QString, name);
+        const TTagRecord written = SongTags(QStringLiteral("Кукушка"), 7, 4);
+        QVERIFY(WriteTaggedFile(Path(name), written, 3));
+        QVERIFY(HasTagFormat(name));
+
+        const std::optional<TTagRecord> read = ReadFileTags(Path(name));
+        QVERIFY(read.has_value());
+        QCOMPARE(WithoutLength(*read), written);
+        QVERIFY2(read->LengthMs >= 2900 && read->LengthMs <= 3200,
+                 qPrintable(QString::number(read->LengthMs)));
+    }
+
+    void ratingAsTheFileKeepsIt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("stars");
+        QTest::newRow("MP3 POPM 196") << "a.mp3"
+                                      << "POPM"
+                                      << "196" << 4;
+        QTest::newRow("MP3 POPM 1") << "a.mp3"
+                                    << "POPM"
+                                    << "1" << 1;
+        QTest::newRow("WAV POPM 255") << "a.wav"
+                                      << "POPM"
+                                      << "255" << 5;
+        QTest::newRow("FLAC FMPS_RATING 0.4") << "a.flac"
+                                              << "FMPS_RATING"
+                                              << "0.4" << 2;
+        QTest::newRow("FLAC RATING 80") << "a.flac"
+                                        << "RATING"
+                                        << "80" << 4;
+        QTest::newRow("Ogg RATING 3") << "a.ogg"
+                                      << "RATING"
+                                      << "3" << 3;
+        QTest::newRow("Opus FMPS_RATING 1.0") << "a.opus"
+                                              << "FMPS_RATING"
+                                              << "1.0" << 5;
+        QTest::newRow("M4A rate 60") << "a.m4a"
+                                     << "rate"
+                                     << "60" << 3;
+        QTest::newRow("M4A rate 0") << "a.m4a"
+                                    << "rate"
+                                    << "0" << 0;
+    }
+    void ratingAsTheFileKeepsIt() {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, stars);
+        QVERIFY(WriteTaggedFile(Path(name), SongTags(QStringLiteral("Звезда"))));
+        QVERIFY(WriteRawRating(Path(name), key, value));
+        const std::optional<TTagRecord> read = ReadFileTags(Path(name));
+        QVERIFY(read.has_value());
+        QCOMPARE(read->Rating, stars);
+    }
+
+    void fileOfNoKnownKindIsNotRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("a picture") << "cover.jpg" << QByteArray("\xff\xd8\xff\xe0");
+        QTest::newRow("no extension") << "README" << QByteArray("text");
+        QTest::newRow("text named .mp3") << "fake.mp3" << QByteArray("not a song at all");
+        QTest::newRow("empty .flac") << "empty.flac" << QByteArray();
+    }
+    void fileOfNoKnownKindIsNotRead() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFile file(Path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        QVERIFY(!ReadFileTags(Path(name)).has_value());
+    }
+
+    // A name copied from an old disk is no UTF-8: the file is opened by its bytes.
+    void fileWhoseNameIsNoUtf8() {
+        const QString plain = Path(QStringLiteral("plain.mp3"));
+        QVERIFY(WriteTaggedFile(plain, SongTags(QStringLiteral("Восьмиклассница"))));
+        const QByteArray raw = QFile::encodeName(m_dir->path()) + QByteArray("/caf\xe9.mp3");
+        QCOMPARE(std::rename(QFile::encodeName(plain).constData(), raw.constData()), 0);
+
+        const std::optional<TTagRecord> read = ReadFileTags(FromNativeName(raw));
+        QVERIFY(read.has_value());
+        QCOMPARE(read->Title, QStringLiteral("Восьмиклассница"));
+        // The temporary folder cannot remove a name that is no UTF-8.
+        QCOMPARE(std::remove(raw.constData()), 0);
+    }
+
+    void tableKeepsRepeatedTextsOnce() {
+        TTagTable table(1000);
+        for (TFileId file = 0; file < 1000; ++file) {
+            TTagRecord record = SongTags(QString(), static_cast<int>(file % 12) + 1);
+            record.Artist = QStringLiteral("Artist %1").arg(file % 3);
+            record.Album = QStringLiteral("Album %1").arg(file % 7);
+            table.Set(file, record);
+        }
+        QCOMPARE(table.ReadCount(), 1000);
+        // The empty text, 3 artists, 1 album artist, 7 albums, 1 genre.
+        QCOMPARE(table.TextCount(), 13);
+        QCOMPARE(table.Artist(4), QStringLiteral("Artist 1"));
+        QCOMPARE(table.Album(4), QStringLiteral("Album 4"));
+        QCOMPARE(table.Track(4), 5);
+        QVERIFY(!TTagTable(3).IsRead(1));
+    }
+
+    void secondReadingOpensNoUnchangedFile() {
+        const TFileList list = MakeCollection();
+        QCOMPARE(list.Count(), 5);
+
+        const TTagReadResult first = ReadTags(list, CacheFile());
+        QVERIFY(!first.Cancelled);
+        QVERIFY(!first.CacheRebuilt);
+        QCOMPARE(first.FilesOpened, 4);
+        QCOMPARE(first.Tags->ReadCount(), 5);
+
+        const TTagReadResult second = ReadTags(list, CacheFile());
+        QCOMPARE(second.FilesOpened, 0);
+        QCOMPARE(second.FromCache, 5);
+        for (int at = 0; at < list.Count(); ++at)
+            QCOMPARE(second.Tags->Record(list.Id(at)), first.Tags->Record(list.Id(at)));
+        QCOMPARE(second.Tags->Title(list.Id(2)), QStringLiteral("Песня 3"));
+        QCOMPARE(second.Tags->Title(list.Id(4)), QString());
+    }
+
+    void fileChangedOnDiskIsReadAgain() {
+        const TFileList list = MakeCollection();
+        QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 4);
+
+        const QString changed = Path(QStringLiteral("music/02.flac"));
+        QVERIFY(WriteAudioTags(changed, SongTags(QStringLiteral("Новое название"), 2, 5)));
+        Touch(changed, 10);
+
+        const TTagReadResult again = ReadTags(list, CacheFile());
+        QCOMPARE(again.FilesOpened, 1);
+        QCOMPARE(again.Tags->Title(list.Id(1)), QStringLiteral("Новое название"));
+        QCOMPARE(again.Tags->Rating(list.Id(1)), 5);
+        QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 0);
+    }
+
+    void unusableCacheIsSetAsideAndRebuilt_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("bytes that are no database") << "garbage";
+        QTest::newRow("another program's database") << "foreign";
+        QTest::newRow("a cache whose pages are damaged") << "damaged";
+    }
+    void unusableCacheIsSetAsideAndRebuilt() {
+        QFETCH(QString, kind);
+        const TFileList list = MakeCollection();
+        QVERIFY(QDir().mkpath(QFileInfo(CacheFile()).absolutePath()));
+        if (kind == u"garbage") {
+            QFile file(CacheFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(QByteArray(8192, 'x')) == 8192);
+        } else if (kind == u"foreign") {
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+                db.setDatabaseName(CacheFile());
+                QVERIFY(db.open());
+                QSqlQuery query(db);
+                QVERIFY(query.exec(QStringLiteral("CREATE TABLE notes (text TEXT)")));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        } else {
+            QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 4);
+            // Overwrite everything past the header: the file still opens, its tables do not.
+            QFile file(CacheFile());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 100);
+            QVERIFY(file.seek(100));
+            QVERIFY(file.write(QByteArray(static_cast<int>(file.size()) - 100, '\x5a')) > 0);
+            QFile::remove(CacheFile() + QStringLiteral("-wal"));
+            QFile::remove(CacheFile() + QStringLiteral("-shm"));
+        }
+
+        const TTagReadResult read = ReadTags(list, CacheFile());
+        QVERIFY(read.CacheRebuilt);
+        QCOMPARE(read.FilesOpened, 4);
+        QCOMPARE(read.Tags->Title(list.Id(0)), QStringLiteral("Песня 1"));
+        QVERIFY(QFileInfo::exists(CacheFile() + QStringLiteral(".damaged")));
+
+        const TTagReadResult again = ReadTags(list, CacheFile());
+        QVERIFY(!again.CacheRebuilt);
+        QCOMPARE(again.FilesOpened, 0);
+    }
+
+    void cacheThatCannotBeMadeOnlyCostsTime() {
+        const TFileList list = MakeCollection();
+        QFile blocker(Path(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        // The cache's folder would have to be inside a file.
+        const QString impossible = Path(QStringLiteral("file/cache/tags.sqlite"));
+        const TTagReadResult read = ReadTags(list, impossible);
+        QCOMPARE(read.Tags->ReadCount(), 5);
+        QCOMPARE(read.Tags->Album(list.Id(3)), QStringLiteral("Группа крови"));
+    }
+
+    void knownTagsAreNotReadAgain() {
+        const TFileList list = MakeCollection();
+        TFileList firstTwo(list.Store());
+        firstTwo.Append(list.Id(0));
+        firstTwo.Append(list.Id(1));
+        TJobContext context;
+        const TTagReadResult part = ReadListTags(firstTwo, CacheFile(), nullptr, context);
+        QCOMPARE(part.Tags->ReadCount(), 2);
+        const TTagReadResult whole = ReadListTags(list, CacheFile(), part.Tags, context);
+        QCOMPARE(whole.Tags->ReadCount(), 5);
+        QCOMPARE(whole.FilesOpened, 2);
+        QCOMPARE(whole.FromCache, 1);
+    }
+
+    void cancelledReadingKeepsWhatItRead() {
+        const TFileList list = MakeCollection();
+        TJobContext context;
+        context.RequestCancel();
+        const TTagReadResult read = ReadListTags(list, CacheFile(), nullptr, context);
+        QVERIFY(read.Cancelled);
+        QCOMPARE(read.Tags->ReadCount(), 0);
+        QCOMPARE(read.Tags->FileCount(), 5);
+    }
+
+    void jobReadsOnItsWorkerWithProgress() {
+        const TFileList list = MakeCollection();
+        std::unique_ptr<TTagJob> job = MakeTagJob(list, CacheFile());
+        job->Start();
+        job->Wait();
+        QVERIFY(job->HasResult());
+        QCOMPARE(job->Result().Tags->ReadCount(), 5);
+        QCOMPARE(job->Progress().Done, 5);
+        QCOMPARE(job->Progress().Total, 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTags)
+#include "tst_tags.moc"
