@@ -9,6 +9,7 @@
 #include "app/inputs.h"
 #include "app/screenfit.h"
 #include "app/showmyprogress.h"
+#include "app/tagcolumns.h"
 #include "core/jobs/job.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/stringgrid.h"
@@ -153,6 +154,12 @@ void TForm1::SetupTables() {
     ui->ListExt->setColumnWidth(0, 68);
     ui->ListExt->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->ListExt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    new TTagColumns(*this, {{ui->FileGrid, m_fileList}, {ui->CopyGrid, m_copyList}},
+                    [this](std::unique_ptr<TJob> job, const QString &operationText,
+                           std::function<void(TJob &)> done) {
+                        RunJob(std::move(job), operationText, std::move(done));
+                    });
 }
 
 void TForm1::FitTableColumns(QTableView *grid) {

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/filelistmodel.h"
+#include "app/tagcolumns.h"
 #include "core/jobs/job.h"
 #include "core/platform/pathcodec.h"
 #include "core/tags/tagjob.h"
@@ -7,6 +9,13 @@
 #include "core/tags/tagtable.h"
 #include "tests/support/audiofixtures.h"
 #include "tests/support/filelists.h"
+#include "tests/support/testenv.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
 
 #include <QDateTime>
 #include <QDir>
@@ -415,7 +424,112 @@ private Q_SLOTS:
         QCOMPARE(job->Progress().Done, 5);
         QCOMPARE(job->Progress().Total, 5);
     }
+
+    void lengthText_data() {
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no length") << Q_INT64_C(0) << QString();
+        QTest::newRow("under half a second") << Q_INT64_C(400) << "0:00";
+        QTest::newRow("rounded to the second") << Q_INT64_C(59'500) << "1:00";
+        QTest::newRow("minutes and seconds") << Q_INT64_C(225'000) << "3:45";
+        QTest::newRow("just under an hour") << Q_INT64_C(3'599'000) << "59:59";
+        QTest::newRow("an hour and more") << Q_INT64_C(3'725'000) << "1:02:05";
+    }
+    void lengthText() {
+        QFETCH(qint64, milliseconds);
+        QFETCH(QString, text);
+        QCOMPARE(LengthText(milliseconds), text);
+    }
+
+    void tagColumnsAreOffAndComeInTheirOrder() {
+        const TFileList list =
+            MakeFileList({{QStringLiteral("/m/a.mp3"), 1000}, {QStringLiteral("/m/b.mp3"), 2000}});
+        TFileListModel model;
+        const QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.SetList(list);
+        QCOMPARE(model.columnCount(), 3);
+
+        auto tags = std::make_shared<TTagTable>(2);
+        TTagRecord record = SongTags(QStringLiteral("Звезда по имени Солнце"));
+        record.LengthMs = 225'000;
+        tags->Set(list.Id(1), record);
+        model.SetTags(tags);
+
+        model.SetTagColumnShown(TTagColumn::Length, true);
+        model.SetTagColumnShown(TTagColumn::Title, true);
+        QCOMPARE(model.columnCount(), 5);
+        QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Название"));
+        QCOMPARE(model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Длительность"));
+        QCOMPARE(model.CellText(3, 1), QStringLiteral("Звезда по имени Солнце"));
+        QCOMPARE(model.CellText(4, 1), QStringLiteral("3:45"));
+        // A file whose tags were not read shows empty cells.
+        QCOMPARE(model.CellText(3, 0), QString());
+        QVERIFY(!model.HasAllTags());
+
+        model.SetTagColumnShown(TTagColumn::Artist, true);
+        QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Исполнитель"));
+        QCOMPARE(model.data(model.index(1, 3)).toString(), QStringLiteral("Кино"));
+        QCOMPARE(model.CellText(4, 1), QStringLiteral("Звезда по имени Солнце"));
+        model.SetTagColumnShown(TTagColumn::Title, false);
+        QCOMPARE(model.columnCount(), 5);
+        QCOMPARE(model.CellText(4, 1), QStringLiteral("3:45"));
+
+        // The list of another scan does not show these tags.
+        model.SetList(
+            MakeFileList({{QStringLiteral("/m/a.mp3"), 1000}, {QStringLiteral("/m/b.mp3"), 2000}}));
+        QVERIFY(model.Tags() == nullptr);
+        QCOMPARE(model.CellText(3, 1), QString());
+    }
+
+    void windowReadsTagsWhenAColumnIsTurnedOn() {
+        TTestWindow w;
+        const TFileList list = MakeCollection();
+        w->FileGridModel().SetList(list);
+        auto *columns = w->findChild<TTagColumns *>(QStringLiteral("TagColumns"));
+        QVERIFY(columns != nullptr);
+        columns->SetCacheFile(CacheFile());
+        auto *fileGrid = w.Find<QTableView>(QStringLiteral("FileGrid"));
+        QCOMPARE(fileGrid->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(w->FileGridModel().columnCount(), 3);
+        QCOMPARE(w->CopyGridModel().columnCount(), 3);
+
+        columns->SetShown(TTagColumn::Artist, true);
+        QVERIFY(w->Busy());
+        QVERIFY(w.WaitIdle());
+        const TFileListModel &full = w->FileGridModel();
+        QCOMPARE(full.columnCount(), 4);
+        QCOMPARE(w->CopyGridModel().columnCount(), 4);
+        QCOMPARE(full.CellText(3, 0), QStringLiteral("Кино"));
+        QCOMPARE(full.CellText(3, 4), QString()); // the picture
+        QVERIFY(full.HasAllTags());
+
+        // A second column needs nothing read.
+        columns->SetShown(TTagColumn::Album, true);
+        QVERIFY(!w->Busy());
+        QCOMPARE(full.CellText(4, 3), QStringLiteral("Группа крови"));
+
+        // The drawn files show the tags read for the full list, without reading again.
+        w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("5000"));
+        auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
+        draw->setEnabled(true);
+        draw->click();
+        QVERIFY(w.WaitIdle());
+        const TFileListModel &copy = w->CopyGridModel();
+        QCOMPARE(copy.FileCount(), 5);
+        QVERIFY(copy.HasAllTags());
+        QVERIFY(copy.Tags() == full.Tags());
+        QVERIFY(!w->Busy());
+
+        // A new full list is read when it comes.
+        QVERIFY(WriteTaggedFile(Path(QStringLiteral("other.mp3")), SongTags(QStringLiteral("X"))));
+        w->FileGridModel().SetList(MakeFileList({{Path(QStringLiteral("other.mp3")), 1000}}));
+        QVERIFY(QTest::qWaitFor([&] { return w->Busy(); }));
+        QVERIFY(w.WaitIdle());
+        QCOMPARE(full.CellText(3, 0), QStringLiteral("Кино"));
+        QVERIFY(full.HasAllTags());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestTags)
+QTEST_MAIN(TestTags)
 #include "tst_tags.moc"
