@@ -3,6 +3,7 @@
 
 #include "core/lists/formatmb.h"
 #include "core/platform/pathcodec.h"
+#include "core/tags/tagjob.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -148,17 +149,7 @@ void TFileListModel::SetTags(std::shared_ptr<const TTagTable> tags) {
 }
 
 bool TFileListModel::HasAllTags() const {
-    if (m_list.IsEmpty())
-        return true;
-    if (m_tags == nullptr)
-        return false;
-    if (m_tags->ReadCount() == m_tags->FileCount())
-        return true;
-    for (const TFileId file : m_list.Ids()) {
-        if (!m_tags->IsRead(file))
-            return false;
-    }
-    return true;
+    return HasTagsOf(m_tags.get(), m_list);
 }
 
 QString TFileListModel::CellText(int column, int row) const {

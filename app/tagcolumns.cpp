@@ -16,8 +16,15 @@ TTagColumns::TTagColumns(TForm1 &window, QList<TTable> tables, TRunJob runJob)
     , m_window(window)
     , m_tables(std::move(tables))
     , m_runJob(std::move(runJob))
-    , m_cacheFile(DefaultTagCacheFile()) {
+    , m_cacheFile(DefaultTagCacheFile())
+    , m_soon(new QTimer(this)) {
     setObjectName(QStringLiteral("TagColumns"));
+    m_soon->setSingleShot(true);
+    m_soon->setInterval(1000);
+    connect(m_soon, &QTimer::timeout, this, [this] {
+        if (Wanted())
+            m_window.Guarded([this] { ReadMissingTags(); });
+    });
     for (const TTable &table : m_tables) {
         QHeaderView *header = table.View->horizontalHeader();
         header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -27,7 +34,7 @@ TTagColumns::TTagColumns(TForm1 &window, QList<TTable> tables, TRunJob runJob)
         // read once the operation that brought them has ended.
         connect(table.Model, &QAbstractItemModel::modelReset, this, [this] {
             AdoptKnownTags();
-            if (AnyShown() && ModelLackingTags() != nullptr)
+            if (Wanted() && ModelLackingTags() != nullptr)
                 QTimer::singleShot(0, this, [this] { ReadMissingTags(); });
         });
     }
@@ -35,6 +42,10 @@ TTagColumns::TTagColumns(TForm1 &window, QList<TTable> tables, TRunJob runJob)
         if (m_waiting)
             QTimer::singleShot(0, this, [this] { ReadMissingTags(std::exchange(m_then, {})); });
     });
+}
+
+void TTagColumns::ReadMissingTagsSoon() {
+    m_soon->start();
 }
 
 bool TTagColumns::IsShown(TTagColumn column) const {
@@ -110,6 +121,7 @@ void TTagColumns::ReadMissingTags(std::function<void()> then) {
                      if (table.Model->List().Store() == model->List().Store())
                          table.Model->SetTags(result.Tags);
                  }
+                 Q_EMIT TagsRead();
                  if (result.Cancelled)
                      return;
                  // The other table may still lack tags of a store of its own.

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QHeaderView;
+class QTimer;
 class QTableView;
 class TForm1;
 class TJob;
@@ -36,6 +37,9 @@ public:
     void SetShown(TTagColumn column, bool shown);
     bool IsShown(TTagColumn column) const;
 
+    // Tags are also wanted, for new lists as for shown columns, while this says so.
+    void SetAlsoWanted(std::function<bool()> wanted) { m_alsoWanted = std::move(wanted); }
+
     // The cache file of the tags (DefaultTagCacheFile() unless set).
     void SetCacheFile(const QString &fileName) { m_cacheFile = fileName; }
     QString CacheFile() const { return m_cacheFile; }
@@ -44,14 +48,23 @@ public:
     // has ended; then calls then (also when nothing was missing, not when the user cancelled).
     void ReadMissingTags(std::function<void()> then = {});
 
+Q_SIGNALS:
+    // A table got tags read for it.
+    void TagsRead();
+
+public:
+    // The same a moment after the last call, while tags are wanted: for a condition being
+    // typed.
+    void ReadMissingTagsSoon();
+
 private:
     void ShowHeaderMenu(QHeaderView &header, const QPoint &at);
     // Gives a table without tags those of the other table when both list files of one store.
     void AdoptKnownTags();
     // The table whose files lack tags, or none.
     TFileListModel *ModelLackingTags() const;
-    void TagsRead(TFileListModel &model, TJob &job);
     bool AnyShown() const;
+    bool Wanted() const { return AnyShown() || (m_alsoWanted && m_alsoWanted()); }
 
     TForm1 &m_window;
     QList<TTable> m_tables;
@@ -59,4 +72,6 @@ private:
     QString m_cacheFile;
     bool m_waiting = false; // a reading waits for the window's job to end
     std::function<void()> m_then;
+    std::function<bool()> m_alsoWanted;
+    QTimer *m_soon;
 };

@@ -17,6 +17,7 @@
 #include "core/settings/runhistory.h"
 #include "core/settings/storedsettings.h"
 #include "core/startup.h"
+#include "core/tags/tagcache.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/writer.h"
 
@@ -64,6 +65,7 @@ struct TRunPlan {
     bool DevicePlaylist = false;
     TDrawOrderOptions Draw;
     QString HistoryFile; // the window's too when the settings file is the same
+    TTagFilter Selection;
 };
 
 TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringList &warnings) {
@@ -107,6 +109,13 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     plan.Draw.FreshRuns = options.FreshRuns.value_or(s.FreshRuns);
     plan.Draw.Balance = options.Balance.value_or(s.CheckBalance);
     plan.HistoryFile = RunHistoryFilePath(settingsFile);
+    plan.Selection = s.Selection;
+    plan.Selection.GenreContains = options.Genre.value_or(plan.Selection.GenreContains);
+    plan.Selection.GenreNotContains = options.NotGenre.value_or(plan.Selection.GenreNotContains);
+    plan.Selection.YearFrom = options.YearFrom.value_or(plan.Selection.YearFrom);
+    plan.Selection.YearTo = options.YearTo.value_or(plan.Selection.YearTo);
+    plan.Selection.MinLengthSeconds = options.MinLength.value_or(plan.Selection.MinLengthSeconds);
+    plan.Selection.MinRating = options.MinRating.value_or(plan.Selection.MinRating);
 
     plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
     try {
@@ -299,6 +308,8 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     drawPlan.Target = plan.Target;
     drawPlan.Order = plan.Draw;
     drawPlan.HistoryFile = plan.HistoryFile;
+    drawPlan.Selection = plan.Selection;
+    drawPlan.TagCacheFile = DefaultTagCacheFile();
     const std::optional<TDrawOptions> drawOptions = DrawOptionsOf(drawPlan);
     if (!drawOptions)
         throw EAppError(TCommandLineText::tr("Указана неверная конечная папка!"));

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/filelistmodel.h"
 #include "app/tagcolumns.h"
+#include "cli/clioptions.h"
 #include "core/jobs/job.h"
 #include "core/platform/pathcodec.h"
+#include "core/run/runjobs.h"
+#include "core/settings/profile.h"
+#include "core/tags/selectionsettings.h"
+#include "core/tags/tagfilter.h"
 #include "core/tags/tagjob.h"
 #include "core/tags/tagreader.h"
 #include "core/tags/tagrecord.h"
@@ -13,8 +18,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <QDateTime>
@@ -63,6 +74,56 @@ void Touch(const QString &path, int seconds) {
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds),
                              QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TTagFilter)
+
+namespace {
+
+// Six files of one store with the tags below; the last is not read.
+struct TFilterFixture {
+    TFileList List;
+    std::shared_ptr<TTagTable> Tags;
+};
+
+TFilterFixture FilterFixture() {
+    TFilterFixture fixture;
+    fixture.List = MakeFileList({{QStringLiteral("/m/rock.mp3"), 1'000'000},
+                                 {QStringLiteral("/m/hardrock.mp3"), 2'000'000},
+                                 {QStringLiteral("/m/jazz.mp3"), 3'000'000},
+                                 {QStringLiteral("/m/bare.mp3"), 4'000'000},
+                                 {QStringLiteral("/m/jingle.mp3"), 5'000'000},
+                                 {QStringLiteral("/m/unread.mp3"), 6'000'000}});
+    fixture.Tags = std::make_shared<TTagTable>(6);
+    struct TRow {
+        const char16_t *Genre;
+        int Year;
+        int Seconds;
+        int Rating;
+    };
+    const TRow rows[] = {{u"Rock", 1988, 240, 5},
+                         {u"Hard Rock", 1999, 20, 4},
+                         {u"Jazz", 1990, 300, 3},
+                         {u"", 0, 0, 0},
+                         {u"rock jingle", 2000, 19, 1}};
+    for (TFileId file = 0; file < 5; ++file) {
+        TTagRecord record;
+        record.Genre = QString::fromUtf16(rows[file].Genre);
+        record.Year = rows[file].Year;
+        record.LengthMs = rows[file].Seconds * 1000;
+        record.Rating = rows[file].Rating;
+        fixture.Tags->Set(file, record);
+    }
+    return fixture;
+}
+
+QStringList NamesOf(const TFileList &list) {
+    QStringList names;
+    for (int at = 0; at < list.Count(); ++at)
+        names << list.Name(at).toString();
+    return names;
 }
 
 } // namespace
@@ -181,11 +242,11 @@ private Q_SLOTS:
 
     void readsEachFormat_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("MP3") << "song.mp3";
-        QTest::newRow("FLAC") << "song.flac";
-        QTest::newRow("Ogg Vorbis") << "song.ogg";
+        QTest::newRow("MP3") << QStringLiteral("song.mp3");
+        QTest::newRow("FLAC") << QStringLiteral("song.flac");
+        QTest::newRow("Ogg Vorbis") << QStringLiteral("song.ogg");
         QTest::newRow("Opus") << "song.opus";
-        QTest::newRow("M4A") << "song.m4a";
+        QTest::newRow("M4A") << QStringLiteral("song.m4a");
         QTest::newRow("WAV") << "song.wav";
         QTest::newRow("extension in capitals") << "SONG.MP3";
     }
@@ -207,32 +268,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("stars");
-        QTest::newRow("MP3 POPM 196") << "a.mp3"
-                                      << "POPM"
+        QTest::newRow("MP3 POPM 196") << QStringLiteral("a.mp3") << "POPM"
                                       << "196" << 4;
-        QTest::newRow("MP3 POPM 1") << "a.mp3"
-                                    << "POPM"
+        QTest::newRow("MP3 POPM 1") << QStringLiteral("a.mp3") << "POPM"
                                     << "1" << 1;
         QTest::newRow("WAV POPM 255") << "a.wav"
                                       << "POPM"
                                       << "255" << 5;
-        QTest::newRow("FLAC FMPS_RATING 0.4") << "a.flac"
-                                              << "FMPS_RATING"
+        QTest::newRow("FLAC FMPS_RATING 0.4") << QStringLiteral("a.flac") << "FMPS_RATING"
                                               << "0.4" << 2;
-        QTest::newRow("FLAC RATING 80") << "a.flac"
-                                        << "RATING"
+        QTest::newRow("FLAC RATING 80") << QStringLiteral("a.flac") << "RATING"
                                         << "80" << 4;
-        QTest::newRow("Ogg RATING 3") << "a.ogg"
-                                      << "RATING"
+        QTest::newRow("Ogg RATING 3") << QStringLiteral("a.ogg") << "RATING"
                                       << "3" << 3;
         QTest::newRow("Opus FMPS_RATING 1.0") << "a.opus"
                                               << "FMPS_RATING"
                                               << "1.0" << 5;
-        QTest::newRow("M4A rate 60") << "a.m4a"
-                                     << "rate"
+        QTest::newRow("M4A rate 60") << QStringLiteral("a.m4a") << "rate"
                                      << "60" << 3;
-        QTest::newRow("M4A rate 0") << "a.m4a"
-                                    << "rate"
+        QTest::newRow("M4A rate 0") << QStringLiteral("a.m4a") << "rate"
                                     << "0" << 0;
     }
     void ratingAsTheFileKeepsIt() {
@@ -252,8 +306,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("a picture") << "cover.jpg" << QByteArray("\xff\xd8\xff\xe0");
         QTest::newRow("no extension") << "README" << QByteArray("text");
-        QTest::newRow("text named .mp3") << "fake.mp3" << QByteArray("not a song at all");
-        QTest::newRow("empty .flac") << "empty.flac" << QByteArray();
+        QTest::newRow("text named .mp3")
+            << QStringLiteral("fake.mp3") << QByteArray("not a song at all");
+        QTest::newRow("empty .flac") << QStringLiteral("empty.flac") << QByteArray();
     }
     void fileOfNoKnownKindIsNotRead() {
         QFETCH(QString, name);
@@ -425,6 +480,239 @@ private Q_SLOTS:
         QCOMPARE(job->Progress().Total, 5);
     }
 
+    void selectionAtItsEdges_data() {
+        QTest::addColumn<TTagFilter>("filter");
+        QTest::addColumn<QStringList>("passing");
+        const auto filter = [](auto set) {
+            TTagFilter made;
+            set(made);
+            return made;
+        };
+        const QStringList all = {QStringLiteral("rock.mp3"),   QStringLiteral("hardrock.mp3"),
+                                 QStringLiteral("jazz.mp3"),   QStringLiteral("bare.mp3"),
+                                 QStringLiteral("jingle.mp3"), QStringLiteral("unread.mp3")};
+        QTest::newRow("no condition takes every file, unread too") << TTagFilter() << all;
+        QTest::newRow("genre contains, letter case aside")
+            << filter([](TTagFilter &f) { f.GenreContains = QStringLiteral("ROCK"); })
+            << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("hardrock.mp3"),
+                           QStringLiteral("jingle.mp3")};
+        QTest::newRow("genre does not contain; no genre passes")
+            << filter([](TTagFilter &f) { f.GenreNotContains = QStringLiteral("rock"); })
+            << QStringList{QStringLiteral("jazz.mp3"), QStringLiteral("bare.mp3")};
+        QTest::newRow("both genre conditions") << filter([](TTagFilter &f) {
+            f.GenreContains = QStringLiteral("rock");
+            f.GenreNotContains = QStringLiteral("jingle");
+        }) << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("hardrock.mp3")};
+        QTest::newRow("years from and to, both included") << filter([](TTagFilter &f) {
+            f.YearFrom = 1988;
+            f.YearTo = 1990;
+        }) << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("jazz.mp3")};
+        QTest::newRow("year from alone; no year fails")
+            << filter([](TTagFilter &f) { f.YearFrom = 1999; })
+            << QStringList{QStringLiteral("hardrock.mp3"), QStringLiteral("jingle.mp3")};
+        QTest::newRow("year to alone") << filter([](TTagFilter &f) { f.YearTo = 1989; })
+                                       << QStringList{QStringLiteral("rock.mp3")};
+        QTest::newRow("length of exactly the minimum passes")
+            << filter([](TTagFilter &f) { f.MinLengthSeconds = 20; })
+            << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("hardrock.mp3"),
+                           QStringLiteral("jazz.mp3")};
+        QTest::newRow("rating at least four stars")
+            << filter([](TTagFilter &f) { f.MinRating = 4; })
+            << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("hardrock.mp3")};
+        QTest::newRow("rating at least one leaves the unrated")
+            << filter([](TTagFilter &f) { f.MinRating = 1; })
+            << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("hardrock.mp3"),
+                           QStringLiteral("jazz.mp3"), QStringLiteral("jingle.mp3")};
+        QTest::newRow("every condition at once") << filter([](TTagFilter &f) {
+            f.GenreContains = QStringLiteral("rock");
+            f.YearFrom = 1980;
+            f.YearTo = 2000;
+            f.MinLengthSeconds = 20;
+            f.MinRating = 5;
+        }) << QStringList{QStringLiteral("rock.mp3")};
+    }
+    void selectionAtItsEdges() {
+        QFETCH(TTagFilter, filter);
+        QFETCH(QStringList, passing);
+        const TFilterFixture fixture = FilterFixture();
+        const TFileList passed = FilesPassingFilter(fixture.List, fixture.Tags.get(), filter);
+        QCOMPARE(NamesOf(passed), passing);
+        const TFilterTotals totals = CountPassingFiles(fixture.List, fixture.Tags.get(), filter);
+        QCOMPARE(totals.Files, passing.size());
+        QCOMPARE(totals.Bytes, passed.TotalBytes());
+    }
+
+    void selectionInTheSettingsFile() {
+        TProfile profile;
+        WriteTagFilter(profile, TTagFilter());
+        QVERIFY(profile.Keys(QStringLiteral("Selection")).isEmpty());
+
+        TTagFilter filter;
+        filter.GenreContains = QStringLiteral("Рок, поп");
+        filter.GenreNotContains = QStringLiteral("Live");
+        filter.YearFrom = 1970;
+        filter.YearTo = 1989;
+        filter.MinLengthSeconds = 45;
+        filter.MinRating = 3;
+        WriteTagFilter(profile, filter);
+        QCOMPARE(ReadTagFilter(profile), filter);
+        // Once there, an emptied filter is written as such.
+        WriteTagFilter(profile, TTagFilter());
+        QCOMPARE(ReadTagFilter(profile), TTagFilter());
+
+        profile.WriteString(QStringLiteral("Selection"), QStringLiteral("MinRating"),
+                            QStringLiteral("9"));
+        profile.WriteString(QStringLiteral("Selection"), QStringLiteral("YearFrom"),
+                            QStringLiteral("x"));
+        QCOMPARE(ReadTagFilter(profile).MinRating, 0);
+        QCOMPARE(ReadTagFilter(profile).YearFrom, 0);
+    }
+
+    void drawJobReadsTagsForTheSelection() {
+        QDir().mkpath(Path(QStringLiteral("music")));
+        std::vector<TTestFile> files;
+        for (int i = 0; i < 8; ++i) {
+            const QString path = Path(QStringLiteral("music/%1.mp3").arg(i));
+            TTagRecord tags = SongTags(QStringLiteral("Song %1").arg(i), i + 1);
+            tags.Genre = i % 2 == 0 ? QStringLiteral("Rock") : QStringLiteral("Pop");
+            QVERIFY(WriteTaggedFile(path, tags));
+            files.emplace_back(path, QFileInfo(path).size());
+        }
+        const TFileList list = MakeFileList(files);
+        TDrawPlan plan;
+        plan.LimitText = QStringLiteral("1000");
+        plan.Selection.GenreContains = QStringLiteral("rock");
+        plan.TagCacheFile = CacheFile();
+        SetRandomSeed(7);
+        const std::unique_ptr<TDrawJob> job = MakeDrawJob(list, plan, TDrawOptions());
+        job->Start();
+        job->Wait();
+        const TDrawJobResult &result = job->Result();
+        QVERIFY(result.Outcome.Finished);
+        QVERIFY(result.Tags != nullptr);
+        QCOMPARE(result.Tags->ReadCount(), 8);
+        QStringList drawn = NamesOf(result.Drawn);
+        drawn.sort();
+        QCOMPARE(drawn, (QStringList{QStringLiteral("0.mp3"), QStringLiteral("2.mp3"),
+                                     QStringLiteral("4.mp3"), QStringLiteral("6.mp3")}));
+    }
+
+    void windowSelectionShowsWhatPassesAndDrawsIt() {
+        const TTempCurrentDir current;
+        TTestWindow w;
+        const TFileList list = MakeCollection();
+        QVERIFY(WriteAudioTags(Path(QStringLiteral("music/03.ogg")), [] {
+            TTagRecord tags = SongTags(QStringLiteral("Песня 3"), 3);
+            tags.Genre = QStringLiteral("Jazz");
+            return tags;
+        }()));
+        w->FileGridModel().SetList(list);
+        auto *columns = w->findChild<TTagColumns *>(QStringLiteral("TagColumns"));
+        columns->SetCacheFile(CacheFile());
+        QVERIFY(w.Find<QGroupBox>(QStringLiteral("GroupBoxSelection")) != nullptr);
+        auto *genre = w.Find<QLineEdit>(QStringLiteral("GenreContains"));
+        QVERIFY(genre != nullptr);
+
+        // The draw reads the tags it needs and takes only the files that pass.
+        genre->setText(QStringLiteral("rock"));
+        w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("5000"));
+        auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
+        draw->setEnabled(true);
+        draw->click();
+        QVERIFY(w.WaitIdle());
+        QStringList drawn = NamesOf(w->CopyGridModel().List());
+        drawn.sort();
+        QCOMPARE(drawn, (QStringList{QStringLiteral("01.mp3"), QStringLiteral("02.flac"),
+                                     QStringLiteral("04.m4a")}));
+
+        w.Find<QTabWidget>(QStringLiteral("PC"))->setCurrentIndex(0);
+        QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(),
+                 QStringLiteral("Файлов: 5, в отборе: 3 (%1 МБ)")
+                     .arg(FileSizeText(w->CopyGridModel().TotalBytes())));
+        w.Find<QSpinBox>(QStringLiteral("MinRating"))->setValue(1);
+        QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(),
+                 QStringLiteral("Файлов: 5, в отборе: 0 (%1 МБ)").arg(FileSizeText(0)));
+
+        // The settings file keeps the selection.
+        const QString settings = Path(QStringLiteral("data.ini"));
+        w->SaveSettings(settings);
+        TTestWindow again;
+        again->LoadSettings(settings);
+        QCOMPARE(again.Find<QLineEdit>(QStringLiteral("GenreContains"))->text(),
+                 QStringLiteral("rock"));
+        QCOMPARE(again.Find<QSpinBox>(QStringLiteral("MinRating"))->value(), 1);
+    }
+
+    void yearRangeOfTheCommandLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("from and to") << "1990-1999" << 1990 << 1999 << true;
+        QTest::newRow("one year") << "1988" << 1988 << 1988 << true;
+        QTest::newRow("from only") << "2000-" << 2000 << 0 << true;
+        QTest::newRow("to only") << "-1979" << 0 << 1979 << true;
+        QTest::newRow("the same year twice") << "1990-1990" << 1990 << 1990 << true;
+        QTest::newRow("from after to") << "1999-1990" << 0 << 0 << false;
+        QTest::newRow("a dash alone") << "-" << 0 << 0 << false;
+        QTest::newRow("words") << "nineties" << 0 << 0 << false;
+        QTest::newRow("year 0") << "0" << 0 << 0 << false;
+        QTest::newRow("a sign") << "+1990" << 0 << 0 << false;
+    }
+    void yearRangeOfTheCommandLine() {
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, valid);
+        const TCliCommand command =
+            ParseCliArguments({QStringLiteral("vedalir-cli"), QStringLiteral("--year"), text});
+        QCOMPARE(command.Kind == TCliCommand::Run, valid);
+        if (valid) {
+            QCOMPARE(command.Options.YearFrom, std::optional<int>(from));
+            QCOMPARE(command.Options.YearTo, std::optional<int>(to));
+        }
+    }
+
+    void commandLineDrawsOnlyTheSelection() {
+        const TFileList list = MakeCollection();
+        QVERIFY(!list.IsEmpty());
+        QFile settings(Path(QStringLiteral("none.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.close();
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), Path(QStringLiteral("xdg")));
+        cli.setProcessEnvironment(environment);
+        cli.setWorkingDirectory(m_dir->path());
+        cli.start(QStringLiteral(VEDALIR_CLI_PATH),
+                  {QStringLiteral("--settings"), Path(QStringLiteral("none.ini")),
+                   QStringLiteral("--source"), Path(QStringLiteral("music")),
+                   QStringLiteral("--ext"), QStringLiteral("*"), QStringLiteral("--size"),
+                   QStringLiteral("1000"), QStringLiteral("--dry-run"), QStringLiteral("--quiet"),
+                   QStringLiteral("--genre"), QStringLiteral("ROCK"), QStringLiteral("--year"),
+                   QStringLiteral("1980-1990"), QStringLiteral("--min-length"),
+                   QStringLiteral("1")});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        QStringList drawn =
+            QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        drawn.sort();
+        QCOMPARE(drawn, (QStringList{Path(QStringLiteral("music/01.mp3")),
+                                     Path(QStringLiteral("music/02.flac")),
+                                     Path(QStringLiteral("music/03.ogg")),
+                                     Path(QStringLiteral("music/sub/04.m4a"))}));
+        QVERIFY(
+            QFileInfo::exists(Path(QStringLiteral("xdg/io.github.vedalir.Vedalir/tags.sqlite"))));
+
+        cli.start(QStringLiteral(VEDALIR_CLI_PATH),
+                  {QStringLiteral("--settings"), Path(QStringLiteral("none.ini")),
+                   QStringLiteral("--source"), Path(QStringLiteral("music")),
+                   QStringLiteral("--size"), QStringLiteral("1000"), QStringLiteral("--dry-run"),
+                   QStringLiteral("--min-rating"), QStringLiteral("6")});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY(cli.exitCode() != 0);
+    }
+
     void lengthText_data() {
         QTest::addColumn<qint64>("milliseconds");
         QTest::addColumn<QString>("text");
@@ -483,6 +771,7 @@ private Q_SLOTS:
     }
 
     void windowReadsTagsWhenAColumnIsTurnedOn() {
+        const TTempCurrentDir current;
         TTestWindow w;
         const TFileList list = MakeCollection();
         w->FileGridModel().SetList(list);

@@ -168,6 +168,17 @@ std::vector<TTagCache::TEntry> EntriesOf(const TFileStore &store, const TTagTabl
 
 } // namespace
 
+bool HasTagsOf(const TTagTable *tags, const TFileList &list) {
+    if (list.IsEmpty())
+        return true;
+    if (tags == nullptr || tags->FileCount() != list.Store()->FileCount())
+        return false;
+    if (tags->ReadCount() == tags->FileCount())
+        return true;
+    return std::all_of(list.Ids().begin(), list.Ids().end(),
+                       [tags](TFileId file) { return tags->IsRead(file); });
+}
+
 QString TagReadOperationText() {
     return QCoreApplication::translate("Tags", "Чтение тегов");
 }

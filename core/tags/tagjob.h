@@ -28,6 +28,9 @@ struct TTagReadResult {
 TTagReadResult ReadListTags(const TFileList &list, const QString &cacheFile,
                             const std::shared_ptr<const TTagTable> &known, TJobContext &context);
 
+// Whether the tags of every file of the list have been read into tags (a table of its store).
+bool HasTagsOf(const TTagTable *tags, const TFileList &list);
+
 // The same as a job, for the window and the command line alike.
 using TTagJob = TJobOf<TTagReadResult>;
 std::unique_ptr<TTagJob> MakeTagJob(TFileList list, const QString &cacheFile,
