@@ -151,6 +151,17 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         QStringLiteral("min-rating"),
         TCommandLineText::tr("Брать только файлы с оценкой не меньше стольких звёзд (от 0 до 5)."),
         TCommandLineText::tr("STARS"));
+    const QCommandLineOption perArtist(
+        QStringLiteral("per-artist"),
+        TCommandLineText::tr("Не больше N файлов одного исполнителя."), TCommandLineText::tr("N"));
+    const QCommandLineOption balanceBy(
+        QStringLiteral("balance-by"),
+        TCommandLineText::tr("Поровну из каждой папки (folder) или от каждого исполнителя "
+                             "(artist); включает --balance."),
+        TCommandLineText::tr("folder|artist"));
+    const QCommandLineOption preferRated(
+        QStringLiteral("prefer-rated"),
+        TCommandLineText::tr("Чаще брать файлы с высокой оценкой."));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
         TCommandLineText::tr("Только вывести выбранные файлы, ничего не копируя."));
@@ -161,7 +172,8 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                        ext,     exclude,   number,         noNumber, playlist,
                        fill,    freeSpace, devicePlaylist, seed,     fresh,
                        noFresh, balance,   noBalance,      dryRun,   quiet});
-    parser.addOptions({genre, notGenre, year, minLength, minRating});
+    parser.addOptions(
+        {genre, notGenre, year, minLength, minRating, perArtist, balanceBy, preferRated});
 
     TCliCommand command;
     if (!parser.parse(arguments)) {
@@ -267,6 +279,21 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     };
     o.MinLength = count(minLength, 99999);
     o.MinRating = count(minRating, MaxRatingStars);
+    o.PerArtist = count(perArtist, 99999);
+    if (const std::optional<QString> by =
+            SingleValue(parser, balanceBy.names().constFirst(), error)) {
+        if (*by == u"folder" || *by == u"artist") {
+            o.BalanceByArtist = *by == u"artist";
+            if (parser.isSet(noBalance) && error.isEmpty())
+                error = ExclusiveOptionsError(balanceBy, noBalance);
+            o.Balance = true;
+        } else if (error.isEmpty()) {
+            error = TCommandLineText::tr("неверное значение --balance-by: %1 (нужно folder или "
+                                         "artist)")
+                        .arg(*by);
+        }
+    }
+    o.PreferRated = parser.isSet(preferRated);
     o.DryRun = parser.isSet(dryRun);
     o.Quiet = parser.isSet(quiet);
     if (o.DryRun && o.Playlist && error.isEmpty())

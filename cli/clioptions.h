@@ -28,14 +28,17 @@ struct TCliOptions {
     std::optional<int> FreshRuns;        // N of --fresh, 1 to 99
     std::optional<bool> Balance;         // --balance / --no-balance
     // "Отбор": each given condition in place of the settings file's.
-    std::optional<QString> Genre;    // --genre
-    std::optional<QString> NotGenre; // --not-genre
-    std::optional<int> YearFrom;     // --year FROM-TO (0: no bound)
-    std::optional<int> YearTo;       // the TO of --year (0: no bound)
-    std::optional<int> MinLength;    // --min-length SECONDS
-    std::optional<int> MinRating;    // --min-rating STARS
-    bool DryRun = false;             // --dry-run
-    bool Quiet = false;              // --quiet
+    std::optional<QString> Genre;        // --genre
+    std::optional<QString> NotGenre;     // --not-genre
+    std::optional<int> YearFrom;         // --year FROM-TO (0: no bound)
+    std::optional<int> YearTo;           // the TO of --year (0: no bound)
+    std::optional<int> MinLength;        // --min-length SECONDS
+    std::optional<int> MinRating;        // --min-rating STARS
+    std::optional<int> PerArtist;        // --per-artist N
+    std::optional<bool> BalanceByArtist; // --balance-by folder|artist (also turns on --balance)
+    bool PreferRated = false;            // --prefer-rated
+    bool DryRun = false;                 // --dry-run
+    bool Quiet = false;                  // --quiet
 };
 
 // What the command line asks for.

@@ -66,6 +66,7 @@ struct TRunPlan {
     TDrawOrderOptions Draw;
     QString HistoryFile; // the window's too when the settings file is the same
     TTagFilter Selection;
+    TTagDrawOptions Music;
 };
 
 TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringList &warnings) {
@@ -116,6 +117,11 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     plan.Selection.YearTo = options.YearTo.value_or(plan.Selection.YearTo);
     plan.Selection.MinLengthSeconds = options.MinLength.value_or(plan.Selection.MinLengthSeconds);
     plan.Selection.MinRating = options.MinRating.value_or(plan.Selection.MinRating);
+    plan.Music.PerArtist = options.PerArtist.value_or(0);
+    plan.Music.BalanceByArtist = plan.Draw.Balance && options.BalanceByArtist.value_or(false);
+    plan.Music.PreferRated = options.PreferRated;
+    // Once the draw looks at the tags, a song on two albums is drawn once.
+    plan.Music.SongOnce = plan.Music.IsActive() || plan.Selection.IsActive();
 
     plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
     try {
@@ -309,6 +315,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     drawPlan.Order = plan.Draw;
     drawPlan.HistoryFile = plan.HistoryFile;
     drawPlan.Selection = plan.Selection;
+    drawPlan.Music = plan.Music;
     drawPlan.TagCacheFile = DefaultTagCacheFile();
     const std::optional<TDrawOptions> drawOptions = DrawOptionsOf(drawPlan);
     if (!drawOptions)

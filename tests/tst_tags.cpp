@@ -3,6 +3,8 @@
 #include "app/tagcolumns.h"
 #include "cli/clioptions.h"
 #include "core/jobs/job.h"
+#include "core/lists/randomlist.h"
+#include "core/lists/tagorder.h"
 #include "core/platform/pathcodec.h"
 #include "core/run/runjobs.h"
 #include "core/settings/profile.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -37,8 +40,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -117,6 +122,38 @@ TFilterFixture FilterFixture() {
         fixture.Tags->Set(file, record);
     }
     return fixture;
+}
+
+// A list of files /m/<artist>/<n>.mp3 with tags read: each row gives the artist, the title and
+// the rating.
+struct TMusicFixture {
+    TFileList List;
+    std::shared_ptr<TTagTable> Tags;
+};
+
+TMusicFixture MusicFixture(const QList<std::tuple<QString, QString, int>> &songs) {
+    std::vector<TTestFile> files;
+    for (int i = 0; i < songs.size(); ++i)
+        files.emplace_back(
+            QStringLiteral("/m/%1/%2.mp3")
+                .arg(std::get<0>(songs[i]).isEmpty() ? QStringLiteral("-") : std::get<0>(songs[i]))
+                .arg(i),
+            1000);
+    TMusicFixture fixture{MakeFileList(files), std::make_shared<TTagTable>(songs.size())};
+    for (int i = 0; i < songs.size(); ++i) {
+        TTagRecord record;
+        record.Artist = std::get<0>(songs[i]);
+        record.Title = std::get<1>(songs[i]);
+        record.Rating = std::get<2>(songs[i]);
+        fixture.Tags->Set(fixture.List.Id(i), record);
+    }
+    return fixture;
+}
+
+std::vector<qint32> PlainOrder(int count) {
+    std::vector<qint32> order;
+    ShuffleIndexesFromCurrentSeed(order, count - 1);
+    return order;
 }
 
 QStringList NamesOf(const TFileList &list) {
@@ -709,6 +746,186 @@ private Q_SLOTS:
                    QStringLiteral("--source"), Path(QStringLiteral("music")),
                    QStringLiteral("--size"), QStringLiteral("1000"), QStringLiteral("--dry-run"),
                    QStringLiteral("--min-rating"), QStringLiteral("6")});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY(cli.exitCode() != 0);
+    }
+
+    void songKeyIgnoresCaseSpacesAndPunctuation_data() {
+        QTest::addColumn<QString>("artist1");
+        QTest::addColumn<QString>("title1");
+        QTest::addColumn<QString>("artist2");
+        QTest::addColumn<QString>("title2");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("letter case") << "Кино"
+                                     << "Кукушка"
+                                     << "КИНО"
+                                     << "кукушка" << true;
+        QTest::newRow("spaces and punctuation") << "AC/DC"
+                                                << "Back in Black"
+                                                << "AC DC"
+                                                << "Back In Black!" << true;
+        QTest::newRow("another title") << "Кино"
+                                       << "Кукушка"
+                                       << "Кино"
+                                       << "Звезда" << false;
+        QTest::newRow("another artist") << "Кино"
+                                        << "Кукушка"
+                                        << "Ария"
+                                        << "Кукушка" << false;
+        QTest::newRow("no title is no song") << "Кино"
+                                             << ""
+                                             << "Кино"
+                                             << "" << false;
+    }
+    void songKeyIgnoresCaseSpacesAndPunctuation() {
+        QFETCH(QString, artist1);
+        QFETCH(QString, title1);
+        QFETCH(QString, artist2);
+        QFETCH(QString, title2);
+        QFETCH(bool, same);
+        const QString first = SongKey(artist1, title1);
+        QCOMPARE(!first.isEmpty() && first == SongKey(artist2, title2), same);
+    }
+
+    void capPerArtistAndSongsOnce_data() {
+        QTest::addColumn<int>("perArtist");
+        QTest::addColumn<bool>("songOnce");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("no cap keeps every file") << 0 << false << 12;
+        QTest::newRow("two per artist; no artist is never capped") << 2 << false << 2 + 2 + 1 + 2;
+        QTest::newRow("one per artist") << 1 << false << 1 + 1 + 1 + 2;
+        QTest::newRow("a song on two compilations once") << 0 << true << 11;
+        QTest::newRow("both") << 1 << true << 1 + 1 + 1 + 2;
+    }
+    void capPerArtistAndSongsOnce() {
+        QFETCH(int, perArtist);
+        QFETCH(bool, songOnce);
+        QFETCH(int, kept);
+        const TMusicFixture fixture =
+            MusicFixture({{QStringLiteral("A"), QStringLiteral("a1"), 0},
+                          {QStringLiteral("A"), QStringLiteral("a2"), 0},
+                          {QStringLiteral("A"), QStringLiteral("a3"), 0},
+                          {QStringLiteral("A"), QStringLiteral("a4"), 0},
+                          {QStringLiteral("A"), QStringLiteral("a5"), 0},
+                          {QStringLiteral("B"), QStringLiteral("Hit"), 0},
+                          {QStringLiteral("b"), QStringLiteral("hit!"), 0},
+                          {QStringLiteral("B"), QStringLiteral("b3"), 0},
+                          {QStringLiteral("C"), QStringLiteral("c1"), 0},
+                          {QString(), QStringLiteral("x1"), 0},
+                          {QString(), QStringLiteral("x2"), 0},
+                          {QStringLiteral("B"), QStringLiteral("b4"), 0}});
+        TTagDrawOptions options;
+        options.PerArtist = perArtist;
+        options.SongOnce = songOnce;
+        for (quint32 seed = 1; seed <= 20; ++seed) {
+            SetRandomSeed(seed);
+            const std::vector<qint32> order =
+                ApplyTagDrawOrder(fixture.List, *fixture.Tags, options, PlainOrder(12));
+            QCOMPARE(static_cast<int>(order.size()), kept);
+            QHash<QString, int> perArtistSeen;
+            QSet<QString> songs;
+            for (const qint32 row : order) {
+                const TFileId file = fixture.List.Id(row - 1);
+                const QString artist = fixture.Tags->Artist(file).toCaseFolded();
+                if (!artist.isEmpty() && perArtist > 0)
+                    QVERIFY(++perArtistSeen[artist] <= perArtist);
+                if (songOnce) {
+                    const QString key = SongKey(artist, fixture.Tags->Title(file));
+                    QVERIFY(!songs.contains(key));
+                    songs.insert(key);
+                }
+            }
+        }
+    }
+
+    // Over many seeded draws each file comes first about as often as its rating's weight says,
+    // within 0.015 of its share (over 4 standard deviations at 20,000 draws).
+    void ratingWeightsOverManySeededDraws() {
+        const TMusicFixture fixture = MusicFixture({{QStringLiteral("A"), QStringLiteral("0"), 0},
+                                                    {QStringLiteral("A"), QStringLiteral("1"), 1},
+                                                    {QStringLiteral("A"), QStringLiteral("2"), 2},
+                                                    {QStringLiteral("A"), QStringLiteral("3"), 3},
+                                                    {QStringLiteral("A"), QStringLiteral("4"), 4},
+                                                    {QStringLiteral("A"), QStringLiteral("5"), 5}});
+        TTagDrawOptions options;
+        options.PreferRated = true;
+        constexpr int Draws = 20'000;
+        std::array<int, 6> first{};
+        for (quint32 seed = 0; seed < Draws; ++seed) {
+            SetRandomSeed(seed * 2654435761U);
+            const std::vector<qint32> order =
+                ApplyTagDrawOrder(fixture.List, *fixture.Tags, options, PlainOrder(6));
+            QCOMPARE(order.size(), size_t(6));
+            ++first[static_cast<size_t>(order.front() - 1)];
+        }
+        const double total = 10 + 11 + 13 + 15 + 18 + 20;
+        for (size_t stars = 0; stars < 6; ++stars) {
+            const double share = first[stars] / double(Draws);
+            const double expected = options.RatingWeights[stars] / total;
+            QVERIFY2(std::abs(share - expected) < 0.015,
+                     qPrintable(QStringLiteral("%1 stars: %2, expected %3")
+                                    .arg(stars)
+                                    .arg(share)
+                                    .arg(expected)));
+        }
+        // The same seed gives the same order.
+        SetRandomSeed(42);
+        const auto once = ApplyTagDrawOrder(fixture.List, *fixture.Tags, options, PlainOrder(6));
+        SetRandomSeed(42);
+        QCOMPARE(ApplyTagDrawOrder(fixture.List, *fixture.Tags, options, PlainOrder(6)), once);
+    }
+
+    void balanceGivesEachArtistTheSameChance() {
+        QList<std::tuple<QString, QString, int>> songs;
+        for (int i = 0; i < 10; ++i)
+            songs.append({QStringLiteral("Prolific"), QStringLiteral("p%1").arg(i), 0});
+        songs.append({QStringLiteral("Rare"), QStringLiteral("r"), 0});
+        const TMusicFixture fixture = MusicFixture(songs);
+        TTagDrawOptions options;
+        options.BalanceByArtist = true;
+        constexpr int Draws = 4000;
+        int rareFirst = 0;
+        for (quint32 seed = 0; seed < Draws; ++seed) {
+            SetRandomSeed(seed * 2654435761U);
+            const std::vector<qint32> order =
+                ApplyTagDrawOrder(fixture.List, *fixture.Tags, options, PlainOrder(11));
+            QCOMPARE(order.size(), size_t(11));
+            if (order.front() == 11)
+                ++rareFirst;
+        }
+        // One chance in two, not one in eleven.
+        QVERIFY2(std::abs(rareFirst / double(Draws) - 0.5) < 0.04,
+                 qPrintable(QString::number(rareFirst)));
+    }
+
+    void commandLineCapsEachArtist() {
+        const TFileList list = MakeCollection();
+        QVERIFY(!list.IsEmpty());
+        QFile settings(Path(QStringLiteral("none.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.close();
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), Path(QStringLiteral("xdg")));
+        cli.setProcessEnvironment(environment);
+        const QStringList common = {
+            QStringLiteral("--settings"), Path(QStringLiteral("none.ini")),
+            QStringLiteral("--source"),   Path(QStringLiteral("music")),
+            QStringLiteral("--ext"),      QStringLiteral(".mp3,.flac,.ogg,.m4a"),
+            QStringLiteral("--size"),     QStringLiteral("1000"),
+            QStringLiteral("--dry-run"),  QStringLiteral("--quiet")};
+        cli.start(QStringLiteral(VEDALIR_CLI_PATH),
+                  common + QStringList{QStringLiteral("--per-artist"), QStringLiteral("1"),
+                                       QStringLiteral("--balance-by"), QStringLiteral("artist"),
+                                       QStringLiteral("--prefer-rated")});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        QCOMPARE(
+            QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(),
+            1);
+
+        cli.start(QStringLiteral(VEDALIR_CLI_PATH),
+                  common + QStringList{QStringLiteral("--balance-by"), QStringLiteral("album")});
         QVERIFY(cli.waitForFinished(60000));
         QVERIFY(cli.exitCode() != 0);
     }

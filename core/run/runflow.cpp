@@ -30,7 +30,13 @@ TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
     const TRecentFiles recent = plan.Order.Fresh
                                     ? RecentFiles(ReadRunHistory(plan.HistoryFile), plan.Order)
                                     : TRecentFiles();
-    const std::vector<qint32> order = BuildDrawOrder(fullList, plan.Order.Balance, recent);
+    std::vector<qint32> order =
+        BuildDrawOrder(fullList, plan.Order.Balance && !plan.Music.BalanceByArtist, recent);
+    if (plan.Music.IsActive()) {
+        const TTagTable none(fullList.Store() ? fullList.Store()->FileCount() : 0);
+        order = ApplyTagDrawOrder(fullList, plan.Tags ? *plan.Tags : none, plan.Music,
+                                  std::move(order));
+    }
     TDrawOutcome outcome;
     outcome.Finished = DrawCopyList(fullList, drawn, plan.LimitText, order, progress, options);
     if (outcome.Finished)

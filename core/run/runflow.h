@@ -5,6 +5,7 @@
 #include "core/lists/filelist.h"
 #include "core/lists/progress.h"
 #include "core/lists/randomlist.h"
+#include "core/lists/tagorder.h"
 #include "core/tags/tagfilter.h"
 
 #include <QString>
@@ -31,6 +32,12 @@ struct TDrawPlan {
     TTagFilter Selection;
     std::shared_ptr<const TTagTable> Tags;
     QString TagCacheFile; // where the tags that are missing are looked up and kept
+    // The draw's options that look at the tags; the balance by artist takes the place of the
+    // balance by folder.
+    TTagDrawOptions Music;
+
+    // Whether the draw needs the tags of the full list.
+    bool NeedsTags() const { return Selection.IsActive() || Music.IsActive(); }
 };
 
 // The draw's options for a plan: with FreeSpace the destination's free space as the limit (and

@@ -30,7 +30,7 @@ std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
                                        options](TJobContext &context) {
         TDrawJobResult result;
         TDrawPlan tagged = plan;
-        if (plan.Selection.IsActive() && !HasTagsOf(plan.Tags.get(), fullList)) {
+        if (plan.NeedsTags() && !HasTagsOf(plan.Tags.get(), fullList)) {
             TTagReadResult read = ReadListTags(fullList, plan.TagCacheFile, plan.Tags, context);
             result.Tags = tagged.Tags = std::move(read.Tags);
             if (read.Cancelled) {
