@@ -129,6 +129,10 @@ void TForm1::ButTrelikClick() {
     plan.HistoryFile = HistoryFilePath();
     plan.Selection = m_selection->Filter();
     plan.Tags = m_fileList->Tags();
+    plan.Music = m_selection->DrawOptions();
+    plan.Music.BalanceByArtist = plan.Music.BalanceByArtist && plan.Order.Balance;
+    // Once the draw looks at the tags, a song on two albums is drawn once.
+    plan.Music.SongOnce = plan.Music.IsActive() || plan.Selection.IsActive();
     plan.TagCacheFile = m_tagColumns->CacheFile();
     // With the free space as the limit, the destination's free space at this moment.
     const std::optional<TDrawOptions> options = DrawOptionsOf(plan);

@@ -125,6 +125,7 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.NeedSize = TypedNeedSize();
     s.FreshRuns = ui->FreshRuns->value();
     s.Selection = m_selection->Filter();
+    s.Music = m_selection->DrawOptions();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -147,6 +148,7 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     SetTypedNeedSize(s.NeedSize);
     ui->FreshRuns->setValue(s.FreshRuns); // held within its range by the spin box
     m_selection->SetFilter(s.Selection);
+    m_selection->SetDrawOptions(s.Music);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

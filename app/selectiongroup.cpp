@@ -3,6 +3,7 @@
 
 #include "core/tags/tagrecord.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +41,14 @@ TSelectionGroup::TSelectionGroup(QWidget *parent)
     m_minRating = NumberField(this, QStringLiteral("MinRating"), MaxRatingStars,
                               tr("Файлы с меньшей оценкой (в звёздах) не берутся"));
 
+    m_perArtist = NumberField(this, QStringLiteral("PerArtist"), 99999,
+                              tr("Не больше стольких файлов одного исполнителя в списке"));
+    m_balanceByArtist =
+        new QCheckBox(tr("«Поровну» — от каждого исполнителя, а не из папки"), this);
+    m_balanceByArtist->setObjectName(QStringLiteral("CheckBalanceByArtist"));
+    m_preferRated = new QCheckBox(tr("Чаще брать файлы с высокой оценкой"), this);
+    m_preferRated->setObjectName(QStringLiteral("CheckPreferRated"));
+
     auto *years = new QHBoxLayout;
     years->addWidget(m_yearFrom);
     years->addWidget(new QLabel(tr("по"), this));
@@ -53,6 +62,9 @@ TSelectionGroup::TSelectionGroup(QWidget *parent)
     form->addRow(tr("Год с:"), years);
     form->addRow(tr("Длительность не меньше, с:"), m_minLength);
     form->addRow(tr("Оценка не меньше:"), m_minRating);
+    form->addRow(tr("От одного исполнителя не больше:"), m_perArtist);
+    form->addRow(m_balanceByArtist);
+    form->addRow(m_preferRated);
 
     for (QLineEdit *edit : {m_genreContains, m_genreNotContains})
         connect(edit, &QLineEdit::textChanged, this, &TSelectionGroup::Changed);
@@ -61,7 +73,22 @@ TSelectionGroup::TSelectionGroup(QWidget *parent)
 }
 
 QList<QWidget *> TSelectionGroup::Fields() const {
-    return {m_genreContains, m_genreNotContains, m_yearFrom, m_yearTo, m_minLength, m_minRating};
+    return {m_genreContains, m_genreNotContains, m_yearFrom,        m_yearTo,     m_minLength,
+            m_minRating,     m_perArtist,        m_balanceByArtist, m_preferRated};
+}
+
+TTagDrawOptions TSelectionGroup::DrawOptions() const {
+    TTagDrawOptions options;
+    options.PerArtist = m_perArtist->value();
+    options.BalanceByArtist = m_balanceByArtist->isChecked();
+    options.PreferRated = m_preferRated->isChecked();
+    return options;
+}
+
+void TSelectionGroup::SetDrawOptions(const TTagDrawOptions &options) {
+    m_perArtist->setValue(options.PerArtist);
+    m_balanceByArtist->setChecked(options.BalanceByArtist);
+    m_preferRated->setChecked(options.PreferRated);
 }
 
 TTagFilter TSelectionGroup::Filter() const {

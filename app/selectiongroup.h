@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QList>
 
+class QCheckBox;
 class QLineEdit;
 class QSpinBox;
 
@@ -24,6 +25,11 @@ public:
     // Shows a filter; Changed follows only when it differs from the one shown.
     void SetFilter(const TTagFilter &filter);
 
+    // The draw's tag options shown below the conditions (the weights as the defaults have
+    // them); the songs once whenever the draw looks at the tags.
+    TTagDrawOptions DrawOptions() const;
+    void SetDrawOptions(const TTagDrawOptions &options);
+
 Q_SIGNALS:
     // A condition changed, by the user or by SetFilter.
     void Changed();
@@ -35,4 +41,7 @@ private:
     QSpinBox *m_yearTo;
     QSpinBox *m_minLength;
     QSpinBox *m_minRating;
+    QSpinBox *m_perArtist;
+    QCheckBox *m_balanceByArtist;
+    QCheckBox *m_preferRated;
 };

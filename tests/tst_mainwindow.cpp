@@ -361,7 +361,8 @@ void TestMainWindow::tabReachesEveryControl_data() {
                                              "CheckFill CheckFreeSpace CheckDevicePlaylist "
                                              "CheckFresh CheckBalance GenreContains "
                                              "GenreNotContains YearFrom YearTo MinLength "
-                                             "MinRating ButSaveOptions "
+                                             "MinRating PerArtist CheckBalanceByArtist "
+                                             "CheckPreferRated ButSaveOptions "
                                              "ButLoadOptions ButResetDefault ButDel");
     QTest::newRow("about") << 3 << top + names("Memo1 LHomePage");
 }

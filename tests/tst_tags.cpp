@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -678,6 +679,32 @@ private Q_SLOTS:
         QCOMPARE(again.Find<QLineEdit>(QStringLiteral("GenreContains"))->text(),
                  QStringLiteral("rock"));
         QCOMPARE(again.Find<QSpinBox>(QStringLiteral("MinRating"))->value(), 1);
+    }
+
+    void windowDrawCapsEachArtist() {
+        const TTempCurrentDir current;
+        TTestWindow w;
+        w->FileGridModel().SetList(MakeCollection());
+        w->findChild<TTagColumns *>(QStringLiteral("TagColumns"))->SetCacheFile(CacheFile());
+        w.Find<QSpinBox>(QStringLiteral("PerArtist"))->setValue(1);
+        w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("5000"));
+        auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
+        draw->setEnabled(true);
+        draw->click();
+        QVERIFY(w.WaitIdle());
+        // One song of the one artist, and the picture, which has none.
+        QStringList drawn = NamesOf(w->CopyGridModel().List());
+        QCOMPARE(drawn.size(), 2);
+        QVERIFY(drawn.contains(QStringLiteral("cover.jpg")));
+
+        w.Find<QCheckBox>(QStringLiteral("CheckPreferRated"))->setChecked(true);
+        const QString settings = Path(QStringLiteral("data.ini"));
+        w->SaveSettings(settings);
+        TTestWindow again;
+        again->LoadSettings(settings);
+        QCOMPARE(again.Find<QSpinBox>(QStringLiteral("PerArtist"))->value(), 1);
+        QVERIFY(again.Find<QCheckBox>(QStringLiteral("CheckPreferRated"))->isChecked());
+        QVERIFY(!again.Find<QCheckBox>(QStringLiteral("CheckBalanceByArtist"))->isChecked());
     }
 
     void yearRangeOfTheCommandLine_data() {

@@ -227,6 +227,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.FileGridWidths = ReadWidths(profile, Ini::FileGridSize, defaults.FileGridWidths);
     s.CopyGridWidths = ReadWidths(profile, Ini::CopyGridSize, defaults.CopyGridWidths);
     s.Selection = ReadTagFilter(profile);
+    s.Music = ReadTagDrawOptions(profile);
     KeepInSaneRanges(s, defaults);
     return s;
 }
@@ -235,6 +236,7 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     for (const TValueKey &k : ValueKeys)
         WriteValue(profile, k, s);
     WriteTagFilter(profile, s.Selection);
+    WriteTagDrawOptions(profile, s.Music);
 
     profile.EraseSection(Ini::Extension);
     profile.WriteInteger(Ini::Extension, Ini::RowCount, static_cast<qint32>(s.Extensions.size()));
@@ -288,6 +290,7 @@ void ResetSettingsPage(TStoredSettings &settings) {
     settings.FreshRuns = defaults.FreshRuns;
     settings.CheckBalance = defaults.CheckBalance;
     settings.Selection = defaults.Selection;
+    settings.Music = defaults.Music;
     settings.ExtInList = defaults.ExtInList;
     settings.ExtAll = defaults.ExtAll;
     settings.NeedSize = defaults.NeedSize;

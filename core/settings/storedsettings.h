@@ -48,6 +48,9 @@ struct TStoredSettings {
     bool CheckBalance = false;
     // "Отбор": the conditions on the files' tags.
     TTagFilter Selection;
+    // The draw's options that look at the tags (the cap per artist, the balance by artist,
+    // the rating weights).
+    TTagDrawOptions Music;
     // The rows of the extension list, the "<...>" row included. A list whose last row is
     // empty (a file without the list among them) is unusable: it reads as one empty row,
     // which the window answers with the reset of its settings page.

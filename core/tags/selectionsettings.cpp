@@ -13,6 +13,9 @@ const QString YearFrom = QStringLiteral("YearFrom");
 const QString YearTo = QStringLiteral("YearTo");
 const QString MinLength = QStringLiteral("MinLength");
 const QString MinRating = QStringLiteral("MinRating");
+const QString PerArtist = QStringLiteral("PerArtist");
+const QString BalanceByArtist = QStringLiteral("BalanceByArtist");
+const QString PreferRated = QStringLiteral("PreferRated");
 } // namespace Ini
 } // namespace
 
@@ -46,4 +49,21 @@ void WriteTagFilter(TProfile &profile, const TTagFilter &filter) {
     profile.WriteInteger(Ini::Selection, Ini::YearTo, filter.YearTo);
     profile.WriteInteger(Ini::Selection, Ini::MinLength, filter.MinLengthSeconds);
     profile.WriteInteger(Ini::Selection, Ini::MinRating, filter.MinRating);
+}
+
+TTagDrawOptions ReadTagDrawOptions(const TProfile &profile) {
+    TTagDrawOptions options;
+    const int perArtist = profile.ReadInteger(Ini::Selection, Ini::PerArtist, 0);
+    options.PerArtist = perArtist < 0 || perArtist > 99999 ? 0 : perArtist;
+    options.BalanceByArtist = profile.ReadBool(Ini::Selection, Ini::BalanceByArtist, false);
+    options.PreferRated = profile.ReadBool(Ini::Selection, Ini::PreferRated, false);
+    return options;
+}
+
+void WriteTagDrawOptions(TProfile &profile, const TTagDrawOptions &options) {
+    if (!options.IsActive() && !profile.HasKey(Ini::Selection, Ini::PerArtist))
+        return;
+    profile.WriteInteger(Ini::Selection, Ini::PerArtist, options.PerArtist);
+    profile.WriteBool(Ini::Selection, Ini::BalanceByArtist, options.BalanceByArtist);
+    profile.WriteBool(Ini::Selection, Ini::PreferRated, options.PreferRated);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/lists/tagorder.h"
+
 #include <QString>
 
 class TProfile;
@@ -27,3 +29,7 @@ struct TTagFilter {
 // file without the section.
 TTagFilter ReadTagFilter(const TProfile &profile);
 void WriteTagFilter(TProfile &profile, const TTagFilter &filter);
+
+// The draw's tag options in the same section; the weights of the ratings are not kept.
+TTagDrawOptions ReadTagDrawOptions(const TProfile &profile);
+void WriteTagDrawOptions(TProfile &profile, const TTagDrawOptions &options);
