@@ -12,9 +12,18 @@ namespace {
 
 constexpr auto FlushStepEvery = std::chrono::milliseconds(20);
 
-std::mutex g_registryMutex;
-std::vector<std::shared_ptr<TDeviceFlush>> g_running;
-TDeviceFlush::TSync g_syncForTests;
+// The flushes that run, and what tests put in place of syncfs. Never destroyed: a flush left
+// going on when the program ends still finds it on its way out.
+struct TRegistry {
+    std::mutex Mutex;
+    std::vector<std::shared_ptr<TDeviceFlush>> Running;
+    TDeviceFlush::TSync SyncForTests;
+};
+
+TRegistry &Registry() {
+    static auto *registry = new TRegistry;
+    return *registry;
+}
 
 } // namespace
 
@@ -22,9 +31,10 @@ std::shared_ptr<TDeviceFlush> TDeviceFlush::Start(const QString &targetDir) {
     auto flush = std::make_shared<TDeviceFlush>(targetDir);
     TSync sync;
     {
-        const std::lock_guard lock(g_registryMutex);
-        g_running.push_back(flush);
-        sync = g_syncForTests;
+        TRegistry &registry = Registry();
+        const std::lock_guard lock(registry.Mutex);
+        registry.Running.push_back(flush);
+        sync = registry.SyncForTests;
     }
     // The thread owns a share of the flush, so that the flush outlives whoever gave up on it.
     std::thread([flush, sync = std::move(sync)] {
@@ -43,8 +53,9 @@ void TDeviceFlush::Ended(const TResult<void> &result) {
         m_finished = true;
         m_ended.notify_all();
     }
-    const std::lock_guard lock(g_registryMutex);
-    std::erase_if(g_running, [this](const auto &running) { return running.get() == this; });
+    TRegistry &registry = Registry();
+    const std::lock_guard lock(registry.Mutex);
+    std::erase_if(registry.Running, [this](const auto &running) { return running.get() == this; });
 }
 
 bool TDeviceFlush::Finished() const {
@@ -68,13 +79,15 @@ QString TDeviceFlush::Failure() const {
 }
 
 void TDeviceFlush::SetSyncForTests(TSync sync) {
-    const std::lock_guard lock(g_registryMutex);
-    g_syncForTests = std::move(sync);
+    TRegistry &registry = Registry();
+    const std::lock_guard lock(registry.Mutex);
+    registry.SyncForTests = std::move(sync);
 }
 
 std::vector<std::shared_ptr<TDeviceFlush>> RunningFlushes() {
-    const std::lock_guard lock(g_registryMutex);
-    return g_running;
+    TRegistry &registry = Registry();
+    const std::lock_guard lock(registry.Mutex);
+    return registry.Running;
 }
 
 QString FlushOperationText() {
