@@ -10,6 +10,7 @@
 #include "core/lists/stringgrid.h"
 #include "core/platform/console.h"
 #include "core/platform/errors.h"
+#include "core/platform/pathcodec.h"
 #include "core/run/runflow.h"
 #include "core/run/runjobs.h"
 #include "core/settings/extlist.h"
@@ -38,6 +39,14 @@ void Print(std::FILE *stream, const QString &text) {
 
 void PrintLine(std::FILE *stream, const QString &text) {
     Print(stream, text + u'\n');
+}
+
+// A path as the file system holds it, its own bytes, so that another program given the line
+// finds the file even when its name is not UTF-8.
+void PrintPathLine(std::FILE *stream, const QString &path) {
+    const QByteArray bytes = ToNativeName(path) + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
 }
 
 // Input that the run cannot go on with: the reason, for one line of its own.
@@ -128,8 +137,9 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     }
 
     // The settings file's left-out folders count where they still exist, as in the window.
+    // A name that is not UTF-8 is tested by its own bytes, as the scan reads it.
     for (const QString &folder : ReadExclusionFolders(profile)) {
-        if (QFileInfo(folder).isDir())
+        if (IsExistingFolder(folder))
             plan.Excluded << folder;
     }
     const QString inside = RootCaption(plan.Source) + u'/';
@@ -319,7 +329,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
 
     if (options.DryRun) {
         for (int at = 0; at < copyList.Count(); ++at)
-            PrintLine(streams.Out, copyList.Path(at));
+            PrintPathLine(streams.Out, copyList.Path(at));
         PrintLine(streams.Err,
                   TCommandLineText::tr("Выбрано файлов: %1 (%2 Мб)")
                       .arg(copyList.Count())

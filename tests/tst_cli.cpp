@@ -29,6 +29,9 @@
 #include "tests/support/testenv.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -322,23 +325,44 @@ void TestCli::badInput() {
 }
 
 void TestCli::exclusions() {
-    // The settings file leaves B out; the option leaves out C as well.
+    // The settings file leaves B out, and a folder whose name is not UTF-8 ("Муз" in code page
+    // 1251); the option leaves out C as well. A file of such a name elsewhere is listed with its
+    // own bytes.
+    const QByteArray rawFolder = QFile::encodeName(Path(QStringLiteral("src"))) + "/\xcc\xf3\xe7";
+    const QByteArray rawFile = QFile::encodeName(Path(QStringLiteral("src/A"))) + "/\xef\xe5.mp3";
+    QVERIFY(::mkdir(rawFolder.constData(), 0700) == 0);
+    const QByteArray rawInside = rawFolder + QByteArray("/in.mp3");
+    for (const QByteArray &file : {rawInside, rawFile}) {
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const auto removeRaw = qScopeGuard([&] {
+        ::unlink(rawFile.constData());
+        ::unlink(rawInside.constData());
+        ::rmdir(rawFolder.constData());
+    });
     QFile settings(Path(QStringLiteral("data.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(QStringLiteral("[Path]\nDirIn=%1\n[ExclusionFolders]\n1=%1/B\nRowCount=1\n")
+    settings.write(QStringLiteral("[Path]\nDirIn=%1\n[ExclusionFolders]\n1=%1/B\n")
                        .arg(Path(QStringLiteral("src")))
-                       .toUtf8());
+                       .toUtf8() +
+                   "2=" + rawFolder + "\nRowCount=2\n");
     settings.close();
     const QStringList dry{QStringLiteral("--size"), QStringLiteral("1000"),
                           QStringLiteral("--dry-run")};
     const TRun fromFile = Run(dry);
     QCOMPARE(fromFile.Status, 0);
-    QCOMPARE(fromFile.Out.size(), 20);
+    QCOMPARE(fromFile.Out.size(), 21);
     for (const QString &path : fromFile.Out)
-        QVERIFY2(!path.contains(QStringLiteral("/B/")), qPrintable(path));
+        QVERIFY2(!path.contains(QStringLiteral("/B/")) && !path.endsWith(QStringLiteral("/in.mp3")),
+                 qPrintable(path));
+    QProcess *raw = Start(dry);
+    QVERIFY(raw->waitForFinished(60000));
+    QVERIFY(raw->readAllStandardOutput().contains(QByteArray(rawFile + "\n")));
 
     const TRun both = Run(dry + QStringList{QStringLiteral("--exclude"), QStringLiteral("C")});
-    QCOMPARE(both.Out.size(), 10);
+    QCOMPARE(both.Out.size(), 11);
     for (const QString &path : both.Out)
         QVERIFY2(path.contains(QStringLiteral("/src/A/")), qPrintable(path));
 }
