@@ -95,13 +95,17 @@ public:
     void LoadSettings(const TResult<TProfile> &read, const QString &fileName);
     void SaveSettings(const QString &fileName);
 
-    // The width of the left panel: the position of the splitter.
+    // The width of the left panel: the position of the splitter. A width below the one that
+    // keeps the tree's names legible is brought up to it.
     int PanelLeftWidth() const;
     void SetPanelLeftWidth(int width);
+    int LegibleTreeWidth() const;
 
     // The file tables' common operations, on the window's own tables and totals.
     void ClearFullList();
     void ClearCopyList();
+    // Says under the full list that the extensions changed since it was made.
+    void MarkFullListStale();
 
     // Page-show handlers: each page, when it becomes visible, switches the controls
     // below the tables.
@@ -189,6 +193,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -214,6 +219,11 @@ private:
     void DrawEnded(TJob &job);
     void CopyEnded(TJob &job);
     void PlaylistEnded(TJob &job, const QString &fileName);
+    // Marks the source folder's field while its folder is not there.
+    void ShowSourceFolderState();
+    QString MissingSourceText() const;
+    // Disables the options that the ones chosen make void, and says why in their tooltips.
+    void ShowOptionInteractions();
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ShowFillBar();
     // Widens a file table's number column to its largest number and the other columns to

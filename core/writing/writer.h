@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The operation text of a copy run in the progress protocol.
 QString CopyOperationText();
 
@@ -36,6 +38,8 @@ struct TCopyOptions {
 struct TCopyRunResult {
     bool Cancelled = false;
     int Copied = 0;
+    qint64 CopiedBytes = 0;
+    int Renamed = 0; // copied under a name changed to suit the target's file system
     int Skipped = 0; // a file of that name was already in the target folder
     int Failed = 0;
     QStringList FailureLines; // "<source>: <reason>", the first ones only
@@ -44,6 +48,8 @@ struct TCopyRunResult {
     QString PlaylistFailure;  // the error's text when it could not be written
     // The source paths of the files copied, in list order.
     QStringList Written;
+    // The target's free space once the run is over, where it could be read.
+    std::optional<qint64> FreeBytes;
 };
 
 // The most failures that the closing message names one by one.
@@ -67,8 +73,9 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
 QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalBytes,
                           const QString &name, double secondsLeft);
 
-// The message that ends a copy run that was not cancelled: "Готово" alone when every copy was
-// made; otherwise the counts and the reasons of the failures below it.
+// The message that ends a copy run that was not cancelled: "Готово", and below it the run in
+// numbers: the files and megabytes copied, the names changed for the device, the files passed
+// over and those that failed (with the first reasons), and the free space left.
 QString CopyClosingMessage(const TCopyRunResult &result);
 
 // What a playlist run left out.
