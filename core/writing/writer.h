@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class TDeviceFlush;
 
 // The operation text of a copy run in the progress protocol.
 QString CopyOperationText();
@@ -38,9 +41,9 @@ struct TCopyOptions {
 struct TCopyRunResult {
     bool Cancelled = false;
     int Copied = 0;
-    qint64 CopiedBytes = 0;
-    int Renamed = 0; // copied under a name changed to suit the target's file system
-    int Skipped = 0; // a file of that name was already in the target folder
+    qint64 CopiedBytes = 0; // the sizes of the files copied
+    int Renamed = 0;        // copied under a name changed to suit the target's file system
+    int Skipped = 0;        // a file of that name was already in the target folder
     int Failed = 0;
     QStringList FailureLines; // "<source>: <reason>", the first ones only
     QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
@@ -50,6 +53,9 @@ struct TCopyRunResult {
     QStringList Written;
     // The target's free space once the run is over, where it could be read.
     std::optional<qint64> FreeBytes;
+    // After a cancel: the flush of the files copied, which goes on by itself. The device must
+    // stay plugged in until it has ended; its failure is still to be told.
+    std::shared_ptr<TDeviceFlush> FlushGoingOn;
 };
 
 // The most failures that the closing message names one by one.
@@ -77,6 +83,12 @@ QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalByt
 // numbers: the files and megabytes copied, the names changed for the device, the files passed
 // over and those that failed (with the first reasons), and the free space left.
 QString CopyClosingMessage(const TCopyRunResult &result);
+
+// The message that ends a cancelled copy run: what it did before the cancel and, while the
+// flush of those files goes on, that the device must stay plugged in.
+QString CopyCancelledMessage(const TCopyRunResult &result);
+// That line alone; empty when no flush goes on.
+QString FlushGoingOnNote(const TCopyRunResult &result);
 
 // What a playlist run left out.
 struct TPlaylistResult {
