@@ -14,6 +14,7 @@
 #include "core/settings/runhistory.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/deviceflush.h"
+#include "core/writing/playlistwords.h"
 #include "core/writing/writer.h"
 #include "ui_main.h"
 
@@ -46,16 +47,6 @@ QString OpenFolderText() {
 QString MissingTargetQuestion(const QString &target) {
     return TForm1::tr("Конечная папка «%1» не существует. Создать её?")
         .arg(QDir::toNativeSeparators(target));
-}
-
-// The closing words of a playlist run: "Готово" and what was written, or first what was left
-// out when a path could not go into the playlist.
-QString PlaylistClosingMessage(const QString &fileName, int files, const QString &notWrittenNote) {
-    const QString written = TForm1::tr("Плейлист записан: %1 (файлов: %2)")
-                                .arg(QDir::toNativeSeparators(fileName))
-                                .arg(files);
-    return (notWrittenNote.isEmpty() ? TForm1::tr("Готово") : notWrittenNote) +
-           QStringLiteral("\n\n") + written;
 }
 
 QString WrongTargetMessage() {
@@ -154,6 +145,9 @@ void TForm1::DrawEnded(TJob &job) {
     // A draw that took no file leaves nothing to write.
     ui->ButCopy->setEnabled(m_copyList->FileCount() > 0);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::CopyFiles));
+    // The next step is the writing: one key away.
+    if (ui->ButCopy->isEnabled())
+        ui->ButCopy->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ButFilePlusClick() {
@@ -220,8 +214,11 @@ void TForm1::CopyEnded(TJob &job) {
         WatchFlush(result.FlushGoingOn);
         return;
     }
-    if (Dialogs().ShowMessageWithAction(this, CopyClosingMessage(result), OpenFolderText()))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.TargetDir));
+    if (Dialogs().ShowMessageWithAction(this, CopyClosingMessage(result), OpenFolderText()) &&
+        !QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.TargetDir)))
+        Dialogs().ShowMessage(this, tr("Папка «%1» не открыта: в системе не найдена программа, "
+                                       "которая показывает папки.")
+                                        .arg(QDir::toNativeSeparators(m_state.TargetDir)));
     RecordWrittenFiles(result.Written);
 }
 

@@ -78,7 +78,7 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                                     TCommandLineText::tr("DIR"));
     const QCommandLineOption size(
         QStringLiteral("size"),
-        TCommandLineText::tr("Размер списка в Мб; десятичный знак \".\" или \",\"."),
+        TCommandLineText::tr("Размер списка в МБ, больше нуля; десятичный знак \".\" или \",\"."),
         TCommandLineText::tr("MB"));
     const QCommandLineOption ext(
         QStringLiteral("ext"),

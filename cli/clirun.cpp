@@ -19,6 +19,7 @@
 #include "core/settings/storedsettings.h"
 #include "core/startup.h"
 #include "core/writing/devicefit.h"
+#include "core/writing/playlistwords.h"
 #include "core/writing/writer.h"
 
 #include <QCoreApplication>
@@ -118,11 +119,17 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     plan.HistoryFile = RunHistoryFilePath(settingsFile);
 
     plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
+    // The parser's own words are the window's message in another language: said here in one.
+    double limit = 0.0;
     try {
-        ParseMB(plan.SizeText);
-    } catch (const EAppError &error) {
-        throw TBadInput{TCommandLineText::tr("неверный размер: %1").arg(error.Message())};
+        limit = ParseMB(plan.SizeText);
+    } catch (const EAppError &) {
+        limit = -1.0;
     }
+    if (!plan.FreeSpace && !(limit > 0.0))
+        throw TBadInput{TCommandLineText::tr("неверный размер: «%1» (нужно число мегабайт больше "
+                                             "нуля, например 700 или 4,7)")
+                            .arg(options.Size.value_or(s.NeedSize))};
 
     if (options.Extensions) {
         const std::optional<TExtensionRules> rules = ParseExtensionList(*options.Extensions);
@@ -315,8 +322,9 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     if (!drawOptions)
         throw EAppError(TCommandLineText::tr("Указана неверная конечная папка!"));
     if (drawOptions->LimitBytes)
-        PrintLine(streams.Err, TCommandLineText::tr("Свободно в конечной папке: %1 байт")
-                                   .arg(*drawOptions->LimitBytes));
+        PrintLine(streams.Err,
+                  TCommandLineText::tr("Свободно в конечной папке: %1 МБ")
+                      .arg(FormatMB(static_cast<double>(*drawOptions->LimitBytes) / 1e6)));
     const std::unique_ptr<TDrawJob> draw = MakeDrawJob(*fullList, drawPlan, *drawOptions);
     RunHere(*draw, DrawOperationText(), progressLine);
     const TDrawJobResult &drawn = draw->Result();
@@ -331,7 +339,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         for (int at = 0; at < copyList.Count(); ++at)
             PrintPathLine(streams.Out, copyList.Path(at));
         PrintLine(streams.Err,
-                  TCommandLineText::tr("Выбрано файлов: %1 (%2 Мб)")
+                  TCommandLineText::tr("Выбрано файлов: %1 (%2 МБ)")
                       .arg(copyList.Count())
                       .arg(FormatMB(static_cast<double>(copyList.TotalBytes()) / 1e6)));
         return ExitDone;
@@ -343,11 +351,12 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         const TPlaylistResult &written = job->Result().Written;
         if (job->Result().Cancelled || StopSignal() != 0)
             return Interrupted(streams, nullptr);
-        // A playlist run ends in the same word as a copy.
-        PrintLine(streams.Err, QCoreApplication::translate("Writing", "Готово"));
+        // A playlist run ends in the window's words: where it went and how many files it holds.
+        PrintLine(streams.Err,
+                  PlaylistClosingMessage(
+                      plan.Playlist, copyList.Count() - static_cast<int>(written.NotWritten.size()),
+                      PlaylistNotWrittenNote(written)));
         const bool recorded = RecordWrittenFiles(plan, copyList.Paths(), streams);
-        if (!written.NotWritten.isEmpty())
-            PrintLine(streams.Err, PlaylistNotWrittenNote(written));
         return recorded && written.NotWritten.isEmpty() ? ExitDone : ExitFailed;
     }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
@@ -262,6 +263,11 @@ void TestCli::playlist() {
     QCOMPARE(run.Status, 0);
     QCOMPARE(QString::fromUtf8(Content(playlist)),
              dry.Out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    // Said as the window says it: where the playlist went and how many files it holds.
+    QVERIFY2(run.Err.contains(QStringLiteral("Готово\n\nПлейлист записан: %1 (файлов: %2)")
+                                  .arg(QDir::toNativeSeparators(playlist))
+                                  .arg(dry.Out.size())),
+             qPrintable(run.Err));
     QVERIFY(FilesBelow(Path(QStringLiteral("out"))).isEmpty());
 
     // A playlist that exists is never replaced.
@@ -278,6 +284,10 @@ void TestCli::badInput_data() {
         << QStringList{QStringLiteral("--source"), src, QStringLiteral("--size")};
     QTest::newRow("size not a number") << QStringList{
         QStringLiteral("--source"), src, QStringLiteral("--size"), QStringLiteral("12MB")};
+    QTest::newRow("size zero") << QStringList{QStringLiteral("--source"), src,
+                                              QStringLiteral("--size"), QStringLiteral("0")};
+    QTest::newRow("size negative") << QStringList{QStringLiteral("--source"), src,
+                                                  QStringLiteral("--size"), QStringLiteral("-5")};
     QTest::newRow("source missing")
         << QStringList{QStringLiteral("--source"), QStringLiteral("nowhere")};
     QTest::newRow("target missing") << QStringList{
@@ -321,6 +331,8 @@ void TestCli::badInput() {
     const QStringList reason = run.Err.trimmed().split(u'\n');
     QVERIFY2(!reason.isEmpty() && reason.size() <= 2, qPrintable(run.Err));
     QVERIFY(!run.Err.startsWith(QStringLiteral("seed:")));
+    // One language a message: no words of the parser's own in English.
+    QVERIFY2(!run.Err.contains(QStringLiteral("is not a valid")), qPrintable(run.Err));
     QVERIFY(FilesBelow(Path(QStringLiteral("out"))).isEmpty());
 }
 
@@ -378,9 +390,12 @@ void TestCli::fillTheDevice() {
                           QStringLiteral("--fill"), QStringLiteral("--device-playlist"),
                           QStringLiteral("--no-number"), QStringLiteral("--quiet")});
     QCOMPARE(run.Status, 0);
-    QVERIFY2(run.Err.contains(QStringLiteral("Свободно в конечной папке: 131072 байт")),
+    // 131,072 bytes, in megabytes like every size it prints.
+    QVERIFY2(run.Err.contains(
+                 QRegularExpression(QStringLiteral("Свободно в конечной папке: 0[.,]13 МБ\n"))),
              qPrintable(run.Err));
-    QVERIFY2(run.Err.trimmed().endsWith(QStringLiteral("Готово")), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains(QStringLiteral("Готово\n\nСкопировано файлов: ")),
+             qPrintable(run.Err));
     const QStringList lines =
         QString::fromUtf8(Content(fs.FilePath(QStringLiteral("playlist.m3u8"))))
             .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

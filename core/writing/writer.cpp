@@ -207,6 +207,8 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         case TFileCopyResult::Copied:
             ++result.Copied;
             result.CopiedBytes += copyList.Bytes(row - 1);
+            if (target != CopyTargetPath(targetDir, source, row, rowCount, numbered))
+                ++result.Renamed;
             names.Take(target);
             playlist << TTargetNames::NameOf(target);
             result.Written << source;
@@ -237,19 +239,22 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         }
         result.SyncFailure = flush->Failure();
     }
+    if (const std::optional<TFreeSpace> free = FreeSpaceOf(targetDir))
+        result.FreeBytes = free->FreeBytes;
     progress(ProgressStop(), QString(), 0, 0, 0);
     return result;
 }
 
 QString CopyClosingMessage(const TCopyRunResult &result) {
-    QString message = QCoreApplication::translate("Writing", "Готово");
-    if (result.Skipped == 0 && result.Failed == 0 && result.SyncFailure.isEmpty() &&
-        result.PlaylistFailure.isEmpty())
-        return message;
-    QStringList lines{message, QString()};
-    if (result.Copied != 0)
-        lines
-            << QCoreApplication::translate("Writing", "Скопировано файлов: %1").arg(result.Copied);
+    const auto megabytes = [](qint64 bytes) { return FormatMB(static_cast<double>(bytes) / 1e6); };
+    QStringList lines{QCoreApplication::translate("Writing", "Готово"), QString()};
+    lines << QCoreApplication::translate("Writing", "Скопировано файлов: %1 (%2 МБ)")
+                 .arg(result.Copied)
+                 .arg(megabytes(result.CopiedBytes));
+    if (result.Renamed != 0)
+        lines << QCoreApplication::translate(
+                     "Writing", "Из них с именем, изменённым для файловой системы устройства: %1")
+                     .arg(result.Renamed);
     if (result.Skipped != 0)
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
@@ -265,6 +270,9 @@ QString CopyClosingMessage(const TCopyRunResult &result) {
                      .arg(result.PlaylistFailure);
     if (!result.SyncFailure.isEmpty())
         lines << result.SyncFailure;
+    if (result.FreeBytes)
+        lines << QCoreApplication::translate("Writing", "Свободно в конечной папке: %1 МБ")
+                     .arg(megabytes(*result.FreeBytes));
     return lines.join(u'\n');
 }
 

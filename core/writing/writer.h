@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class TDeviceFlush;
 
@@ -41,6 +42,7 @@ struct TCopyRunResult {
     bool Cancelled = false;
     int Copied = 0;
     qint64 CopiedBytes = 0; // the sizes of the files copied
+    int Renamed = 0;        // copied under a name changed to suit the target's file system
     int Skipped = 0;        // a file of that name was already in the target folder
     int Failed = 0;
     QStringList FailureLines; // "<source>: <reason>", the first ones only
@@ -49,6 +51,8 @@ struct TCopyRunResult {
     QString PlaylistFailure;  // the error's text when it could not be written
     // The source paths of the files copied, in list order.
     QStringList Written;
+    // The target's free space once the run is over, where it could be read.
+    std::optional<qint64> FreeBytes;
     // After a cancel: the flush of the files copied, which goes on by itself. The device must
     // stay plugged in until it has ended; its failure is still to be told.
     std::shared_ptr<TDeviceFlush> FlushGoingOn;
@@ -75,8 +79,9 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
 QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalBytes,
                           const QString &name, double secondsLeft);
 
-// The message that ends a copy run that was not cancelled: "Готово" alone when every copy was
-// made; otherwise the counts and the reasons of the failures below it.
+// The message that ends a copy run that was not cancelled: "Готово", and below it the run in
+// numbers: the files and megabytes copied, the names changed for the device, the files passed
+// over and those that failed (with the first reasons), and the free space left.
 QString CopyClosingMessage(const TCopyRunResult &result);
 
 // The message that ends a cancelled copy run: what it did before the cancel and, while the
