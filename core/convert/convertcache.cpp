@@ -36,12 +36,14 @@ bool IsEntryName(const char *name) {
     return true;
 }
 
-// Marks a file as used now. The time is taken here rather than by the file system, whose clock
-// moves in steps of milliseconds: two files used one after the other keep their order.
+// Marks a file as used now, in its access time: the modification time stays that of the
+// conversion, which the copies on a device keep. The time is taken here rather than by the file
+// system, whose clock moves in steps of milliseconds: two files used one after the other keep
+// their order.
 void MarkUsed(const QString &path) {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const struct timespec times[2] = {now, now};
+    const struct timespec times[2] = {now, {0, UTIME_OMIT}};
     (void)::utimensat(AT_FDCWD, ToNativeName(path).constData(), times, 0);
 }
 
@@ -62,7 +64,7 @@ std::vector<TEntry> EntriesOf(const QString &folder) {
             continue;
         struct stat st {};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            entries.push_back({QByteArray(entry->d_name), qint64(st.st_size), st.st_mtim});
+            entries.push_back({QByteArray(entry->d_name), qint64(st.st_size), st.st_atim});
     }
     ::closedir(stream);
     return entries;

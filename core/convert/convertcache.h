@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/convert/audioconvert.h"
+#include "core/convert/convertoptions.h"
 #include "core/convert/convertrule.h"
 #include "core/platform/ioresult.h"
 
@@ -15,8 +16,6 @@
 
 // $XDG_CACHE_HOME/<application id>/converted (~/.cache when the variable is not set).
 QString DefaultConvertCacheFolder();
-// 5 GB.
-constexpr qint64 DefaultConvertCacheLimit = qint64(5) * 1024 * 1024 * 1024;
 
 // A source as a converted file of the cache.
 struct TCachedConversion {

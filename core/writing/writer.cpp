@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/writing/writer.h"
 
+#include "core/convert/convertahead.h"
 #include "core/lists/formatmb.h"
 #include "core/platform/errors.h"
 #include "core/platform/filecopy.h"
@@ -175,6 +176,8 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     std::optional<TClock::time_point> wordsShown;
     // The device writes while the copy goes on, not only at the flush.
     TWriteBehind writeBehind;
+    // The files to convert are converted a few files ahead of the copy.
+    const std::unique_ptr<TConvertAhead> convert = StartConversions(copyList, options.Convert);
     const auto step = [&](qint64 done, const QString &source) {
         // The words change with every file but are drawn at most as often as a copy reports
         // from inside a file: drawing them for each of many small files would cost more than
@@ -187,9 +190,11 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 elapsed >= SecondsBeforeTimeLeft && done > 0 && totalBytes > done
                     ? elapsed * static_cast<double>(totalBytes - done) / static_cast<double>(done)
                     : -1.0;
-            words(CopyProgressWords(file, files, done, totalBytes, QDir::toNativeSeparators(source),
-                                    left),
-                  false);
+            QString text = CopyProgressWords(file, files, done, totalBytes,
+                                             QDir::toNativeSeparators(source), left);
+            if (convert)
+                text += u'\n' + ConvertedWords(convert->ConvertedCount());
+            words(text, false);
         }
         return progress(ProgressStart(), operationText, 0, CopyGaugeMax,
                         CopyGaugePosition(done, totalBytes));
@@ -201,7 +206,24 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             result.Cancelled = true;
             return result;
         }
-        const QString target = names.PathOf(source, row, rowCount, numbered);
+        const TPreparedSource prepared =
+            convert ? convert->Take(row - 1, [&] { return !step(doneBytes, source); })
+                    : TPreparedSource{TPreparedSource::AsIs, source, {}, 0, {}, false};
+        if (prepared.Kind == TPreparedSource::Cancelled) {
+            result.Cancelled = true;
+            return result;
+        }
+        if (prepared.Kind == TPreparedSource::Failed) {
+            doneBytes += copyList.Bytes(row - 1);
+            if (++result.Failed <= MaxFailureLines)
+                result.FailureLines << source + QStringLiteral(": ") + prepared.Reason;
+            continue;
+        }
+        const QString target =
+            names.PathOf(prepared.Kind == TPreparedSource::Converted
+                             ? ConvertedFileName(source, options.Convert.Rule.Target)
+                             : source,
+                         row, rowCount, numbered);
         auto lastStep = TClock::now();
         const auto copyProgress = [&](qint64 copied) {
             if (TClock::now() - lastStep < CopyStepEvery)
@@ -212,9 +234,9 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         };
         // A name taken in another letter case is passed over before any data moves.
         const TFileCopyResult copy =
-            names.IsTaken(target)
-                ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
-                : CopyFileNoReplace(source, target, TFileCopyMethods(), copyProgress, &writeBehind);
+            names.IsTaken(target) ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
+                                  : CopyFileNoReplace(prepared.Path, target, TFileCopyMethods(),
+                                                      copyProgress, &writeBehind);
         doneBytes += copyList.Bytes(row - 1);
         switch (copy.outcome) {
         case TFileCopyResult::Copied:
@@ -226,7 +248,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         case TFileCopyResult::TargetExists:
             ++result.Skipped;
             // That very file, put there before, still plays in the list's order.
-            if (options.DevicePlaylist && LooksLikeCopyOf(target, source))
+            if (options.DevicePlaylist && LooksLikeCopyOf(target, prepared.Path))
                 playlist << TTargetNames::NameOf(target);
             break;
         case TFileCopyResult::Failed:
@@ -238,6 +260,8 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             return result;
         }
     }
+    if (convert)
+        convert->Finish();
     if (options.DevicePlaylist && !playlist.isEmpty()) {
         try {
             result.Playlist = WriteDevicePlaylist(targetDir, playlist, names.Taken());
