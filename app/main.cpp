@@ -13,13 +13,16 @@
 #include "core/lists/formatmb.h"
 #include "core/lists/stringgrid.h"
 #include "core/platform/errors.h"
+#include "core/run/runjobs.h"
 #include "core/settings/profile.h"
 #include "core/settings/storedsettings.h"
+#include "core/writing/deviceflush.h"
 #include "ui_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFocusEvent>
@@ -31,6 +34,7 @@
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -103,6 +107,27 @@ TForm1::TForm1(const QString &settingsFile, QWidget *parent)
 
 TForm1::~TForm1() {
     Guarded([this] { FormDestroy(); });
+    // The last word on the copies: a flush still going on ends before the program does.
+    for (const std::shared_ptr<TDeviceFlush> &flush : RunningFlushes())
+        flush->Wait();
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    if (!m_flushGoingOn || m_flushGoingOn->Finished()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // Closed while data still goes to the device: the window waits for it in the progress
+    // window, tells how it ended, and then closes; a cancel of the wait keeps it open.
+    event->ignore();
+    if (Busy())
+        return;
+    RunJob(MakeFlushWaitJob(m_flushGoingOn), FlushOperationText(), [this](TJob &job) {
+        if (!static_cast<TFlushWaitJob &>(job).Result())
+            return;
+        CheckFlushGoingOn();
+        QTimer::singleShot(0, this, &TForm1::close);
+    });
 }
 
 void TForm1::SetDialogs(std::unique_ptr<TDialogs> dialogs) {

@@ -17,7 +17,10 @@ namespace Ui {
 class TForm1;
 }
 
+class QCloseEvent;
 class QKeyEvent;
+class QTimer;
+class TDeviceFlush;
 class QTableView;
 class TFShowMyProgress;
 class TJob;
@@ -183,12 +186,17 @@ public:
     void ListExtSelectCell(int column, int row, bool &canSelect);
     void ListExtSetEditText(int column, int row, const QString &value);
 
+    // The flush that a cancelled copy left going on, until the window has told how it ended.
+    bool FlushGoingOn() const { return m_flushGoingOn != nullptr; }
+
 Q_SIGNALS:
     // A long operation has ended and the window shows its outcome.
     void OperationEnded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A flush still going on is waited for (with the progress window) before the window closes.
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -214,6 +222,9 @@ private:
     void DrawEnded(TJob &job);
     void CopyEnded(TJob &job);
     void PlaylistEnded(TJob &job, const QString &fileName);
+    // Keeps an eye on a flush that goes on after a cancel, and tells how it ended.
+    void WatchFlush(std::shared_ptr<TDeviceFlush> flush);
+    void CheckFlushGoingOn();
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ShowFillBar();
     // Widens a file table's number column to its largest number and the other columns to
@@ -242,6 +253,8 @@ private:
     QString m_typedNeedSize; // the size typed, while the field shows the free space
     // Sets the expand buttons of the folders that restoring the unmarked folders loaded.
     std::unique_ptr<TSubFolderProbes> m_subFolderProbes;
+    std::shared_ptr<TDeviceFlush> m_flushGoingOn;
+    QTimer *m_flushWatch = nullptr; // owned by the window
     // The unmarked folders of the settings read last, while they wait to go on the tree.
     std::unique_ptr<TPendingUnmarkedFolders> m_marksToRestore;
 };

@@ -13,6 +13,7 @@
 #include "core/run/runjobs.h"
 #include "core/settings/runhistory.h"
 #include "core/writing/devicefit.h"
+#include "core/writing/deviceflush.h"
 #include "core/writing/writer.h"
 #include "ui_main.h"
 
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -209,11 +212,40 @@ void TForm1::PlaylistEnded(TJob &job, const QString &fileName) {
 
 void TForm1::CopyEnded(TJob &job) {
     const TCopyRunResult &result = static_cast<TCopyJob &>(job).Result();
-    if (result.Cancelled)
-        return; // a cancelled run says nothing
+    if (result.Cancelled) {
+        // What was copied before the cancel stays: the user learns what it was, and the fresh
+        // picks know it.
+        Dialogs().ShowMessage(this, CopyCancelledMessage(result));
+        RecordWrittenFiles(result.Written);
+        WatchFlush(result.FlushGoingOn);
+        return;
+    }
     if (Dialogs().ShowMessageWithAction(this, CopyClosingMessage(result), OpenFolderText()))
         QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.TargetDir));
     RecordWrittenFiles(result.Written);
+}
+
+void TForm1::WatchFlush(std::shared_ptr<TDeviceFlush> flush) {
+    if (!flush || flush == m_flushGoingOn)
+        return;
+    m_flushGoingOn = std::move(flush);
+    if (!m_flushWatch) {
+        m_flushWatch = new QTimer(this);
+        m_flushWatch->setInterval(std::chrono::milliseconds(200));
+        connect(m_flushWatch, &QTimer::timeout, this, &TForm1::CheckFlushGoingOn);
+    }
+    m_flushWatch->start();
+}
+
+void TForm1::CheckFlushGoingOn() {
+    // Told between operations only: a copy that runs waits for the flush itself.
+    if (!m_flushGoingOn || !m_flushGoingOn->Finished() || Busy())
+        return;
+    m_flushWatch->stop();
+    const QString failure = std::exchange(m_flushGoingOn, nullptr)->Failure();
+    Dialogs().ShowMessage(
+        this, failure.isEmpty() ? tr("Данные записаны на устройство: теперь его можно отключить.")
+                                : tr("Не удалось записать данные на устройство:\n%1").arg(failure));
 }
 
 bool TForm1::TargetFolderReady() {

@@ -50,6 +50,11 @@ void TForm1::SetupSourceTree() {
         tree, &TCustomSelectableTree::Expanding, this,
         [this](TSelectableNode *node) { Guarded([this, node] { STExpanding(node); }); },
         Qt::DirectConnection);
+    // The user's change of a mark wins over the stored marks still waiting to be put on the
+    // tree: they go on first.
+    connect(
+        tree, &TCustomSelectableTree::MarksAboutToChange, this,
+        [this] { Guarded([this] { FinishRestoringMarks(); }); }, Qt::DirectConnection);
 }
 
 void TForm1::BuildSourceTree() {

@@ -267,6 +267,8 @@ QString InterruptedReport(const TCopyRunResult *copy) {
             lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                          .arg(copy->Failed)
                   << copy->FailureLines;
+        if (const QString note = FlushGoingOnNote(*copy); !note.isEmpty())
+            lines << note;
     } else {
         lines << TCommandLineText::tr("Ничего не записано.");
     }
@@ -366,8 +368,11 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         MakeCopyJob(copyList, plan.Target, plan.Numbered, copyOptions);
     RunHere(*copy, CopyOperationText(), progressLine);
     const TCopyRunResult &result = copy->Result();
-    if (result.Cancelled)
+    if (result.Cancelled) {
+        // What was copied is on the device all the same: the fresh picks know it.
+        RecordWrittenFiles(plan, result.Written, streams);
         return Interrupted(streams, &result);
+    }
     PrintLine(streams.Err, CopyClosingMessage(result));
     const bool recorded = RecordWrittenFiles(plan, result.Written, streams);
     const bool whole = result.Failed == 0 && result.SyncFailure.isEmpty() &&

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class TDeviceFlush;
+
 // The operation text of a copy run in the progress protocol.
 QString CopyOperationText();
 
@@ -39,7 +43,8 @@ struct TCopyOptions {
 struct TCopyRunResult {
     bool Cancelled = false;
     int Copied = 0;
-    int Skipped = 0; // a file of that name was already in the target folder
+    qint64 CopiedBytes = 0; // the sizes of the files copied
+    int Skipped = 0;        // a file of that name was already in the target folder
     int Failed = 0;
     QStringList FailureLines; // "<source>: <reason>", the first ones only
     QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
@@ -47,6 +52,9 @@ struct TCopyRunResult {
     QString PlaylistFailure;  // the error's text when it could not be written
     // The source paths of the files copied, in list order.
     QStringList Written;
+    // After a cancel: the flush of the files copied, which goes on by itself. The device must
+    // stay plugged in until it has ended; its failure is still to be told.
+    std::shared_ptr<TDeviceFlush> FlushGoingOn;
 };
 
 // The most failures that the closing message names one by one.
@@ -73,6 +81,12 @@ QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalByt
 // The message that ends a copy run that was not cancelled: "Готово" alone when every copy was
 // made; otherwise the counts and the reasons of the failures below it.
 QString CopyClosingMessage(const TCopyRunResult &result);
+
+// The message that ends a cancelled copy run: what it did before the cancel and, while the
+// flush of those files goes on, that the device must stay plugged in.
+QString CopyCancelledMessage(const TCopyRunResult &result);
+// That line alone; empty when no flush goes on.
+QString FlushGoingOnNote(const TCopyRunResult &result);
 
 // What a playlist run left out.
 struct TPlaylistResult {
