@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/clirun.h"
 
+#include "core/convert/convertrule.h"
 #include "core/jobs/job.h"
 #include "core/lists/draworder.h"
 #include "core/lists/foldermarks.h"
@@ -72,9 +73,27 @@ struct TRunPlan {
     bool Fill = false;
     bool FreeSpace = false;
     bool DevicePlaylist = false;
+    TConvertOptions Convert;
     TDrawOrderOptions Draw;
     QString HistoryFile; // the window's too when the settings file is the same
 };
+
+// The conversion that --convert and --convert-when ask for (both checked when parsed): a format
+// alone converts the lossless files, a rule alone converts into Opus 128 kbit/s.
+TConvertOptions ConvertOptionsOf(const TCliOptions &options) {
+    TConvertOptions convert;
+    TConvertRule &rule = convert.Rule;
+    if (options.Convert) {
+        const std::optional<TConvertTarget> target = ParseConvertTarget(*options.Convert);
+        if (!target)
+            return convert; // "none"
+        rule.Target = *target;
+        rule.When = TConvertWhen::Lossless;
+    }
+    if (options.ConvertWhen)
+        (void)ParseConvertWhen(*options.ConvertWhen, rule);
+    return convert;
+}
 
 TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringList &warnings) {
     QString settingsFile = programDir + u'/' + SettingsFileName();
@@ -113,6 +132,7 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     // A size given on the command line is the limit, whatever the settings file says.
     plan.FreeSpace = options.FreeSpace || (s.CheckFreeSpace && !options.Size);
     plan.DevicePlaylist = options.DevicePlaylist || s.CheckDevicePlaylist;
+    plan.Convert = ConvertOptionsOf(options);
     plan.Draw.Fresh = options.Fresh.value_or(s.CheckFresh);
     plan.Draw.FreshRuns = options.FreshRuns.value_or(s.FreshRuns);
     plan.Draw.Balance = options.Balance.value_or(s.CheckBalance);
@@ -362,6 +382,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
 
     TCopyOptions copyOptions;
     copyOptions.DevicePlaylist = plan.DevicePlaylist;
+    copyOptions.Convert = plan.Convert;
     const std::unique_ptr<TCopyJob> copy =
         MakeCopyJob(copyList, plan.Target, plan.Numbered, copyOptions);
     RunHere(*copy, CopyOperationText(), progressLine);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/writing/writer.h"
 
+#include "core/convert/convertahead.h"
 #include "core/lists/formatmb.h"
 #include "core/platform/errors.h"
 #include "core/platform/filecopy.h"
@@ -146,6 +147,8 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     std::optional<TClock::time_point> wordsShown;
     // The device writes while the copy goes on, not only at the flush.
     TWriteBehind writeBehind;
+    // The files to convert are converted a few files ahead of the copy.
+    const std::unique_ptr<TConvertAhead> convert = StartConversions(copyList, options.Convert);
     const auto writePlaylist = [&] {
         if (!options.DevicePlaylist || playlist.isEmpty())
             return;
@@ -176,9 +179,11 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 elapsed >= SecondsBeforeTimeLeft && done > 0 && totalBytes > done
                     ? elapsed * static_cast<double>(totalBytes - done) / static_cast<double>(done)
                     : -1.0;
-            words(CopyProgressWords(file, files, done, totalBytes, QDir::toNativeSeparators(source),
-                                    left),
-                  false);
+            QString text = CopyProgressWords(file, files, done, totalBytes,
+                                             QDir::toNativeSeparators(source), left);
+            if (convert)
+                text += u'\n' + ConvertedWords(convert->ConvertedCount());
+            words(text, false);
         }
         return progress(ProgressStart(), operationText, 0, CopyGaugeMax,
                         CopyGaugePosition(done, totalBytes));
@@ -188,7 +193,22 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         ++file;
         if (!step(doneBytes, source))
             return cancelled();
-        const QString target = names.PathOf(source, row, rowCount, numbered);
+        const TPreparedSource prepared =
+            convert ? convert->Take(row - 1, [&] { return !step(doneBytes, source); })
+                    : TPreparedSource{TPreparedSource::AsIs, source, {}, 0, {}, false};
+        if (prepared.Kind == TPreparedSource::Cancelled)
+            return cancelled();
+        if (prepared.Kind == TPreparedSource::Failed) {
+            doneBytes += copyList.Bytes(row - 1);
+            if (++result.Failed <= MaxFailureLines)
+                result.FailureLines << source + QStringLiteral(": ") + prepared.Reason;
+            continue;
+        }
+        const QString target =
+            names.PathOf(prepared.Kind == TPreparedSource::Converted
+                             ? ConvertedFileName(source, options.Convert.Rule.Target)
+                             : source,
+                         row, rowCount, numbered);
         auto lastStep = TClock::now();
         const auto copyProgress = [&](qint64 copied) {
             if (TClock::now() - lastStep < CopyStepEvery)
@@ -199,15 +219,23 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         };
         // A name taken in another letter case is passed over before any data moves.
         const TFileCopyResult copy =
-            names.IsTaken(target)
-                ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
-                : CopyFileNoReplace(source, target, TFileCopyMethods(), copyProgress, &writeBehind);
+            names.IsTaken(target) ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
+                                  : CopyFileNoReplace(prepared.Path, target, TFileCopyMethods(),
+                                                      copyProgress, &writeBehind);
         doneBytes += copyList.Bytes(row - 1);
         switch (copy.outcome) {
         case TFileCopyResult::Copied:
             ++result.Copied;
-            result.CopiedBytes += copyList.Bytes(row - 1);
-            if (target != CopyTargetPath(targetDir, source, row, rowCount, numbered))
+            result.CopiedBytes += prepared.Kind == TPreparedSource::Converted
+                                      ? prepared.Bytes
+                                      : copyList.Bytes(row - 1);
+            // A converted file's new extension is no change of its name for the device.
+            if (target !=
+                CopyTargetPath(targetDir,
+                               prepared.Kind == TPreparedSource::Converted
+                                   ? ConvertedFileName(source, options.Convert.Rule.Target)
+                                   : source,
+                               row, rowCount, numbered))
                 ++result.Renamed;
             names.Take(target);
             playlist << TTargetNames::NameOf(target);
@@ -216,7 +244,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         case TFileCopyResult::TargetExists:
             ++result.Skipped;
             // That very file, put there before, still plays in the list's order.
-            if (options.DevicePlaylist && LooksLikeCopyOf(target, source))
+            if (options.DevicePlaylist && LooksLikeCopyOf(target, prepared.Path))
                 playlist << TTargetNames::NameOf(target);
             break;
         case TFileCopyResult::Failed:
@@ -227,6 +255,8 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             return cancelled();
         }
     }
+    if (convert)
+        convert->Finish();
     writePlaylist();
     // "Готово" promises that the copies are on the device, which may be unplugged right after:
     // the flush is shown before the window goes. A cancel leaves it going on.

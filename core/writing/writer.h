@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/convert/convertoptions.h"
 #include "core/lists/filelist.h"
 #include "core/lists/progress.h"
 
@@ -35,6 +36,8 @@ QString CopyTargetPath(const QString &targetDir, const QString &source, int row,
 struct TCopyOptions {
     // Ends the run with a playlist of its files in the target folder.
     bool DevicePlaylist = false;
+    // The files the rule names are converted on the way, under their new extension.
+    TConvertOptions Convert;
 };
 
 // What one copy run did.
