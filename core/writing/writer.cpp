@@ -201,7 +201,12 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             result.Cancelled = true;
             return result;
         }
-        const QString target = names.PathOf(source, row, rowCount, numbered);
+        // A count of NumberWidth digits pads every number to them.
+        const QString target =
+            options.NumberWidth > 0
+                ? names.PathOf(source, options.FirstNumber + row - 1,
+                               static_cast<int>(std::pow(10, options.NumberWidth - 1)), numbered)
+                : names.PathOf(source, options.FirstNumber + row - 1, rowCount, numbered);
         auto lastStep = TClock::now();
         const auto copyProgress = [&](qint64 copied) {
             if (TClock::now() - lastStep < CopyStepEvery)
@@ -222,6 +227,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             names.Take(target);
             playlist << TTargetNames::NameOf(target);
             result.Written << source;
+            result.WrittenTargets << target;
             break;
         case TFileCopyResult::TargetExists:
             ++result.Skipped;

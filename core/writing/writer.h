@@ -30,6 +30,10 @@ QString CopyTargetPath(const QString &targetDir, const QString &source, int row,
 struct TCopyOptions {
     // Ends the run with a playlist of its files in the target folder.
     bool DevicePlaylist = false;
+    // The number of the list's first file and the digits of every number (0: as many as the
+    // list's count has), for a run whose numbers follow those already on a device.
+    int FirstNumber = 1;
+    int NumberWidth = 0;
 };
 
 // What one copy run did.
@@ -42,8 +46,9 @@ struct TCopyRunResult {
     QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
     QString Playlist;         // the name of the playlist written into the target folder
     QString PlaylistFailure;  // the error's text when it could not be written
-    // The source paths of the files copied, in list order.
+    // The source paths of the files copied, in list order, and the paths of their copies.
     QStringList Written;
+    QStringList WrittenTargets;
 };
 
 // The most failures that the closing message names one by one.
