@@ -204,11 +204,16 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 result.FailureLines << source + QStringLiteral(": ") + prepared.Reason;
             continue;
         }
-        const QString target =
-            names.PathOf(prepared.Kind == TPreparedSource::Converted
-                             ? ConvertedFileName(source, options.Convert.Rule.Target)
-                             : source,
-                         row, rowCount, numbered);
+        const QString named = prepared.Kind == TPreparedSource::Converted
+                                  ? ConvertedFileName(source, options.Convert.Rule.Target)
+                                  : source;
+        // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth
+        // digits pads every number to them.
+        const int number = options.FirstNumber + row - 1;
+        const int widthOf = options.NumberWidth > 0
+                                ? static_cast<int>(std::pow(10, options.NumberWidth - 1))
+                                : rowCount;
+        const QString target = names.PathOf(named, number, widthOf, numbered);
         auto lastStep = TClock::now();
         const auto copyProgress = [&](qint64 copied) {
             if (TClock::now() - lastStep < CopyStepEvery)
@@ -230,16 +235,12 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                                       ? prepared.Bytes
                                       : copyList.Bytes(row - 1);
             // A converted file's new extension is no change of its name for the device.
-            if (target !=
-                CopyTargetPath(targetDir,
-                               prepared.Kind == TPreparedSource::Converted
-                                   ? ConvertedFileName(source, options.Convert.Rule.Target)
-                                   : source,
-                               row, rowCount, numbered))
+            if (target != CopyTargetPath(targetDir, named, number, widthOf, numbered))
                 ++result.Renamed;
             names.Take(target);
             playlist << TTargetNames::NameOf(target);
             result.Written << source;
+            result.WrittenTargets << target;
             break;
         case TFileCopyResult::TargetExists:
             ++result.Skipped;

@@ -38,6 +38,10 @@ struct TCopyOptions {
     bool DevicePlaylist = false;
     // The files the rule names are converted on the way, under their new extension.
     TConvertOptions Convert;
+    // The number of the list's first file and the digits of every number (0: as many as the
+    // list's count has), for a run whose numbers follow those already on a device.
+    int FirstNumber = 1;
+    int NumberWidth = 0;
 };
 
 // What one copy run did.
@@ -52,13 +56,14 @@ struct TCopyRunResult {
     QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
     QString Playlist;         // the name of the playlist written into the target folder
     QString PlaylistFailure;  // the error's text when it could not be written
-    // The source paths of the files copied, in list order.
+    // The source paths of the files copied, in list order, and the paths of their copies.
     QStringList Written;
     // The target's free space once the run is over, where it could be read.
     std::optional<qint64> FreeBytes;
     // After a cancel: the flush of the files copied, which goes on by itself. The device must
     // stay plugged in until it has ended; its failure is still to be told.
     std::shared_ptr<TDeviceFlush> FlushGoingOn;
+    QStringList WrittenTargets;
 };
 
 // The most failures that the closing message names one by one.
