@@ -9,7 +9,9 @@
 #include "app/folderdrop.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
+#include "app/selectiongroup.h"
 #include "app/showmyprogress.h"
+#include "app/tagcolumns.h"
 #include "core/jobs/job.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/glancesize.h"
@@ -19,6 +21,7 @@
 #include "core/settings/profile.h"
 #include "core/settings/storedsettings.h"
 #include "core/writing/deviceflush.h"
+#include "core/tags/tagfilter.h"
 #include "ui_main.h"
 
 #include <QApplication>
@@ -190,6 +193,28 @@ void TForm1::SetupTables() {
     ui->ListExt->setColumnWidth(0, 68);
     ui->ListExt->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->ListExt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    m_tagColumns = new TTagColumns(*this, {{ui->FileGrid, m_fileList}, {ui->CopyGrid, m_copyList}},
+                                   [this](std::unique_ptr<TJob> job, const QString &operationText,
+                                          std::function<void(TJob &)> done) {
+                                       RunJob(std::move(job), operationText, std::move(done));
+                                   });
+    m_selection = new TSelectionGroup(this);
+    ui->ToolsOptionsLayout->insertWidget(ui->ToolsOptionsLayout->indexOf(ui->GroupBoxDraw) + 1,
+                                         m_selection);
+    QWidget *before = ui->CheckBalance;
+    for (QWidget *field : m_selection->Fields())
+        QWidget::setTabOrder(std::exchange(before, field), field);
+    QWidget::setTabOrder(before, ui->ButSaveOptions);
+    // While a selection is set, the tags of new lists are read as for the tag columns, and the
+    // full list's totals say what passes.
+    m_tagColumns->SetAlsoWanted([this] { return m_selection->Filter().IsActive(); });
+    connect(m_selection, &TSelectionGroup::Changed, this, [this] {
+        Guarded([this] { ShowTotals(); });
+        m_tagColumns->ReadMissingTagsSoon();
+    });
+    connect(m_tagColumns, &TTagColumns::TagsRead, this,
+            [this] { Guarded([this] { ShowTotals(); }); });
 }
 
 void TForm1::FitTableColumns(QTableView *grid) {
@@ -356,7 +381,16 @@ void TForm1::ShowTotals(TPage page) {
     ui->LTotalSize->setToolTip(exact);
     ui->LTotalGlance->setToolTip(exact);
     const int files = list.FileCount();
-    ui->LFileCount->setText(tr("Файлов: %1").arg(files));
+    const TTagFilter selection = m_selection->Filter();
+    if (!copyList && selection.IsActive() && list.HasAllTags()) {
+        const TFilterTotals passing = CountPassingFiles(list.List(), list.Tags().get(), selection);
+        ui->LFileCount->setText(tr("Файлов: %1, в отборе: %2 (%3 МБ)")
+                                    .arg(files)
+                                    .arg(passing.Files)
+                                    .arg(FormatMB(static_cast<double>(passing.Bytes) / 1e6)));
+    } else {
+        ui->LFileCount->setText(tr("Файлов: %1").arg(files));
+    }
     ShowFillBar();
 }
 

@@ -25,6 +25,8 @@ class QTableView;
 class TFShowMyProgress;
 class TJob;
 class TSelectableNode;
+class TSelectionGroup;
+class TTagColumns;
 class TListExtEditing;
 class TStringGrid;
 class TFileListModel;
@@ -256,6 +258,8 @@ private:
     TFileListModel *m_fileList = nullptr;
     TFileListModel *m_copyList = nullptr;
     TStringGrid *m_listExt = nullptr;
+    TTagColumns *m_tagColumns = nullptr;         // owned by the window
+    TSelectionGroup *m_selection = nullptr;      // on the settings page
     TListExtEditing *m_listExtEditing = nullptr; // owned by the window
     QString m_homePageUrl;
     QString m_settingsFile;

@@ -3,7 +3,9 @@
 #include "app/main.h"
 
 #include "app/filelistmodel.h"
+#include "app/selectiongroup.h"
 #include "app/showmyprogress.h"
+#include "app/tagcolumns.h"
 #include "core/lists/draworder.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/randomlist.h"
@@ -119,6 +121,9 @@ void TForm1::ButTrelikClick() {
     plan.Target = m_state.TargetDir;
     plan.Order = DrawOrderOptionsOf(*ui);
     plan.HistoryFile = HistoryFilePath();
+    plan.Selection = m_selection->Filter();
+    plan.Tags = m_fileList->Tags();
+    plan.TagCacheFile = m_tagColumns->CacheFile();
     // With the free space as the limit, the destination's free space at this moment.
     const std::optional<TDrawOptions> options = DrawOptionsOf(plan);
     if (!options) {
@@ -135,6 +140,8 @@ void TForm1::ButTrelikClick() {
 
 void TForm1::DrawEnded(TJob &job) {
     TDrawJobResult result = static_cast<TDrawJob &>(job).TakeResult();
+    if (result.Tags != nullptr)
+        m_fileList->SetTags(result.Tags);
     m_copyList->SetList(std::move(result.Drawn));
     if (!result.Outcome.Finished)
         return; // cancelled: the files taken stay, "Записать!" stays disabled

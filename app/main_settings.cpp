@@ -8,6 +8,7 @@
 #include "app/exclusionfolders.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
+#include "app/selectiongroup.h"
 #include "app/tree/selectedtreeview.h"
 #include "core/lists/foldermarks.h"
 #include "core/lists/stringgrid.h"
@@ -123,6 +124,7 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.ExtAll = ui->ExtAll->isChecked();
     s.NeedSize = TypedNeedSize();
     s.FreshRuns = ui->FreshRuns->value();
+    s.Selection = m_selection->Filter();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -144,6 +146,7 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     SetRadioChecked(ui->ExtAll, s.ExtAll);
     SetTypedNeedSize(s.NeedSize);
     ui->FreshRuns->setValue(s.FreshRuns); // held within its range by the spin box
+    m_selection->SetFilter(s.Selection);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

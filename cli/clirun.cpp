@@ -19,6 +19,7 @@
 #include "core/settings/runhistory.h"
 #include "core/settings/storedsettings.h"
 #include "core/startup.h"
+#include "core/tags/tagcache.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/playlistwords.h"
 #include "core/writing/writer.h"
@@ -76,6 +77,7 @@ struct TRunPlan {
     TConvertOptions Convert;
     TDrawOrderOptions Draw;
     QString HistoryFile; // the window's too when the settings file is the same
+    TTagFilter Selection;
 };
 
 // The conversion that --convert and --convert-when ask for (both checked when parsed): a format
@@ -137,6 +139,13 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     plan.Draw.FreshRuns = options.FreshRuns.value_or(s.FreshRuns);
     plan.Draw.Balance = options.Balance.value_or(s.CheckBalance);
     plan.HistoryFile = RunHistoryFilePath(settingsFile);
+    plan.Selection = s.Selection;
+    plan.Selection.GenreContains = options.Genre.value_or(plan.Selection.GenreContains);
+    plan.Selection.GenreNotContains = options.NotGenre.value_or(plan.Selection.GenreNotContains);
+    plan.Selection.YearFrom = options.YearFrom.value_or(plan.Selection.YearFrom);
+    plan.Selection.YearTo = options.YearTo.value_or(plan.Selection.YearTo);
+    plan.Selection.MinLengthSeconds = options.MinLength.value_or(plan.Selection.MinLengthSeconds);
+    plan.Selection.MinRating = options.MinRating.value_or(plan.Selection.MinRating);
 
     plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
     // The parser's own words are the window's message in another language: said here in one.
@@ -338,6 +347,8 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     drawPlan.Target = plan.Target;
     drawPlan.Order = plan.Draw;
     drawPlan.HistoryFile = plan.HistoryFile;
+    drawPlan.Selection = plan.Selection;
+    drawPlan.TagCacheFile = DefaultTagCacheFile();
     const std::optional<TDrawOptions> drawOptions = DrawOptionsOf(drawPlan);
     if (!drawOptions)
         throw EAppError(TCommandLineText::tr("Указана неверная конечная папка!"));
