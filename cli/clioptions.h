@@ -29,8 +29,6 @@ struct TCliOptions {
     std::optional<bool> Balance;         // --balance / --no-balance
     std::optional<QString> Convert;      // --convert, checked: "opus:128", "none", ...
     std::optional<QString> ConvertWhen;  // --convert-when, checked: "lossless", "above:320", ...
-    bool DryRun = false;                 // --dry-run
-    bool Quiet = false;                  // --quiet
     // "Отбор": each given condition in place of the settings file's.
     std::optional<QString> Genre;    // --genre
     std::optional<QString> NotGenre; // --not-genre
