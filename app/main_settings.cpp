@@ -210,3 +210,18 @@ void TForm1::ButLoadOptionsClick() {
     BuildSourceTree();
     RestoreMarksLater(read ? std::move(read).Value() : TProfile());
 }
+
+void TForm1::ShowOptionInteractions() {
+    // A playlist written instead of the copy copies nothing: the options of the copy wait.
+    const bool playlistInstead = ui->CheckWinAmp->isChecked();
+    const QString reason =
+        tr("Не действует, пока выбран «%1»: файлы не копируются.").arg(ui->CheckWinAmp->text());
+    for (QCheckBox *box : {ui->CheckName, ui->CheckDevicePlaylist}) {
+        static const char *const OwnToolTip = "vedalirOwnToolTip";
+        if (!box->property(OwnToolTip).isValid())
+            box->setProperty(OwnToolTip, box->toolTip());
+        const QString own = box->property(OwnToolTip).toString();
+        box->setEnabled(!playlistInstead);
+        box->setToolTip(playlistInstead ? own + QStringLiteral("\n\n") + reason : own);
+    }
+}

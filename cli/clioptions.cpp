@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/clioptions.h"
 
+#include "core/convert/convertrule.h"
 #include "core/lists/folderscan.h"
 #include "core/startup.h"
 #include "core/tags/tagrecord.h"
@@ -79,7 +80,7 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                                     TCommandLineText::tr("DIR"));
     const QCommandLineOption size(
         QStringLiteral("size"),
-        TCommandLineText::tr("Размер списка в Мб; десятичный знак \".\" или \",\"."),
+        TCommandLineText::tr("Размер списка в МБ, больше нуля; десятичный знак \".\" или \",\"."),
         TCommandLineText::tr("MB"));
     const QCommandLineOption ext(
         QStringLiteral("ext"),
@@ -167,11 +168,25 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         TCommandLineText::tr("Только вывести выбранные файлы, ничего не копируя."));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    TCommandLineText::tr("Не показывать ход работы."));
+    const QCommandLineOption convert(
+        QStringLiteral("convert"),
+        TCommandLineText::tr(
+            "Перекодировать при копировании: opus:128, mp3:v2, aac:192 (или другое "
+            "качество) или none — не перекодировать."),
+        TCommandLineText::tr("FORMAT"));
+    const QCommandLineOption convertWhen(
+        QStringLiteral("convert-when"),
+        TCommandLineText::tr("Какие файлы перекодировать: lossless — без потерь (FLAC, WAV, ALAC, "
+                             "APE, WavPack), above:KBPS — с битрейтом выше KBPS кбит/с, "
+                             "unsupported — форматы, которых нет среди воспроизводимых "
+                             "устройством, always — все. С --convert без него: lossless."),
+        TCommandLineText::tr("WHEN"));
     AddSettingsOptions(parser);
     parser.addOptions({help,    version,   source,         target,   size,
                        ext,     exclude,   number,         noNumber, playlist,
                        fill,    freeSpace, devicePlaylist, seed,     fresh,
                        noFresh, balance,   noBalance,      dryRun,   quiet});
+    parser.addOptions({convert, convertWhen});
     parser.addOptions(
         {genre, notGenre, year, minLength, minRating, perArtist, balanceBy, preferRated});
 
@@ -249,6 +264,19 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         o.Balance = true;
     else if (parser.isSet(noBalance))
         o.Balance = false;
+    o.Convert = SingleValue(parser, convert.names().constFirst(), error);
+    if (o.Convert &&
+        o.Convert->trimmed().compare(QStringLiteral("none"), Qt::CaseInsensitive) != 0 &&
+        !ParseConvertTarget(*o.Convert) && error.isEmpty())
+        error = TCommandLineText::tr("неверное значение --convert: %1 (нужно opus:128, mp3:v2, "
+                                     "aac:192 или none)")
+                    .arg(*o.Convert);
+    o.ConvertWhen = SingleValue(parser, convertWhen.names().constFirst(), error);
+    if (TConvertRule rule;
+        o.ConvertWhen && !ParseConvertWhen(*o.ConvertWhen, rule) && error.isEmpty())
+        error = TCommandLineText::tr("неверное значение --convert-when: %1 (нужно lossless, "
+                                     "above:KBPS, unsupported или always)")
+                    .arg(*o.ConvertWhen);
     o.Genre = SingleValue(parser, genre.names().constFirst(), error);
     o.NotGenre = SingleValue(parser, notGenre.names().constFirst(), error);
     if (const std::optional<QString> text = SingleValue(parser, year.names().constFirst(), error)) {

@@ -27,6 +27,8 @@ struct TCliOptions {
     std::optional<bool> Fresh;           // --fresh N / --no-fresh
     std::optional<int> FreshRuns;        // N of --fresh, 1 to 99
     std::optional<bool> Balance;         // --balance / --no-balance
+    std::optional<QString> Convert;      // --convert, checked: "opus:128", "none", ...
+    std::optional<QString> ConvertWhen;  // --convert-when, checked: "lossless", "above:320", ...
     // "Отбор": each given condition in place of the settings file's.
     std::optional<QString> Genre;        // --genre
     std::optional<QString> NotGenre;     // --not-genre

@@ -85,3 +85,9 @@ std::unique_ptr<TPlaylistJob> MakePlaylistJob(TFileList copyList, const QString 
             return result;
         });
 }
+
+std::unique_ptr<TFlushWaitJob> MakeFlushWaitJob(std::shared_ptr<TDeviceFlush> flush) {
+    return std::make_unique<TFlushWaitJob>([flush = std::move(flush)](TJobContext &context) {
+        return WaitWithProgress(*flush, context.ProgressProtocol(), context.WordsProtocol());
+    });
+}

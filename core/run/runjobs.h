@@ -6,6 +6,7 @@
 #include "core/lists/foldermarks.h"
 #include "core/lists/folderscan.h"
 #include "core/run/runflow.h"
+#include "core/writing/deviceflush.h"
 #include "core/writing/writer.h"
 
 #include <QString>
@@ -51,3 +52,8 @@ struct TPlaylistJobResult {
 };
 using TPlaylistJob = TJobOf<TPlaylistJobResult>;
 std::unique_ptr<TPlaylistJob> MakePlaylistJob(TFileList copyList, const QString &fileName);
+
+// Waits for a flush that a cancelled copy left going on (before the window closes): true once
+// it has ended, false when the user cancelled the wait.
+using TFlushWaitJob = TJobOf<bool>;
+std::unique_ptr<TFlushWaitJob> MakeFlushWaitJob(std::shared_ptr<TDeviceFlush> flush);

@@ -1,322 +1,225 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/audiofixtures.h"
 
-#include <taglib/flacfile.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mp4file.h>
-#include <taglib/mp4tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/opusfile.h>
-#include <taglib/popularimeterframe.h>
-#include <taglib/tpropertymap.h>
-#include <taglib/vorbisfile.h>
-#include <taglib/wavfile.h>
-#include <taglib/xiphcomment.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
 
-#include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
-#include <QtEndian>
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
 
-#include <memory>
+#include <cmath>
+#include <numbers>
 
 namespace {
 
-void PutLE(QByteArray &out, quint64 value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.append(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-void PutBE(QByteArray &out, quint64 value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        out.append(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-// MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz, 417 bytes and 1152 samples each.
-QByteArray Mp3(int seconds) {
-    const int frames = seconds * 44100 / 1152 + 1;
-    QByteArray frame(417, '\0');
-    frame[0] = '\xff';
-    frame[1] = '\xfb';
-    frame[2] = '\x90';
-    frame[3] = '\x44';
-    return frame.repeated(frames);
-}
-
-QByteArray Flac(int seconds) {
-    constexpr quint64 Rate = 8000;
-    QByteArray out("fLaC");
-    out.append('\x80'); // the last metadata block, STREAMINFO
-    PutBE(out, 34, 3);
-    PutBE(out, 4096, 2);
-    PutBE(out, 4096, 2);
-    PutBE(out, 0, 3);
-    PutBE(out, 0, 3);
-    // 20 bits rate, 3 bits channels - 1, 5 bits bits per sample - 1, 36 bits samples.
-    const quint64 packed = (Rate << 44) | (0ULL << 41) | (15ULL << 36) | (Rate * seconds);
-    PutBE(out, packed, 8);
-    out.append(QByteArray(16, '\0'));
-    out.append(QByteArray(64, '\0'));
-    return out;
-}
-
-QByteArray Wav(int seconds) {
-    constexpr quint32 Rate = 8000;
-    const quint32 dataBytes = Rate * 2 * static_cast<quint32>(seconds);
-    QByteArray out("RIFF");
-    PutLE(out, 36 + dataBytes, 4);
-    out.append("WAVEfmt ");
-    PutLE(out, 16, 4);
-    PutLE(out, 1, 2); // PCM
-    PutLE(out, 1, 2); // mono
-    PutLE(out, Rate, 4);
-    PutLE(out, Rate * 2, 4);
-    PutLE(out, 2, 2);
-    PutLE(out, 16, 2);
-    out.append("data");
-    PutLE(out, dataBytes, 4);
-    out.append(QByteArray(static_cast<qsizetype>(dataBytes), '\0'));
-    return out;
-}
-
-quint32 OggCrc(const QByteArray &page) {
-    quint32 crc = 0;
-    for (const char byte : page) {
-        crc ^= static_cast<quint32>(static_cast<quint8>(byte)) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000U) != 0 ? (crc << 1) ^ 0x04c11db7U : crc << 1;
+struct TCleanup {
+    AVFormatContext *Output = nullptr;
+    AVCodecContext *Encoder = nullptr;
+    AVFrame *Frame = nullptr;
+    AVPacket *Packet = nullptr;
+    ~TCleanup() {
+        av_packet_free(&Packet);
+        av_frame_free(&Frame);
+        avcodec_free_context(&Encoder);
+        if (Output && Output->pb)
+            avio_closep(&Output->pb);
+        avformat_free_context(Output);
     }
-    return crc;
-}
+};
 
-// One Ogg page that holds whole packets.
-QByteArray OggPage(const QList<QByteArray> &packets, int flags, quint64 granule, quint32 sequence) {
-    QByteArray segments;
-    QByteArray body;
-    for (const QByteArray &packet : packets) {
-        qsizetype left = packet.size();
-        while (left >= 255) {
-            segments.append('\xff');
-            left -= 255;
-        }
-        segments.append(static_cast<char>(left));
-        body.append(packet);
+bool Drain(TCleanup &c, AVStream *stream) {
+    for (;;) {
+        const int error = avcodec_receive_packet(c.Encoder, c.Packet);
+        if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
+            return true;
+        if (error < 0)
+            return false;
+        av_packet_rescale_ts(c.Packet, c.Encoder->time_base, stream->time_base);
+        c.Packet->stream_index = stream->index;
+        if (av_interleaved_write_frame(c.Output, c.Packet) < 0)
+            return false;
     }
-    QByteArray page("OggS");
-    page.append('\0');
-    page.append(static_cast<char>(flags));
-    PutLE(page, granule, 8);
-    PutLE(page, 0x5eda11, 4);
-    PutLE(page, sequence, 4);
-    PutLE(page, 0, 4);
-    page.append(static_cast<char>(segments.size()));
-    page.append(segments);
-    page.append(body);
-    const quint32 crc = OggCrc(page);
-    qToLittleEndian(crc, page.data() + 22);
-    return page;
-}
-
-constexpr int OggFirst = 2;
-constexpr int OggLast = 4;
-
-QByteArray OggVorbis(int seconds) {
-    constexpr quint32 Rate = 44100;
-    QByteArray identification("\x01vorbis");
-    PutLE(identification, 0, 4);
-    identification.append('\x01');
-    PutLE(identification, Rate, 4);
-    PutLE(identification, 0, 4);
-    PutLE(identification, 128000, 4);
-    PutLE(identification, 0, 4);
-    identification.append('\xb8');
-    identification.append('\x01');
-    QByteArray comment("\x03vorbis");
-    PutLE(comment, 4, 4);
-    comment.append("test");
-    PutLE(comment, 0, 4);
-    comment.append('\x01');
-    QByteArray setup("\x05vorbis");
-    setup.append(QByteArray(32, '\0'));
-    return OggPage({identification}, OggFirst, 0, 0) + OggPage({comment, setup}, 0, 0, 1) +
-           OggPage({QByteArray(64, '\0')}, OggLast, quint64(Rate) * quint64(seconds), 2);
-}
-
-QByteArray Opus(int seconds) {
-    QByteArray head("OpusHead");
-    head.append('\x01');
-    head.append('\x01');
-    PutLE(head, 0, 2);
-    PutLE(head, 48000, 4);
-    PutLE(head, 0, 2);
-    head.append('\0');
-    QByteArray tags("OpusTags");
-    PutLE(tags, 4, 4);
-    tags.append("test");
-    PutLE(tags, 0, 4);
-    return OggPage({head}, OggFirst, 0, 0) + OggPage({tags}, 0, 0, 1) +
-           OggPage({QByteArray(64, '\0')}, OggLast, 48000ULL * quint64(seconds), 2);
-}
-
-QByteArray Atom(const char *type, const QByteArray &content) {
-    QByteArray out;
-    PutBE(out, static_cast<quint64>(content.size()) + 8, 4);
-    out.append(type, 4);
-    out.append(content);
-    return out;
-}
-
-// An MP4 file with one sound track whose media header gives its length; no samples.
-QByteArray M4a(int seconds) {
-    constexpr quint32 Scale = 1000;
-    QByteArray ftyp("M4A ");
-    PutBE(ftyp, 0, 4);
-    ftyp.append("M4A mp42isom");
-    QByteArray mvhd;
-    mvhd.append(QByteArray(12, '\0'));
-    PutBE(mvhd, Scale, 4);
-    PutBE(mvhd, Scale * static_cast<quint32>(seconds), 4);
-    PutBE(mvhd, 0x00010000, 4);
-    PutBE(mvhd, 0x0100, 2);
-    mvhd.append(QByteArray(10, '\0'));
-    for (const quint32 value : {0x00010000U, 0U, 0U, 0U, 0x00010000U, 0U, 0U, 0U, 0x40000000U})
-        PutBE(mvhd, value, 4);
-    mvhd.append(QByteArray(24, '\0'));
-    PutBE(mvhd, 2, 4);
-    QByteArray mdhd;
-    mdhd.append(QByteArray(12, '\0'));
-    PutBE(mdhd, Scale, 4);
-    PutBE(mdhd, Scale * static_cast<quint32>(seconds), 4);
-    PutBE(mdhd, 0, 4);
-    QByteArray hdlr;
-    hdlr.append(QByteArray(8, '\0'));
-    hdlr.append("soun");
-    hdlr.append(QByteArray(12, '\0'));
-    hdlr.append('\0');
-    const QByteArray trak = Atom("trak", Atom("mdia", Atom("mdhd", mdhd) + Atom("hdlr", hdlr)));
-    return Atom("ftyp", ftyp) + Atom("moov", Atom("mvhd", mvhd) + trak) +
-           Atom("mdat", QByteArray(64, '\0'));
-}
-
-QString Extension(const QString &path) {
-    return QFileInfo(path).suffix().toLower();
-}
-
-TagLib::String Text(const QString &text) {
-    return TagLib::String(text.toStdString(), TagLib::String::UTF8);
-}
-
-std::unique_ptr<TagLib::File> Open(const QString &path) {
-    const QByteArray name = QFile::encodeName(path);
-    const QString extension = Extension(path);
-    if (extension == u"mp3")
-        return std::make_unique<TagLib::MPEG::File>(name.constData());
-    if (extension == u"flac")
-        return std::make_unique<TagLib::FLAC::File>(name.constData());
-    if (extension == u"ogg")
-        return std::make_unique<TagLib::Ogg::Vorbis::File>(name.constData());
-    if (extension == u"opus")
-        return std::make_unique<TagLib::Ogg::Opus::File>(name.constData());
-    if (extension == u"m4a")
-        return std::make_unique<TagLib::MP4::File>(name.constData());
-    if (extension == u"wav")
-        return std::make_unique<TagLib::RIFF::WAV::File>(name.constData());
-    return nullptr;
-}
-
-TagLib::ID3v2::Tag *Id3v2Of(TagLib::File &file) {
-    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(&file))
-        return mpeg->ID3v2Tag(true);
-    if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(&file))
-        return wav->ID3v2Tag();
-    return nullptr;
-}
-
-// Sets the rating of an open file; false when its kind keeps none this way.
-bool SetRating(TagLib::File &file, const QString &key, const QString &value) {
-    if (TagLib::ID3v2::Tag *id3 = Id3v2Of(file)) {
-        id3->removeFrames("POPM");
-        auto frame = std::make_unique<TagLib::ID3v2::PopularimeterFrame>();
-        frame->setEmail("test@example.org");
-        frame->setRating(value.toInt());
-        id3->addFrame(frame.release());
-        return true;
-    }
-    if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(&file)) {
-        mp4->tag()->setItem("rate", TagLib::MP4::Item(TagLib::StringList(Text(value))));
-        return true;
-    }
-    TagLib::PropertyMap properties = file.properties();
-    properties.replace(Text(key), TagLib::StringList(Text(value)));
-    file.setProperties(properties);
-    return true;
-}
-
-// The raw rating that a number of stars is written as.
-QString RawRating(TagLib::File &file, int stars) {
-    if (Id3v2Of(file) != nullptr) {
-        static const int steps[] = {0, 1, 64, 128, 196, 255};
-        return QString::number(steps[stars]);
-    }
-    if (dynamic_cast<TagLib::MP4::File *>(&file) != nullptr)
-        return QString::number(stars * 20);
-    return QString::number(stars / 5.0, 'f', 1);
 }
 
 } // namespace
 
-bool WriteAudioFile(const QString &path, int seconds) {
-    const QString extension = Extension(path);
-    QByteArray content;
-    if (extension == u"mp3")
-        content = Mp3(seconds);
-    else if (extension == u"flac")
-        content = Flac(seconds);
-    else if (extension == u"ogg")
-        content = OggVorbis(seconds);
-    else if (extension == u"opus")
-        content = Opus(seconds);
-    else if (extension == u"m4a")
-        content = M4a(seconds);
-    else if (extension == u"wav")
-        content = Wav(seconds);
-    else
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(content) == content.size();
+QByteArray SmallPng() {
+    QImage image(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.setPixel(x, y, qRgb(x * 16, y * 16, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
-bool WriteAudioTags(const QString &path, const TTagRecord &tags) {
-    std::unique_ptr<TagLib::File> file = Open(path);
-    if (file == nullptr || !file->isValid())
+bool MakeToneFile(const QString &path, const TToneFile &tone) {
+    const char *muxer = tone.Format == TToneFormat::Flac  ? "flac"
+                        : tone.Format == TToneFormat::Wav ? "wav"
+                                                          : "mp3";
+    const char *encoderName = tone.Format == TToneFormat::Flac  ? "flac"
+                              : tone.Format == TToneFormat::Wav ? "pcm_s16le"
+                                                                : "libmp3lame";
+    av_log_set_level(AV_LOG_QUIET);
+    TCleanup c;
+    if (avformat_alloc_output_context2(&c.Output, nullptr, muxer, nullptr) < 0)
         return false;
-    TagLib::PropertyMap properties = file->properties();
-    const auto set = [&](const char *key, const QString &value) {
-        if (!value.isEmpty())
-            properties.replace(key, TagLib::StringList(Text(value)));
+    const AVCodec *encoder = avcodec_find_encoder_by_name(encoderName);
+    if (!encoder || !(c.Encoder = avcodec_alloc_context3(encoder)))
+        return false;
+    constexpr int Rate = 44100;
+    c.Encoder->sample_rate = Rate;
+    c.Encoder->sample_fmt = encoder->sample_fmts[0];
+    av_channel_layout_default(&c.Encoder->ch_layout, 2);
+    c.Encoder->time_base = AVRational{1, Rate};
+    if (tone.Format == TToneFormat::Mp3)
+        c.Encoder->bit_rate = 128000;
+    if (avcodec_open2(c.Encoder, encoder, nullptr) < 0)
+        return false;
+    AVStream *stream = avformat_new_stream(c.Output, nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, c.Encoder) < 0)
+        return false;
+    stream->time_base = c.Encoder->time_base;
+    for (auto it = tone.Tags.begin(); it != tone.Tags.end(); ++it)
+        av_dict_set(&c.Output->metadata, it.key().toUtf8().constData(),
+                    it.value().toUtf8().constData(), 0);
+    AVStream *cover = nullptr;
+    if (!tone.Cover.isEmpty()) {
+        cover = avformat_new_stream(c.Output, nullptr);
+        cover->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        cover->codecpar->codec_id = AV_CODEC_ID_PNG;
+        cover->codecpar->width = 16;
+        cover->codecpar->height = 16;
+        cover->disposition = AV_DISPOSITION_ATTACHED_PIC;
+        cover->time_base = AVRational{1, 90000};
+    }
+    if (avio_open(&c.Output->pb, path.toLocal8Bit().constData(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(c.Output, nullptr) < 0)
+        return false;
+    c.Packet = av_packet_alloc();
+    if (cover) {
+        if (av_new_packet(c.Packet, int(tone.Cover.size())) < 0)
+            return false;
+        std::copy(tone.Cover.begin(), tone.Cover.end(), c.Packet->data);
+        c.Packet->stream_index = cover->index;
+        c.Packet->flags |= AV_PKT_FLAG_KEY;
+        c.Packet->pts = c.Packet->dts = 0;
+        if (av_interleaved_write_frame(c.Output, c.Packet) < 0)
+            return false;
+    }
+
+    const int frameSize = c.Encoder->frame_size > 0 ? c.Encoder->frame_size : 1024;
+    const qint64 total = qint64(std::llround(tone.Seconds * Rate));
+    c.Frame = av_frame_alloc();
+    QRandomGenerator noise(7);
+    for (qint64 done = 0; done < total;) {
+        const int n = int(std::min<qint64>(frameSize, total - done));
+        av_frame_unref(c.Frame);
+        c.Frame->format = c.Encoder->sample_fmt;
+        c.Frame->sample_rate = Rate;
+        c.Frame->nb_samples = n;
+        av_channel_layout_copy(&c.Frame->ch_layout, &c.Encoder->ch_layout);
+        if (av_frame_get_buffer(c.Frame, 0) < 0)
+            return false;
+        const bool planar = av_sample_fmt_is_planar(c.Encoder->sample_fmt);
+        for (int i = 0; i < n; ++i) {
+            const double t = double(done + i) / Rate;
+            for (int ch = 0; ch < 2; ++ch) {
+                const double hz = ch == 0 ? 440.0 : 660.0;
+                const double value = 0.4 * std::sin(2 * std::numbers::pi * hz * t) +
+                                     0.05 * (noise.generateDouble() - 0.5);
+                const int index = planar ? i : i * 2 + ch;
+                switch (c.Encoder->sample_fmt) {
+                case AV_SAMPLE_FMT_S16:
+                case AV_SAMPLE_FMT_S16P:
+                    reinterpret_cast<int16_t *>(c.Frame->data[planar ? ch : 0])[index] =
+                        int16_t(value * 32767);
+                    break;
+                case AV_SAMPLE_FMT_S32:
+                case AV_SAMPLE_FMT_S32P:
+                    reinterpret_cast<int32_t *>(c.Frame->data[planar ? ch : 0])[index] =
+                        int32_t(value * 2147483647.0);
+                    break;
+                case AV_SAMPLE_FMT_FLT:
+                case AV_SAMPLE_FMT_FLTP:
+                    reinterpret_cast<float *>(c.Frame->data[planar ? ch : 0])[index] = float(value);
+                    break;
+                default:
+                    return false;
+                }
+            }
+        }
+        c.Frame->pts = done;
+        done += n;
+        if (avcodec_send_frame(c.Encoder, c.Frame) < 0 || !Drain(c, stream))
+            return false;
+    }
+    if (avcodec_send_frame(c.Encoder, nullptr) < 0 || !Drain(c, stream))
+        return false;
+    return av_write_trailer(c.Output) >= 0;
+}
+
+TDecodedFile DecodeFile(const QString &path) {
+    TDecodedFile result;
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext *input = nullptr;
+    if (avformat_open_input(&input, path.toLocal8Bit().constData(), nullptr, nullptr) < 0)
+        return result;
+    AVCodecContext *decoder = nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    const auto finish = [&] {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&input);
+        return result;
     };
-    const auto number = [](int value) { return value == 0 ? QString() : QString::number(value); };
-    set("ARTIST", tags.Artist);
-    set("ALBUMARTIST", tags.AlbumArtist);
-    set("ALBUM", tags.Album);
-    set("TITLE", tags.Title);
-    set("GENRE", tags.Genre);
-    set("TRACKNUMBER", number(tags.Track));
-    set("DISCNUMBER", number(tags.Disc));
-    set("DATE", number(tags.Year));
-    file->setProperties(properties);
-    if (tags.Rating != 0 &&
-        !SetRating(*file, QStringLiteral("FMPS_RATING"), RawRating(*file, tags.Rating)))
-        return false;
-    return file->save();
-}
-
-bool WriteRawRating(const QString &path, const QString &key, const QString &value) {
-    std::unique_ptr<TagLib::File> file = Open(path);
-    return file != nullptr && file->isValid() && SetRating(*file, key, value) && file->save();
-}
-
-bool WriteTaggedFile(const QString &path, const TTagRecord &tags, int seconds) {
-    return WriteAudioFile(path, seconds) && WriteAudioTags(path, tags);
+    if (avformat_find_stream_info(input, nullptr) < 0)
+        return finish();
+    const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio < 0)
+        return finish();
+    for (const AVDictionary *tags : {input->metadata, input->streams[audio]->metadata}) {
+        const AVDictionaryEntry *entry = nullptr;
+        while ((entry = av_dict_get(tags, "", entry, AV_DICT_IGNORE_SUFFIX)))
+            result.Tags.insert(QString::fromUtf8(entry->key).toLower(),
+                               QString::fromUtf8(entry->value));
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (input->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            result.HasCover = true;
+    const AVCodec *codec = avcodec_find_decoder(input->streams[audio]->codecpar->codec_id);
+    result.Codec = QString::fromUtf8(avcodec_get_name(input->streams[audio]->codecpar->codec_id));
+    if (!codec || !(decoder = avcodec_alloc_context3(codec)) ||
+        avcodec_parameters_to_context(decoder, input->streams[audio]->codecpar) < 0)
+        return finish();
+    decoder->pkt_timebase = input->streams[audio]->time_base;
+    if (avcodec_open2(decoder, codec, nullptr) < 0)
+        return finish();
+    qint64 samples = 0;
+    int rate = 0;
+    const auto receive = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            samples += frame->nb_samples;
+            rate = frame->sample_rate;
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(input, packet) >= 0) {
+        if (packet->stream_index == audio && avcodec_send_packet(decoder, packet) >= 0)
+            receive();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(decoder, nullptr);
+    receive();
+    if (rate > 0)
+        result.DurationMs = samples * 1000 / rate;
+    return finish();
 }

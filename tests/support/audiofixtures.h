@@ -1,26 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/tags/tagrecord.h"
-
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 
-// Small audio files for tests, made by hand: valid enough for TagLib to read their length and
-// to write their tags, with silence (or nothing) where the sound would be.
+// Sound files made by the tests with FFmpeg's libraries: a stereo tone (440 Hz left, 660 Hz
+// right, 44.1 kHz) with a little noise, so that the encoders work as on music.
+enum class TToneFormat { Flac, Wav, Mp3 };
 
-// Writes a file of the kind its extension names (.mp3, .flac, .ogg, .opus, .m4a, .wav) that
-// lasts about this many seconds. False for another extension or when it cannot be written.
-bool WriteAudioFile(const QString &path, int seconds);
+struct TToneFile {
+    TToneFormat Format = TToneFormat::Flac;
+    double Seconds = 2.0;
+    QMap<QString, QString> Tags; // "title", "artist", ...
+    QByteArray Cover;            // a PNG picture as the front cover; none when empty
+};
 
-// Sets the file's tags with TagLib: the texts and numbers of the record (those that are empty or
-// 0 are left out) and, unless it is 0, its rating in the file's own way (a "POPM" byte of
-// the common steps, an "FMPS_RATING" fraction, an MP4 "rate" percentage).
-bool WriteAudioTags(const QString &path, const TTagRecord &tags);
+// Writes the file; false when the libraries refused.
+bool MakeToneFile(const QString &path, const TToneFile &tone);
 
-// Sets a rating as the file's format keeps it, as given: the "POPM" byte for MP3 and WAV, the
-// comment of that key ("FMPS_RATING" or "RATING") for FLAC, Ogg and Opus, the "rate" item for
-// M4A.
-bool WriteRawRating(const QString &path, const QString &key, const QString &value);
+// A small PNG picture.
+QByteArray SmallPng();
 
-// A tagged file in one call: WriteAudioFile, then WriteAudioTags.
-bool WriteTaggedFile(const QString &path, const TTagRecord &tags, int seconds = 1);
+// What a test reads back from a file: its length when decoded, its tags (the container's and
+// the stream's) and whether it holds a cover. Length -1 when it cannot be decoded.
+struct TDecodedFile {
+    qint64 DurationMs = -1;
+    QMap<QString, QString> Tags; // keys in lower case
+    bool HasCover = false;
+    QString Codec;
+};
+TDecodedFile DecodeFile(const QString &path);
