@@ -32,6 +32,8 @@ struct TStoredSettings;
 
 class QAction;
 class QMenu;
+class TDevicePicker;
+struct TRemovableVolume;
 
 // The Paste item of a line edit's standard context menu, or null.
 QAction *StandardPasteAction(const QMenu &menu);
@@ -175,6 +177,13 @@ public:
     // returned; the window shows its outcome when it ends, and then says OperationEnded.
     bool Busy() const { return m_job != nullptr; }
 
+    // Devices: the list beside the destination folder; choosing one makes it the
+    // destination. "Обновить устройство" shows the plan and, once confirmed, runs it;
+    // "Извлечь" ejects the device chosen.
+    void DeviceChosen(const TRemovableVolume &volume);
+    void ButRefreshDeviceClick();
+    void ButEjectClick();
+    TDevicePicker &DevicePicker() { return *m_devicePicker; }
     // Settings page.
     void ButSaveOptionsClick();
     void ButLoadOptionsClick();
@@ -214,6 +223,10 @@ private:
     void DrawEnded(TJob &job);
     void CopyEnded(TJob &job);
     void PlaylistEnded(TJob &job, const QString &fileName);
+    void SetupDevicePicker();
+    void DevicePlanEnded(TJob &job);
+    void DeviceRunEnded(TJob &job);
+    void EjectEnded(TJob &job);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ShowFillBar();
     // Widens a file table's number column to its largest number and the other columns to
@@ -231,6 +244,7 @@ private:
     std::unique_ptr<TFShowMyProgress> m_progress;
     // The long operation that runs now, if any.
     std::unique_ptr<TJob> m_job;
+    TDevicePicker *m_devicePicker = nullptr; // a child of the window
     TWorkingState m_state;
     TFileListModel *m_fileList = nullptr;
     TFileListModel *m_copyList = nullptr;
