@@ -118,6 +118,8 @@ TForm1::TForm1(const QString &settingsFile, QWidget *parent)
     SetupNeedSize();
     ConnectHandlers();
     Guarded([this] { FormCreate(); });
+    // Added once the stored geometry is applied: the window lays itself out anew with it.
+    SetupDevicePicker();
 }
 
 TForm1::~TForm1() {

@@ -37,6 +37,8 @@ struct TStoredSettings;
 
 class QAction;
 class QMenu;
+class TDevicePicker;
+struct TRemovableVolume;
 
 // The Paste item of a line edit's standard context menu, or null.
 QAction *StandardPasteAction(const QMenu &menu);
@@ -184,6 +186,13 @@ public:
     // returned; the window shows its outcome when it ends, and then says OperationEnded.
     bool Busy() const { return m_job != nullptr; }
 
+    // Devices: the list beside the destination folder; choosing one makes it the
+    // destination. "Обновить устройство" shows the plan and, once confirmed, runs it;
+    // "Извлечь" ejects the device chosen.
+    void DeviceChosen(const TRemovableVolume &volume);
+    void ButRefreshDeviceClick();
+    void ButEjectClick();
+    TDevicePicker &DevicePicker() { return *m_devicePicker; }
     // Settings page.
     void ButSaveOptionsClick();
     void ButLoadOptionsClick();
@@ -237,6 +246,11 @@ private:
     // Keeps an eye on a flush that goes on after a cancel, and tells how it ended.
     void WatchFlush(std::shared_ptr<TDeviceFlush> flush);
     void CheckFlushGoingOn();
+    // Devices: the list of removable volumes, the refresh and the eject.
+    void SetupDevicePicker();
+    void DevicePlanEnded(TJob &job);
+    void DeviceRunEnded(TJob &job);
+    void EjectEnded(TJob &job);
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ShowFillBar();
     // Widens a file table's number column to its largest number and the other columns to
@@ -254,6 +268,7 @@ private:
     std::unique_ptr<TFShowMyProgress> m_progress;
     // The long operation that runs now, if any.
     std::unique_ptr<TJob> m_job;
+    TDevicePicker *m_devicePicker = nullptr; // a child of the window
     TWorkingState m_state;
     TFileListModel *m_fileList = nullptr;
     TFileListModel *m_copyList = nullptr;

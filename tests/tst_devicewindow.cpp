@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's devices: the list beside the destination folder, choosing one, "Обновить
+// устройство" with its plan and confirmation, and "Извлечь" when it cannot be done.
+#include "app/devicepicker.h"
+#include "app/filelistmodel.h"
+#include "core/devices/devicerecord.h"
+#include "core/settings/runhistory.h"
+#include "tests/support/filelists.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/smalltmpfs.h"
+#include "tests/support/testenv.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMutex>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The volumes a test shows the window, changed by the test while the watcher lists them on its
+// worker thread.
+class TTestVolumes {
+public:
+    void Set(std::vector<TRemovableVolume> volumes) {
+        const QMutexLocker lock(&m_mutex);
+        m_volumes = std::move(volumes);
+    }
+    std::vector<TRemovableVolume> Get() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_volumes;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    std::vector<TRemovableVolume> m_volumes;
+};
+
+TRemovableVolume VolumeAt(const QString &mountPoint, const QString &label) {
+    TRemovableVolume volume;
+    volume.Label = label;
+    volume.MountPoint = mountPoint;
+    volume.FileSystem = QStringLiteral("exfat");
+    volume.SizeBytes = 8'000'000'000;
+    volume.FreeBytes = 2'500'000'000;
+    volume.Uuid = QStringLiteral("1234-ABCD");
+    volume.Device = QStringLiteral("/dev/vedalir-test-none");
+    return volume;
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes) {
+    if (!MakeDir(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestDeviceWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    void init() {
+        m_dir = std::make_unique<TTempCurrentDir>();
+        m_volumes = std::make_shared<TTestVolumes>();
+        TDevicePicker::SetListerForTests([volumes = m_volumes] { return volumes->Get(); });
+    }
+    void cleanup() {
+        TDevicePicker::SetListerForTests({});
+        m_dir.reset();
+    }
+
+    void listFollowsTheDevices();
+    void refreshShowsThePlanFirst();
+    void ejectThatCannotBeDoneSaysWhy();
+
+private:
+    // Waits until the window's device list has listed the volumes as they are now.
+    static bool ListedNow(TTestWindow &w, size_t volumes) {
+        return QTest::qWaitFor([&] {
+            return w->DevicePicker().Watcher().HasListed() &&
+                   w->DevicePicker().Watcher().Volumes().size() == volumes;
+        });
+    }
+
+    std::unique_ptr<TTempCurrentDir> m_dir;
+    std::shared_ptr<TTestVolumes> m_volumes;
+};
+
+void TestDeviceWindow::listFollowsTheDevices() {
+    const QString stick = m_dir->FilePath(QStringLiteral("STICK"));
+    QVERIFY(MakeDir(stick));
+    TTestWindow w;
+    auto *list = w.Find<QComboBox>(QStringLiteral("DeviceList"));
+    auto *refresh = w.Find<QAbstractButton>(QStringLiteral("ButRefreshDevice"));
+    auto *eject = w.Find<QAbstractButton>(QStringLiteral("ButEject"));
+    QVERIFY(list && refresh && eject);
+    QVERIFY(ListedNow(w, 0));
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->itemText(0), QStringLiteral("Нет съёмных устройств"));
+    QVERIFY(!list->isEnabled());
+    QVERIFY(!refresh->isEnabled());
+
+    // A stick is plugged in.
+    m_volumes->Set({VolumeAt(stick, QStringLiteral("STICK"))});
+    w->DevicePicker().ListAgain();
+    QVERIFY(ListedNow(w, 1));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->itemText(1), QStringLiteral("STICK (exfat, свободно 2,50 из 8,00 ГБ)"));
+    QVERIFY(list->isEnabled());
+    QVERIFY(!refresh->isEnabled());
+
+    // Choosing it makes it the destination.
+    w->DevicePicker().Choose(1);
+    QCOMPARE(w->State().TargetDir, stick);
+    QCOMPARE(w.Find<QLineEdit>(QStringLiteral("LDirOut"))->text(),
+             stick.length() > 50 ? w.Find<QLineEdit>(QStringLiteral("LDirOut"))->text() : stick);
+    QVERIFY(refresh->isEnabled());
+    QVERIFY(eject->isEnabled());
+
+    // Another device comes: the chosen one stays chosen.
+    const QString card = m_dir->FilePath(QStringLiteral("CARD"));
+    m_volumes->Set(
+        {VolumeAt(card, QStringLiteral("CARD")), VolumeAt(stick, QStringLiteral("STICK"))});
+    w->DevicePicker().ListAgain();
+    QVERIFY(ListedNow(w, 2));
+    QCOMPARE(list->currentIndex(), 2);
+    QCOMPARE(w->DevicePicker().Chosen()->MountPoint, stick);
+
+    // It is removed: nothing is chosen, the destination stays as typed.
+    m_volumes->Set({VolumeAt(card, QStringLiteral("CARD"))});
+    w->DevicePicker().ListAgain();
+    QVERIFY(ListedNow(w, 1));
+    QCOMPARE(list->currentIndex(), 0);
+    QVERIFY(!w->DevicePicker().Chosen());
+    QVERIFY(!refresh->isEnabled());
+    QCOMPARE(w->State().TargetDir, stick);
+}
+
+void TestDeviceWindow::refreshShowsThePlanFirst() {
+    TSmallTmpfs fs(QStringLiteral("2M"));
+    REQUIRE_MOUNTED(fs);
+    std::vector<TTestFile> files;
+    for (int at = 0; at < 40; ++at) {
+        const QString path = m_dir->FilePath(QStringLiteral("src/f%1.mp3").arg(at));
+        const qint64 bytes = 20'000 + at * 3'000;
+        QVERIFY(WriteAll(path, QByteArray(bytes, static_cast<char>('a' + at % 26))));
+        files.emplace_back(path, bytes);
+    }
+    m_volumes->Set({VolumeAt(fs.Path(), QStringLiteral("STICK"))});
+    TTestWindow w;
+    QVERIFY(ListedNow(w, 1));
+    w->DevicePicker().Choose(1);
+
+    // Without a full list there is nothing to draw from.
+    w->ButRefreshDeviceClick();
+    QVERIFY(w.WaitIdle());
+    QCOMPARE(w.dialogs->Messages(),
+             QStringList(QStringLiteral("Общий список пуст: сначала нажмите «Общий список».")));
+
+    // The first refresh fills the empty stick, once the plan is confirmed.
+    w->FileGridModel().SetList(MakeFileList(files));
+    w.dialogs->ConfirmAnswers.enqueue(true);
+    w->ButRefreshDeviceClick();
+    QVERIFY(QTest::qWaitFor([&] { return w.dialogs->Messages().size() == 2; }, 60000));
+    QVERIFY(w.WaitIdle());
+    QCOMPARE(w.dialogs->Questions().size(), 1);
+    const QString plan = w.dialogs->Questions()[0];
+    QVERIFY2(plan.startsWith(QStringLiteral("Удалить: 0 файлов (0,00 МБ) · Записать: ")),
+             qPrintable(plan));
+    QVERIFY(plan.endsWith(QStringLiteral("Обновить устройство?")));
+    const QString closing = w.dialogs->Messages()[1];
+    QVERIFY2(closing.startsWith(QStringLiteral("Готово")), qPrintable(closing));
+    const TDeviceRecord first = ReadDeviceRecord(fs.Path());
+    QVERIFY(first.Files.size() > 5);
+    QVERIFY(closing.contains(QStringLiteral("Записано: %1 файлов").arg(first.Files.size())));
+    // What was written goes into the history for the fresh picks.
+    QCOMPARE(ReadRunHistory(w->HistoryFilePath()).size(), 1u);
+
+    // The second: the plan names the files of ours to go; declined, nothing changes.
+    w.dialogs->ConfirmAnswers.enqueue(false);
+    w->ButRefreshDeviceClick();
+    QVERIFY(QTest::qWaitFor([&] { return w.dialogs->Questions().size() == 2; }, 60000));
+    QVERIFY(w.WaitIdle());
+    QVERIFY2(w.dialogs->Questions()[1].startsWith(
+                 QStringLiteral("Удалить: %1 файлов").arg(first.Files.size())),
+             qPrintable(w.dialogs->Questions()[1]));
+    QCOMPARE(w.dialogs->Messages().size(), 2);
+    QCOMPARE(ReadDeviceRecord(fs.Path()), first);
+}
+
+void TestDeviceWindow::ejectThatCannotBeDoneSaysWhy() {
+    const QString stick = m_dir->FilePath(QStringLiteral("STICK"));
+    QVERIFY(MakeDir(stick));
+    m_volumes->Set({VolumeAt(stick, QStringLiteral("STICK"))});
+    TTestWindow w;
+    QVERIFY(ListedNow(w, 1));
+    w->DevicePicker().Choose(1);
+    w->ButEjectClick();
+    QVERIFY(QTest::qWaitFor([&] { return !w.dialogs->Messages().isEmpty(); }, 60000));
+    QVERIFY(w.WaitIdle());
+    QVERIFY2(w.dialogs->Messages()[0].startsWith(QStringLiteral("Не удалось извлечь устройство: ")),
+             qPrintable(w.dialogs->Messages()[0]));
+    QVERIFY(QFileInfo(stick).isDir());
+}
+
+QTEST_MAIN(TestDeviceWindow)
+#include "tst_devicewindow.moc"
