@@ -123,7 +123,9 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     const QCommandLineOption fresh(
         QStringLiteral("fresh"),
         TCommandLineText::tr("Не повторять файлы из последних N записанных списков (от 1 до 99): "
-                             "сначала берутся остальные файлы."),
+                             "сначала берутся остальные файлы. Списки хранятся в "
+                             "vedalir-history.txt рядом с файлом настроек, а без него — в "
+                             "$XDG_STATE_HOME/io.github.vedalir.Vedalir/."),
         TCommandLineText::tr("N"));
     const QCommandLineOption noFresh(QStringLiteral("no-fresh"),
                                      TCommandLineText::tr("Не учитывать последние списки."));

@@ -98,6 +98,18 @@ TConvertOptions ConvertOptionsOf(const TCliOptions &options) {
     return convert;
 }
 
+// The history of the runs lives beside the settings file, shared with the window. A run with
+// no settings file (in a folder the user only meant to read from) leaves that folder as it was:
+// its history goes to the user's state folder.
+QString HistoryFileOf(const QString &settingsFile) {
+    if (QFileInfo::exists(settingsFile))
+        return RunHistoryFilePath(settingsFile);
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return RunHistoryFilePath(state + u'/' + ApplicationId() + u'/' + SettingsFileName());
+}
+
 TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringList &warnings) {
     QString settingsFile = programDir + u'/' + SettingsFileName();
     if (options.SettingsFile) {
@@ -139,7 +151,7 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     plan.Draw.Fresh = options.Fresh.value_or(s.CheckFresh);
     plan.Draw.FreshRuns = options.FreshRuns.value_or(s.FreshRuns);
     plan.Draw.Balance = options.Balance.value_or(s.CheckBalance);
-    plan.HistoryFile = RunHistoryFilePath(settingsFile);
+    plan.HistoryFile = HistoryFileOf(settingsFile);
     plan.Selection = s.Selection;
     plan.Selection.GenreContains = options.Genre.value_or(plan.Selection.GenreContains);
     plan.Selection.GenreNotContains = options.NotGenre.value_or(plan.Selection.GenreNotContains);
@@ -317,6 +329,8 @@ int Interrupted(const TCliStreams &streams, const TCopyRunResult *copy) {
 // the fresh picks rely on it; the reason is then told.
 bool RecordWrittenFiles(const TRunPlan &plan, const QStringList &written,
                         const TCliStreams &streams) {
+    // The state folder may not be there yet.
+    QDir().mkpath(QFileInfo(plan.HistoryFile).absolutePath());
     const std::optional<QString> failure =
         ::RecordWrittenFiles(plan.HistoryFile, written, plan.Draw.Fresh);
     if (failure)

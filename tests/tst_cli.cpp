@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void stopSignal();
     void linksNoWidgets();
     void freshPicksShareTheWindowsHistory();
+    void historyOfARunWithoutSettings();
     void drawsAsTheWindowDoes();
     void windowAndFrontEndDrawTheSameList_data();
     void windowAndFrontEndDrawTheSameList();
@@ -183,6 +185,10 @@ QProcess *TestCli::Start(const QStringList &arguments) {
     m_process = std::make_unique<QProcess>();
     // No settings file of the user's: the run happens in the temporary folder.
     m_process->setWorkingDirectory(m_dir->path());
+    // Nor a state folder of the user's: a run without settings keeps its history there.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), Path(QStringLiteral("state")));
+    m_process->setProcessEnvironment(environment);
     m_process->start(QStringLiteral(VEDALIR_CLI_PATH), arguments);
     return m_process.get();
 }
@@ -472,6 +478,7 @@ void TestCli::freshPicksShareTheWindowsHistory() {
     // The window wrote the first list; its history lives beside the settings file of the
     // folder the program starts in.
     const QString history = RunHistoryFilePath(Path(QStringLiteral("data.ini")));
+    QVERIFY(MakeSmallFile(Path(QStringLiteral("data.ini")), 0));
     RecordRun(history, sources.mid(0, 5));
     for (int run = 2; run <= 3; ++run) {
         const QString target = Path(QStringLiteral("out%1").arg(run));
@@ -526,6 +533,27 @@ void TestCli::freshPicksShareTheWindowsHistory() {
              2);
 }
 
+void TestCli::historyOfARunWithoutSettings() {
+    // No settings file here: the folder stays as it was, and the history goes to the state
+    // folder, where the next run finds it.
+    const QStringList arguments{QStringLiteral("--source"), Path(QStringLiteral("src")),
+                                QStringLiteral("--size"),   QStringLiteral("0.1"),
+                                QStringLiteral("--fresh"),  QStringLiteral("3"),
+                                QStringLiteral("--quiet")};
+    const TRun run =
+        Run(arguments + QStringList{QStringLiteral("--target"), Path(QStringLiteral("out"))});
+    QCOMPARE(run.Status, 0);
+    QVERIFY(!QFileInfo::exists(Path(QStringLiteral("vedalir-history.txt"))));
+    const QString history =
+        Path(QStringLiteral("state/io.github.vedalir.Vedalir/vedalir-history.txt"));
+    QCOMPARE(static_cast<int>(ReadRunHistory(history).size()), 1);
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("out2"))));
+    QCOMPARE(Run(arguments + QStringList{QStringLiteral("--target"), Path(QStringLiteral("out2"))})
+                 .Status,
+             0);
+    QCOMPARE(static_cast<int>(ReadRunHistory(history).size()), 2);
+}
+
 void TestCli::drawsAsTheWindowDoes() {
     // One file in a folder, 99 in another; 60 of them written by the last run.
     QVERIFY(MakeSmallFile(Path(QStringLiteral("lop/one/single.mp3")), 10'000));
@@ -533,6 +561,7 @@ void TestCli::drawsAsTheWindowDoes() {
         QVERIFY(MakeSmallFile(Path(QStringLiteral("lop/many/%1.mp3").arg(i)), 10'000));
     const QString source = Path(QStringLiteral("lop"));
     const QString history = RunHistoryFilePath(Path(QStringLiteral("data.ini")));
+    QVERIFY(MakeSmallFile(Path(QStringLiteral("data.ini")), 0));
     QStringList recentRun;
     for (int i = 1; i <= 60; ++i)
         recentRun << Path(QStringLiteral("lop/many/%1.mp3").arg(i));
@@ -602,6 +631,8 @@ void TestCli::windowAndFrontEndDrawTheSameList() {
     }
     const QString source = Path(QStringLiteral("mix"));
     const QString history = RunHistoryFilePath(Path(QStringLiteral("data.ini")));
+    // The window's settings file, as its earlier runs left it.
+    QVERIFY(MakeSmallFile(Path(QStringLiteral("data.ini")), 0));
     RecordRun(history, recentRun);
 
     // A window that starts in the folder the front end runs in shares its settings file's
