@@ -2,6 +2,7 @@
 #include "app/main.h"
 
 #include "app/apptitle.h"
+#include "app/conversiongroup.h"
 #include "app/exclusionfolders.h"
 #include "app/filegriddelegate.h"
 #include "app/filelistmodel.h"
@@ -89,6 +90,9 @@ TForm1::TForm1(const QString &settingsFile, QWidget *parent)
     , m_homePageUrl(QStringLiteral(VEDALIR_HOME_PAGE_URL))
     , m_settingsFile(settingsFile) {
     ui->setupUi(this);
+    auto *conversion = new TConversionGroup(this);
+    ui->ToolsOptionsLayout->addWidget(conversion);
+    conversion->PlaceInTabOrder(ui->CheckBalance, ui->ButSaveOptions);
     LoadDialog.Filter = QStringLiteral("*.ini|*.ini");
     LoadDialog.DefaultExt = QStringLiteral("ini");
     SaveDialog = LoadDialog;

@@ -5,6 +5,7 @@
 // frame (QWidget::pos), "Width" and "Height" the size inside it (QWidget::size).
 #include "app/main.h"
 
+#include "app/conversiongroup.h"
 #include "app/exclusionfolders.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
@@ -123,6 +124,8 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.ExtAll = ui->ExtAll->isChecked();
     s.NeedSize = TypedNeedSize();
     s.FreshRuns = ui->FreshRuns->value();
+    if (const TConversionGroup *group = ConversionGroupOf(*this))
+        s.Convert = group->Settings();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -144,6 +147,8 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     SetRadioChecked(ui->ExtAll, s.ExtAll);
     SetTypedNeedSize(s.NeedSize);
     ui->FreshRuns->setValue(s.FreshRuns); // held within its range by the spin box
+    if (TConversionGroup *group = ConversionGroupOf(*this))
+        group->SetSettings(s.Convert);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

@@ -227,6 +227,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.FileGridWidths = ReadWidths(profile, Ini::FileGridSize, defaults.FileGridWidths);
     s.CopyGridWidths = ReadWidths(profile, Ini::CopyGridSize, defaults.CopyGridWidths);
     KeepInSaneRanges(s, defaults);
+    s.Convert = ReadConvertSettings(profile);
     return s;
 }
 
@@ -254,6 +255,7 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     WriteBounds(profile, Ini::PanelSize, s.Panel);
     WriteWidths(profile, Ini::FileGridSize, s.FileGridWidths);
     WriteWidths(profile, Ini::CopyGridSize, s.CopyGridWidths);
+    WriteConvertSettings(profile, s.Convert);
 }
 
 QStringList ReadExclusionFolders(const TProfile &profile) {
