@@ -2,6 +2,7 @@
 #include "app/main.h"
 
 #include "app/apptitle.h"
+#include "app/conversiongroup.h"
 #include "app/exclusionfolders.h"
 #include "app/filegriddelegate.h"
 #include "app/filelistmodel.h"
@@ -101,6 +102,9 @@ TForm1::TForm1(const QString &settingsFile, QWidget *parent)
     // A keyboard user sees at once which control has the focus.
     InstallFocusRingStyle();
     ui->setupUi(this);
+    auto *conversion = new TConversionGroup(this);
+    ui->ToolsOptionsLayout->addWidget(conversion);
+    conversion->PlaceInTabOrder(ui->CheckBalance, ui->ButSaveOptions);
     LoadDialog.Filter = QStringLiteral("*.ini|*.ini");
     LoadDialog.DefaultExt = QStringLiteral("ini");
     SaveDialog = LoadDialog;

@@ -2,6 +2,7 @@
 // The random draw and the writing of the copy list.
 #include "app/main.h"
 
+#include "app/conversiongroup.h"
 #include "app/filelistmodel.h"
 #include "app/selectiongroup.h"
 #include "app/showmyprogress.h"
@@ -197,6 +198,8 @@ void TForm1::ButCopyClick() {
 
     TCopyOptions options;
     options.DevicePlaylist = ui->CheckDevicePlaylist->isChecked();
+    if (const TConversionGroup *group = ConversionGroupOf(*this))
+        options.Convert = group->Settings().Options();
     RunJob(MakeCopyJob(m_copyList->List(), m_state.TargetDir, ui->CheckName->isChecked(), options),
            CopyOperationText(), [this](TJob &job) { CopyEnded(job); });
 }

@@ -5,6 +5,7 @@
 // frame (QWidget::pos), "Width" and "Height" the size inside it (QWidget::size).
 #include "app/main.h"
 
+#include "app/conversiongroup.h"
 #include "app/exclusionfolders.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
@@ -126,6 +127,8 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.FreshRuns = ui->FreshRuns->value();
     s.Selection = m_selection->Filter();
     s.Music = m_selection->DrawOptions();
+    if (const TConversionGroup *group = ConversionGroupOf(*this))
+        s.Convert = group->Settings();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -149,6 +152,8 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     ui->FreshRuns->setValue(s.FreshRuns); // held within its range by the spin box
     m_selection->SetFilter(s.Selection);
     m_selection->SetDrawOptions(s.Music);
+    if (TConversionGroup *group = ConversionGroupOf(*this))
+        group->SetSettings(s.Convert);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

@@ -81,17 +81,21 @@ struct TRunPlan {
     TTagDrawOptions Music;
 };
 
-// The conversion that --convert and --convert-when ask for (both checked when parsed): a format
-// alone converts the lossless files, a rule alone converts into Opus 128 kbit/s.
-TConvertOptions ConvertOptionsOf(const TCliOptions &options) {
-    TConvertOptions convert;
+// The conversion of the settings file, with what --convert and --convert-when change (both
+// checked when parsed): a format where the file converts nothing converts the lossless files;
+// "none" converts nothing.
+TConvertOptions ConvertOptionsOf(const TCliOptions &options, const TConvertSettings &settings) {
+    TConvertOptions convert = settings.Options();
     TConvertRule &rule = convert.Rule;
     if (options.Convert) {
         const std::optional<TConvertTarget> target = ParseConvertTarget(*options.Convert);
-        if (!target)
-            return convert; // "none"
+        if (!target) {
+            rule.When = TConvertWhen::Never;
+            return convert;
+        }
         rule.Target = *target;
-        rule.When = TConvertWhen::Lossless;
+        if (rule.When == TConvertWhen::Never)
+            rule.When = TConvertWhen::Lossless;
     }
     if (options.ConvertWhen)
         (void)ParseConvertWhen(*options.ConvertWhen, rule);
@@ -147,7 +151,7 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     // A size given on the command line is the limit, whatever the settings file says.
     plan.FreeSpace = options.FreeSpace || (s.CheckFreeSpace && !options.Size);
     plan.DevicePlaylist = options.DevicePlaylist || s.CheckDevicePlaylist;
-    plan.Convert = ConvertOptionsOf(options);
+    plan.Convert = ConvertOptionsOf(options, s.Convert);
     plan.Draw.Fresh = options.Fresh.value_or(s.CheckFresh);
     plan.Draw.FreshRuns = options.FreshRuns.value_or(s.FreshRuns);
     plan.Draw.Balance = options.Balance.value_or(s.CheckBalance);

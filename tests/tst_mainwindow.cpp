@@ -362,7 +362,7 @@ void TestMainWindow::tabReachesEveryControl_data() {
                                              "CheckFresh CheckBalance GenreContains "
                                              "GenreNotContains YearFrom YearTo MinLength "
                                              "MinRating PerArtist CheckBalanceByArtist "
-                                             "CheckPreferRated ButSaveOptions "
+                                             "CheckPreferRated ComboConvertWhen ButSaveOptions "
                                              "ButLoadOptions ButResetDefault ButDel");
     QTest::newRow("about") << 3 << top + names("Memo1 LHomePage");
 }

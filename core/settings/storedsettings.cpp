@@ -229,6 +229,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Selection = ReadTagFilter(profile);
     s.Music = ReadTagDrawOptions(profile);
     KeepInSaneRanges(s, defaults);
+    s.Convert = ReadConvertSettings(profile);
     return s;
 }
 
@@ -258,6 +259,7 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     WriteBounds(profile, Ini::PanelSize, s.Panel);
     WriteWidths(profile, Ini::FileGridSize, s.FileGridWidths);
     WriteWidths(profile, Ini::CopyGridSize, s.CopyGridWidths);
+    WriteConvertSettings(profile, s.Convert);
 }
 
 QStringList ReadExclusionFolders(const TProfile &profile) {

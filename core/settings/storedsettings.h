@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/tags/selectionsettings.h"
+#include "core/convert/convertsettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,8 @@ struct TStoredSettings {
     // The draw's options that look at the tags (the cap per artist, the balance by artist,
     // the rating weights).
     TTagDrawOptions Music;
+    // Converting while copying, in a section of its own.
+    TConvertSettings Convert;
     // The rows of the extension list, the "<...>" row included. A list whose last row is
     // empty (a file without the list among them) is unusable: it reads as one empty row,
     // which the window answers with the reset of its settings page.
