@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -147,6 +148,10 @@ void TestEveryday::windowKeepsItsShapeOnEveryPage() {
                          qPrintable(control->objectName() + u' ' + QString::fromLatin1(where)));
             }
         }
+        // The settings page scrolls, if at all, only up and down.
+        pages->setCurrentIndex(2);
+        auto *tools = w.Find<QScrollArea>(QStringLiteral("ToolsScroll"));
+        QTRY_COMPARE(tools->horizontalScrollBar()->maximum(), 0);
         // The size column of a list stays in sight.
         pages->setCurrentIndex(1);
         QHeaderView *header = copyGrid->horizontalHeader();
