@@ -141,9 +141,13 @@ private:
 
 QStringList UnmarkedFolderPaths(const TSelectableTree &tree) {
     QStringList paths;
-    for (const TSelectableNode *node = tree.GetFirstNode(); node; node = node->GetNext())
-        if (IsUnmarkedNode(node))
+    for (const TSelectableNode *node = tree.GetFirstNode(); node; node = node->GetNext()) {
+        // Below an unmarked folder every folder is unmarked: restoring the folder unmarks
+        // them all, so the file names it alone.
+        const TSelectableNode *parent = node->Parent();
+        if (IsUnmarkedNode(node) && !(parent && IsUnmarkedNode(parent)))
             paths << NodePath(node);
+    }
     return paths;
 }
 

@@ -10,8 +10,9 @@ class TProfile;
 class TSelectableTree;
 
 // The folders that the user unmarked, as the settings file keeps them: the full path of
-// every unmarked node the tree holds, in pre-order (unmarked nodes below an unmarked folder
-// included, partly marked ones not).
+// every unmarked node the tree holds whose parent is not unmarked, in pre-order. The folders
+// below an unmarked one are unmarked too and follow it when it is restored; a file that names
+// them all the same (as earlier ones did) means the same.
 QStringList UnmarkedFolderPaths(const TSelectableTree &tree);
 
 // The folders a restoring loaded without looking into their sub-folders: the tree paths'

@@ -17,11 +17,16 @@ namespace Ui {
 class TForm1;
 }
 
+class QCloseEvent;
 class QKeyEvent;
+class QTimer;
+class TDeviceFlush;
 class QTableView;
 class TFShowMyProgress;
 class TJob;
 class TSelectableNode;
+class TSelectionGroup;
+class TTagColumns;
 class TListExtEditing;
 class TStringGrid;
 class TFileListModel;
@@ -97,13 +102,17 @@ public:
     void LoadSettings(const TResult<TProfile> &read, const QString &fileName);
     void SaveSettings(const QString &fileName);
 
-    // The width of the left panel: the position of the splitter.
+    // The width of the left panel: the position of the splitter. A width below the one that
+    // keeps the tree's names legible is brought up to it.
     int PanelLeftWidth() const;
     void SetPanelLeftWidth(int width);
+    int LegibleTreeWidth() const;
 
     // The file tables' common operations, on the window's own tables and totals.
     void ClearFullList();
     void ClearCopyList();
+    // Says under the full list that the extensions changed since it was made.
+    void MarkFullListStale();
 
     // Page-show handlers: each page, when it becomes visible, switches the controls
     // below the tables.
@@ -192,12 +201,18 @@ public:
     void ListExtSelectCell(int column, int row, bool &canSelect);
     void ListExtSetEditText(int column, int row, const QString &value);
 
+    // The flush that a cancelled copy left going on, until the window has told how it ended.
+    bool FlushGoingOn() const { return m_flushGoingOn != nullptr; }
+
 Q_SIGNALS:
     // A long operation has ended and the window shows its outcome.
     void OperationEnded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // A flush still going on is waited for (with the progress window) before the window closes.
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -227,6 +242,14 @@ private:
     void DevicePlanEnded(TJob &job);
     void DeviceRunEnded(TJob &job);
     void EjectEnded(TJob &job);
+    // Marks the source folder's field while its folder is not there.
+    void ShowSourceFolderState();
+    QString MissingSourceText() const;
+    // Disables the options that the ones chosen make void, and says why in their tooltips.
+    void ShowOptionInteractions();
+    // Keeps an eye on a flush that goes on after a cancel, and tells how it ended.
+    void WatchFlush(std::shared_ptr<TDeviceFlush> flush);
+    void CheckFlushGoingOn();
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ShowFillBar();
     // Widens a file table's number column to its largest number and the other columns to
@@ -249,6 +272,8 @@ private:
     TFileListModel *m_fileList = nullptr;
     TFileListModel *m_copyList = nullptr;
     TStringGrid *m_listExt = nullptr;
+    TTagColumns *m_tagColumns = nullptr;         // owned by the window
+    TSelectionGroup *m_selection = nullptr;      // on the settings page
     TListExtEditing *m_listExtEditing = nullptr; // owned by the window
     QString m_homePageUrl;
     QString m_settingsFile;
@@ -256,6 +281,8 @@ private:
     QString m_typedNeedSize; // the size typed, while the field shows the free space
     // Sets the expand buttons of the folders that restoring the unmarked folders loaded.
     std::unique_ptr<TSubFolderProbes> m_subFolderProbes;
+    std::shared_ptr<TDeviceFlush> m_flushGoingOn;
+    QTimer *m_flushWatch = nullptr; // owned by the window
     // The unmarked folders of the settings read last, while they wait to go on the tree.
     std::unique_ptr<TPendingUnmarkedFolders> m_marksToRestore;
 };

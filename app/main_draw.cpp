@@ -3,7 +3,9 @@
 #include "app/main.h"
 
 #include "app/filelistmodel.h"
+#include "app/selectiongroup.h"
 #include "app/showmyprogress.h"
+#include "app/tagcolumns.h"
 #include "core/lists/draworder.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/randomlist.h"
@@ -13,6 +15,8 @@
 #include "core/run/runjobs.h"
 #include "core/settings/runhistory.h"
 #include "core/writing/devicefit.h"
+#include "core/writing/deviceflush.h"
+#include "core/writing/playlistwords.h"
 #include "core/writing/writer.h"
 #include "ui_main.h"
 
@@ -22,6 +26,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -29,6 +34,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,16 +49,6 @@ QString OpenFolderText() {
 QString MissingTargetQuestion(const QString &target) {
     return TForm1::tr("Конечная папка «%1» не существует. Создать её?")
         .arg(QDir::toNativeSeparators(target));
-}
-
-// The closing words of a playlist run: "Готово" and what was written, or first what was left
-// out when a path could not go into the playlist.
-QString PlaylistClosingMessage(const QString &fileName, int files, const QString &notWrittenNote) {
-    const QString written = TForm1::tr("Плейлист записан: %1 (файлов: %2)")
-                                .arg(QDir::toNativeSeparators(fileName))
-                                .arg(files);
-    return (notWrittenNote.isEmpty() ? TForm1::tr("Готово") : notWrittenNote) +
-           QStringLiteral("\n\n") + written;
 }
 
 QString WrongTargetMessage() {
@@ -125,6 +121,9 @@ void TForm1::ButTrelikClick() {
     plan.Target = m_state.TargetDir;
     plan.Order = DrawOrderOptionsOf(*ui);
     plan.HistoryFile = HistoryFilePath();
+    plan.Selection = m_selection->Filter();
+    plan.Tags = m_fileList->Tags();
+    plan.TagCacheFile = m_tagColumns->CacheFile();
     // With the free space as the limit, the destination's free space at this moment.
     const std::optional<TDrawOptions> options = DrawOptionsOf(plan);
     if (!options) {
@@ -141,6 +140,8 @@ void TForm1::ButTrelikClick() {
 
 void TForm1::DrawEnded(TJob &job) {
     TDrawJobResult result = static_cast<TDrawJob &>(job).TakeResult();
+    if (result.Tags != nullptr)
+        m_fileList->SetTags(result.Tags);
     m_copyList->SetList(std::move(result.Drawn));
     if (!result.Outcome.Finished)
         return; // cancelled: the files taken stay, "Записать!" stays disabled
@@ -151,6 +152,9 @@ void TForm1::DrawEnded(TJob &job) {
     // A draw that took no file leaves nothing to write.
     ui->ButCopy->setEnabled(m_copyList->FileCount() > 0);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::CopyFiles));
+    // The next step is the writing: one key away.
+    if (ui->ButCopy->isEnabled())
+        ui->ButCopy->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ButFilePlusClick() {
@@ -209,11 +213,43 @@ void TForm1::PlaylistEnded(TJob &job, const QString &fileName) {
 
 void TForm1::CopyEnded(TJob &job) {
     const TCopyRunResult &result = static_cast<TCopyJob &>(job).Result();
-    if (result.Cancelled)
-        return; // a cancelled run says nothing
-    if (Dialogs().ShowMessageWithAction(this, CopyClosingMessage(result), OpenFolderText()))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.TargetDir));
+    if (result.Cancelled) {
+        // What was copied before the cancel stays: the user learns what it was, and the fresh
+        // picks know it.
+        Dialogs().ShowMessage(this, CopyCancelledMessage(result));
+        RecordWrittenFiles(result.Written);
+        WatchFlush(result.FlushGoingOn);
+        return;
+    }
+    if (Dialogs().ShowMessageWithAction(this, CopyClosingMessage(result), OpenFolderText()) &&
+        !QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.TargetDir)))
+        Dialogs().ShowMessage(this, tr("Папка «%1» не открыта: в системе не найдена программа, "
+                                       "которая показывает папки.")
+                                        .arg(QDir::toNativeSeparators(m_state.TargetDir)));
     RecordWrittenFiles(result.Written);
+}
+
+void TForm1::WatchFlush(std::shared_ptr<TDeviceFlush> flush) {
+    if (!flush || flush == m_flushGoingOn)
+        return;
+    m_flushGoingOn = std::move(flush);
+    if (!m_flushWatch) {
+        m_flushWatch = new QTimer(this);
+        m_flushWatch->setInterval(std::chrono::milliseconds(200));
+        connect(m_flushWatch, &QTimer::timeout, this, &TForm1::CheckFlushGoingOn);
+    }
+    m_flushWatch->start();
+}
+
+void TForm1::CheckFlushGoingOn() {
+    // Told between operations only: a copy that runs waits for the flush itself.
+    if (!m_flushGoingOn || !m_flushGoingOn->Finished() || Busy())
+        return;
+    m_flushWatch->stop();
+    const QString failure = std::exchange(m_flushGoingOn, nullptr)->Failure();
+    Dialogs().ShowMessage(
+        this, failure.isEmpty() ? tr("Данные записаны на устройство: теперь его можно отключить.")
+                                : tr("Не удалось записать данные на устройство:\n%1").arg(failure));
 }
 
 bool TForm1::TargetFolderReady() {

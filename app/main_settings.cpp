@@ -8,6 +8,7 @@
 #include "app/exclusionfolders.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
+#include "app/selectiongroup.h"
 #include "app/tree/selectedtreeview.h"
 #include "core/lists/foldermarks.h"
 #include "core/lists/stringgrid.h"
@@ -123,6 +124,7 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.ExtAll = ui->ExtAll->isChecked();
     s.NeedSize = TypedNeedSize();
     s.FreshRuns = ui->FreshRuns->value();
+    s.Selection = m_selection->Filter();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -144,6 +146,7 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     SetRadioChecked(ui->ExtAll, s.ExtAll);
     SetTypedNeedSize(s.NeedSize);
     ui->FreshRuns->setValue(s.FreshRuns); // held within its range by the spin box
+    m_selection->SetFilter(s.Selection);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {
@@ -204,4 +207,19 @@ void TForm1::ButLoadOptionsClick() {
     ShowTotals();
     BuildSourceTree();
     RestoreMarksLater(read ? std::move(read).Value() : TProfile());
+}
+
+void TForm1::ShowOptionInteractions() {
+    // A playlist written instead of the copy copies nothing: the options of the copy wait.
+    const bool playlistInstead = ui->CheckWinAmp->isChecked();
+    const QString reason =
+        tr("Не действует, пока выбран «%1»: файлы не копируются.").arg(ui->CheckWinAmp->text());
+    for (QCheckBox *box : {ui->CheckName, ui->CheckDevicePlaylist}) {
+        static const char *const OwnToolTip = "vedalirOwnToolTip";
+        if (!box->property(OwnToolTip).isValid())
+            box->setProperty(OwnToolTip, box->toolTip());
+        const QString own = box->property(OwnToolTip).toString();
+        box->setEnabled(!playlistInstead);
+        box->setToolTip(playlistInstead ? own + QStringLiteral("\n\n") + reason : own);
+    }
 }

@@ -16,6 +16,7 @@
 #include "core/settings/storedsettings.h"
 #include "core/writing/writer.h"
 #include "tests/diskfixtures.h"
+#include "tests/support/closingwords.h"
 #include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
@@ -142,6 +143,7 @@ private Q_SLOTS:
     void nativeNamesRoundTrip_data();
     void nativeNamesRoundTrip();
     void cp1251NamesAreListedCopiedAndWritten();
+    void cp1251FolderStaysUnmarkedAfterRestart_data();
     void cp1251FolderStaysUnmarkedAfterRestart();
 
 private:
@@ -221,9 +223,10 @@ void TestBadInput::onlyARegularSmallFileIsRead() {
             QSKIP("no /dev/zero here");
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
     } else {
-        QByteArray large = "[Size]\nNeedSize=77\n";
-        large.append(QByteArray(TProfile::MaxProfileBytes, ';'));
-        QVERIFY(WriteBytes(file, large));
+        QVERIFY(WriteBytes(file, "[Size]\nNeedSize=77\n;"));
+        // Sparse: its size is what counts, not its bytes.
+        QFile large(file);
+        QVERIFY(large.resize(TProfile::MaxProfileBytes + 1));
     }
     QStringList errors;
     {
@@ -563,7 +566,7 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
     QVERIFY(w.WaitIdle());
-    QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(w.dialogs->Messages()), QStringList{AllCopied(1)});
     struct stat st {};
     QCOMPARE(::stat(QByteArray(root + "/out/" + Cp1251Folder + '/' + Cp1251File).constData(), &st),
              0);
@@ -580,34 +583,59 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
 
 // An unmarked folder of such a name is stored with its own bytes and unmarked again after a
 // restart.
+void TestBadInput::cp1251FolderStaysUnmarkedAfterRestart_data() {
+    QTest::addColumn<QString>("parent"); // where the folder lies, below the source folder
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("at the top") << QString() << Cp1251Folder;
+    QTest::newRow("one level down") << QStringLiteral("plain") << Cp1251Folder;
+    QTest::newRow("capital A") << QString() << QByteArray("\xC0\xEB\xFC\xE1\xEE\xEC");
+}
+
+// Such a folder, unmarked, comes back unmarked at the next start, and the scan then leaves out
+// its files alone.
 void TestBadInput::cp1251FolderStaysUnmarkedAfterRestart() {
+    QFETCH(QString, parent);
+    QFETCH(QByteArray, folder);
     const QString source = m_dir->FilePath(QStringLiteral("src"));
-    QVERIFY(MakeDir(source));
-    QVERIFY(MakeDir(source + QStringLiteral("/plain")));
-    const QByteArray rawFolder = QFile::encodeName(source) + '/' + Cp1251Folder;
+    // A second folder beside it keeps its parent partly marked.
+    QVERIFY(MakeDir(source + QStringLiteral("/plain/other")));
+    const QString parentDir = parent.isEmpty() ? source : source + u'/' + parent;
+    const QByteArray rawFolder = QFile::encodeName(parentDir) + '/' + folder;
     QVERIFY(MakeRawDir(rawFolder));
-    const auto removeRaw = qScopeGuard([&] { RemoveRawPaths({rawFolder}); });
-    const QString name = FromNativeName(Cp1251Folder);
+    QVERIFY(MakeRawFile(rawFolder + '/' + Cp1251File, "0123456789"));
+    const auto removeRaw = qScopeGuard([&] {
+        RemoveRawPaths({rawFolder + '/' + Cp1251File, rawFolder});
+    });
+    QVERIFY(MakeFile(parentDir + QStringLiteral("/beside.mp3"), 10));
+    QVERIFY(MakeFile(source + QStringLiteral("/top.mp3"), 10));
+    const QString name = FromNativeName(folder);
+    const QString treePath = (parent.isEmpty() ? source : source + u'*' + parent) + u'*' + name;
     {
         TTestWindow w;
         w.dialogs->FolderAnswers << source;
         w->ButDirInClick();
-        TSelectableNode *node = FindNodeByTreePath(source + u'*' + name, u'*',
-                                                   w.Find<TSelectableTree>(QStringLiteral("ST")));
+        const auto *tree = w.Find<TSelectableTree>(QStringLiteral("ST"));
+        if (!parent.isEmpty())
+            FindNodeByTreePath(source + u'*' + parent, u'*', tree)->SetExpanded(true);
+        TSelectableNode *node = FindNodeByTreePath(treePath, u'*', tree);
         QVERIFY(node);
         node->SetSelectionState(TSelectionState::Unmarked);
     }
-    QVERIFY(
-        ReadBytes(SettingsFileName())
-            .contains(QByteArray("1=" + QFile::encodeName(source) + '/' + Cp1251Folder + '\n')));
+    QVERIFY(ReadBytes(SettingsFileName()).contains(QByteArray("1=" + rawFolder + '\n')));
     TTestWindow w;
     const TSelectableTree *tree = w.Find<TSelectableTree>(QStringLiteral("ST"));
     // The marks follow the window's showing, once the event loop has run.
-    const auto node = [&] { return FindNodeByTreePath(source + u'*' + name, u'*', tree); };
-    QVERIFY(node());
-    QTRY_COMPARE(node()->SelectionState(), TSelectionState::Unmarked);
+    QTRY_VERIFY(FindNodeByTreePath(treePath, u'*', tree));
+    QTRY_COMPARE(FindNodeByTreePath(treePath, u'*', tree)->SelectionState(),
+                 TSelectionState::Unmarked);
     QCOMPARE(FindNodeByTreePath(source + QStringLiteral("*plain"), u'*', tree)->SelectionState(),
-             TSelectionState::Marked);
+             parent.isEmpty() ? TSelectionState::Marked : TSelectionState::PartlyMarked);
+    w.Find<QAbstractButton>(QStringLiteral("ButList"))->click();
+    QVERIFY(w.WaitIdle());
+    QStringList listed = w->FileGridModel().List().Paths();
+    listed.sort();
+    QCOMPARE(listed, (QStringList{parentDir + QStringLiteral("/beside.mp3"),
+                                  source + QStringLiteral("/top.mp3")}));
 }
 
 QTEST_MAIN(TestBadInput)

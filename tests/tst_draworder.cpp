@@ -6,6 +6,7 @@
 #include "core/settings/runhistory.h"
 #include "core/settings/storedsettings.h"
 #include "tests/cancelduringprogress.h"
+#include "tests/support/closingwords.h"
 #include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
@@ -670,7 +671,10 @@ void TestDrawOrder::onlyCompletedWritesAreRecorded() {
         QVERIFY(cancel.Clicked());
     }
     QCOMPARE(QDir(m_dir->FilePath(QStringLiteral("Cancelled"))).entryList(QDir::Files).size(), 1);
-    QVERIFY(!QFile::exists(historyFile));
+    // The file it copied before the cancel is on the device all the same: it is recorded.
+    QVERIFY(ReadRunHistory(historyFile) == (TRunHistory{{drawn[0]}}));
+    QCOMPARE(w.dialogs->Messages().size(), 1);
+    QVERIFY(w.dialogs->Messages()[0].startsWith(QStringLiteral("Запись отменена.")));
 
     // A cancelled playlist keeps its lines but is no completed run either.
     {
@@ -680,8 +684,8 @@ void TestDrawOrder::onlyCompletedWritesAreRecorded() {
         QVERIFY(cancel.Clicked());
     }
     QCOMPARE(PlaylistLines(m_dir->FilePath(QStringLiteral("cut.m3u"))), drawn.mid(0, 2));
-    QVERIFY(!QFile::exists(historyFile));
-    QVERIFY(w.dialogs->Messages().isEmpty());
+    QCOMPARE(static_cast<int>(ReadRunHistory(historyFile).size()), 1);
+    QCOMPARE(w.dialogs->Messages().size(), 1);
     QCOMPARE(w.dialogs->Errors().size(), 1);
 
     // A copy that partly fails records what it really wrote: not the file that was gone, nor
@@ -690,11 +694,12 @@ void TestDrawOrder::onlyCompletedWritesAreRecorded() {
     QVERIFY(QFile::remove(drawn[1]));
     QVERIFY(MakeFile(target + QStringLiteral("/3 ") + QFileInfo(drawn[2]).fileName(), 1));
     QVERIFY(window.CopyTo(target));
-    QVERIFY(ReadRunHistory(historyFile) == (TRunHistory{{drawn[0], drawn[3], drawn[4], drawn[5]}}));
+    QVERIFY(ReadRunHistory(historyFile) ==
+            (TRunHistory{{drawn[0]}, {drawn[0], drawn[3], drawn[4], drawn[5]}}));
 
     // A playlist records every file it lists.
     QVERIFY(window.WritePlaylist(m_dir->FilePath(QStringLiteral("list.m3u"))));
-    QCOMPARE(static_cast<int>(ReadRunHistory(historyFile).size()), 2);
+    QCOMPARE(static_cast<int>(ReadRunHistory(historyFile).size()), 3);
     QCOMPARE(ReadRunHistory(historyFile).back(), drawn);
 }
 
@@ -713,7 +718,7 @@ void TestDrawOrder::aHistoryThatCannotBeWritten() {
     QVERIFY(QDir().mkpath(w->HistoryFilePath())); // a folder where the history should be
     QVERIFY(window.Draw());
     QVERIFY(window.CopyTo(m_dir->FilePath(QStringLiteral("Out"))));
-    QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(w.dialogs->Messages()), QStringList{AllCopied(2)});
     const QStringList errors =
         fresh ? QStringList{QStringLiteral("Unable to write to ") + w->HistoryFilePath() + u'.'}
               : QStringList();
@@ -763,6 +768,7 @@ void TestDrawOrder::optionsStoredAndReset() {
     QCOMPARE(runs->value(), 12);
     QVERIFY(balance->isChecked());
 
+    w.dialogs->ConfirmAnswers.enqueue(true);
     w.Find<QAbstractButton>(QStringLiteral("ButResetDefault"))->click();
     QVERIFY(!fresh->isChecked());
     QCOMPARE(runs->value(), 5);

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void restoredNodesStayCollapsed();
     void expandButtonsOfRestoredFolders();
     void startUpOrder();
+    void userMarkBeforeRestoreWins_data();
+    void userMarkBeforeRestoreWins();
     void restartBringsBackDeepUnmarkedFolders();
 
 private:
@@ -120,8 +123,8 @@ void TestExclusionFolders::cleanup() {
     m_dir.reset();
 }
 
-// Every unmarked node the tree holds, in pre-order, below an unmarked folder too; partly
-// marked ones are not written.
+// The unmarked folders whose parents are not unmarked, in pre-order: the folders below an
+// unmarked one follow it. Partly marked ones are not written.
 void TestExclusionFolders::unmarkedFoldersAreWrittenInPreOrder() {
     TTestWindow w;
     OpenSource(w);
@@ -135,20 +138,27 @@ void TestExclusionFolders::unmarkedFoldersAreWrittenInPreOrder() {
         return ReadExclusionFolders(TProfile::FromFile(file));
     };
 
-    // Sub-folders stand in the order the disk lists them; a folder comes before the folders
-    // below it, and those follow it without a break.
-    const QStringList all = written();
-    QStringList sorted = all;
+    // Sub-folders stand in the order the disk lists them.
+    QStringList sorted = written();
     sorted.sort();
-    QCOMPARE(sorted,
-             (QStringList{Source(QStringLiteral("A")), Source(QStringLiteral("A/A1")),
-                          Source(QStringLiteral("A/A1/A1a")), Source(QStringLiteral("A/A1/A1b")),
-                          Source(QStringLiteral("A/A2")), Source(QStringLiteral("C"))}));
-    const qsizetype a = all.indexOf(Source(QStringLiteral("A")));
-    const qsizetype a1 = all.indexOf(Source(QStringLiteral("A/A1")));
-    QCOMPARE(a, all.constFirst() == Source(QStringLiteral("C")) ? 1 : 0);
-    QVERIFY(a < a1 && a1 < all.indexOf(Source(QStringLiteral("A/A1/A1a"))) &&
-            a1 < all.indexOf(Source(QStringLiteral("A/A1/A1b"))));
+    QCOMPARE(sorted, (QStringList{Source(QStringLiteral("A")), Source(QStringLiteral("C"))}));
+
+    // Restored, the folders below the unmarked one are unmarked again.
+    {
+        TTestWindow again;
+        OpenSource(again);
+        again->LoadExclusionFolders(file);
+        Node(again, QStringLiteral("A"))->SetExpanded(true);
+        Node(again, QStringLiteral("A/A1"))->SetExpanded(true);
+        for (const QString &folder :
+             {QStringLiteral("A"), QStringLiteral("A/A1"), QStringLiteral("A/A1/A1a"),
+              QStringLiteral("A/A2"), QStringLiteral("C")}) {
+            TSelectableNode *node = Node(again, folder);
+            QVERIFY2(node, qPrintable(folder));
+            QCOMPARE(node->SelectionState(), TSelectionState::Unmarked);
+        }
+        QCOMPARE(Node(again, QStringLiteral("B"))->SelectionState(), TSelectionState::Marked);
+    }
 
     // Partly marked folders are not written.
     Node(w, QStringLiteral("A/A1/A1b"))->SetSelectionState(TSelectionState::Marked);
@@ -317,6 +327,41 @@ void TestExclusionFolders::startUpOrder() {
              QStringLiteral("root=marked A=marked A/A1=none"));
     QTRY_COMPARE(Marks(w, {QString(), QStringLiteral("A/A1/A1a"), QStringLiteral("A/A1/A1b")}),
                  QStringLiteral("root=partly A/A1/A1a=unmarked A/A1/A1b=marked"));
+}
+
+void TestExclusionFolders::userMarkBeforeRestoreWins_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("marks");
+    // The popup's "Отметить все" marks everything, the stored folders included.
+    QTest::newRow("mark all") << "mark all"
+                              << "root=marked A=marked A/A1/A1a=marked C=marked";
+    // Space on A twice: A unmarked as the user saw it marked, then marked again, with all below.
+    QTest::newRow("Space twice") << "space twice"
+                                 << "root=partly A=marked A/A1/A1a=marked C=unmarked";
+}
+
+// A mark changed by the user before the stored marks are on the tree (they follow the window's
+// showing) stays as the user set it: the stored marks go on first.
+void TestExclusionFolders::userMarkBeforeRestoreWins() {
+    QFETCH(QString, action);
+    QFETCH(QString, marks);
+    QVERIFY(WriteBytes(
+        QStringLiteral("data.ini"),
+        "[Path]\nDirIn=" + m_source.toUtf8() + "\n" +
+            ExclusionSection({Source(QStringLiteral("A/A1/A1a")), Source(QStringLiteral("C"))})));
+    TTestWindow w;
+    TSelectableTree *tree = Tree(w);
+    if (action == QStringLiteral("mark all")) {
+        tree->SelectionMenu()->actions().constFirst()->trigger();
+    } else {
+        tree->SetCurrentNode(Node(w, QStringLiteral("A")));
+        QTest::keyClick(tree, Qt::Key_Space);
+        QTest::keyClick(tree, Qt::Key_Space);
+    }
+    QTest::qWait(100); // the restoring's later passes find nothing left to do
+    QCOMPARE(
+        Marks(w, {QString(), QStringLiteral("A"), QStringLiteral("A/A1/A1a"), QStringLiteral("C")}),
+        marks);
 }
 
 // Starts of the program in one directory: what the first leaves in "data.ini" when its

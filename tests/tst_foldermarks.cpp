@@ -43,8 +43,9 @@ void TestFolderMarks::leftOutFolders_data() {
                        QStringLiteral("A/X/3.mp3"), QStringLiteral("A/X/Z/4.mp3"),
                        QStringLiteral("B/5.mp3"),   QStringLiteral("AB/7.mp3")};
     QTest::newRow("outside the source") << QStringList{QStringLiteral("/elsewhere/A")} << all;
-    QTest::newRow("the source itself is not a folder below it")
-        << QStringList{QStringLiteral("")} << all;
+    // As the window writes it when every folder is unmarked: nothing is listed there either.
+    QTest::newRow("the source itself leaves out everything")
+        << QStringList{QStringLiteral("")} << QStringList{};
 }
 
 void TestFolderMarks::leftOutFolders() {

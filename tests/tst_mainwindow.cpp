@@ -359,7 +359,9 @@ void TestMainWindow::tabReachesEveryControl_data() {
     QTest::newRow("settings") << 2
                               << top + names("ExtInList ListExt CheckName CheckWinAmp "
                                              "CheckFill CheckFreeSpace CheckDevicePlaylist "
-                                             "CheckFresh CheckBalance ButSaveOptions "
+                                             "CheckFresh CheckBalance GenreContains "
+                                             "GenreNotContains YearFrom YearTo MinLength "
+                                             "MinRating ButSaveOptions "
                                              "ButLoadOptions ButResetDefault ButDel");
     QTest::newRow("about") << 3 << top + names("Memo1 LHomePage");
 }

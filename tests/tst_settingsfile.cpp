@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void exclusionFolderKeys_data();
     void exclusionFolderKeys();
     void missingFileGivesDefaults();
+    void duplicateKeyReadsTheFirst();
+    void largeCollectionReadsBack();
 
     // Writing safely.
     void unwritableFileKeepsOldContent_data();
@@ -406,6 +409,52 @@ void TestSettingsFile::exclusionFolderKeys() {
     QFETCH(QStringList, folders);
     const TProfile profile = TProfile::FromBytes("[ExclusionFolders]\n" + section);
     QCOMPARE(ReadExclusionFolders(profile), folders);
+}
+
+// A key twice in a hand-edited file reads as its first value, as files of this kind are read;
+// a save sets that first one, and the twin still does not count.
+void TestSettingsFile::duplicateKeyReadsTheFirst() {
+    const QString file = m_dir->FilePath(QStringLiteral("twice.ini"));
+    QVERIFY(WriteBytes(file, "[Size]\nNeedSize=250\nNeedSize=999\n"
+                             "[Fresh]\nCheckFresh=1\nFreshRuns=7\nFreshRuns=2\n"
+                             "[ExclusionFolders]\n1=/src/a\n1=/src/b\nRowCount=1\nRowCount=0\n"
+                             "[Extension]\nRowCount=2\n0=.mp3\n1=<...>\n"));
+    TStoredSettings read = LoadStoredSettings(file, QStringLiteral("/prog"));
+    QCOMPARE(read.NeedSize, QStringLiteral("250"));
+    QCOMPARE(read.FreshRuns, 7);
+    QCOMPARE(ReadExclusionFolders(TProfile::FromFile(file)), QStringList{QStringLiteral("/src/a")});
+    QCOMPARE(TProfile::FromFile(file).Keys(QStringLiteral("Size")),
+             QStringList{QStringLiteral("NeedSize")});
+
+    read.NeedSize = QStringLiteral("300");
+    SaveStoredSettings(file, read);
+    QCOMPARE(LoadStoredSettings(file, QStringLiteral("/prog")).NeedSize, QStringLiteral("300"));
+
+    // The window reads the same.
+    QVERIFY(QFile::copy(file, SettingsFileName()));
+    TTestWindow w;
+    QCOMPARE(w->TypedNeedSize(), QStringLiteral("300"));
+    QCOMPARE(w.Find<QSpinBox>(QStringLiteral("FreshRuns"))->value(), 7);
+}
+
+// The unmarked folders of a large collection (45,000 folders of about 100 characters, more than
+// 4 MB) are written and read back, by the window too: nothing is lost at the next start.
+void TestSettingsFile::largeCollectionReadsBack() {
+    TStoredSettings written = DefaultStoredSettings(m_dir->Path());
+    written.NeedSize = QStringLiteral("250");
+    written.Extensions = {QStringLiteral(".mp3"), QStringLiteral("<...>")};
+    for (int i = 0; i < 45'000; ++i)
+        written.ExclusionFolders << m_dir->FilePath(QStringLiteral("In/") + QString(80, u'ж') +
+                                                    QString::number(i));
+    SaveStoredSettings(SettingsFileName(), written);
+    QVERIFY(QFileInfo(SettingsFileName()).size() > 4 * 1024 * 1024);
+    const TResult<TProfile> read = TProfile::Read(SettingsFileName());
+    QVERIFY(read);
+    QCOMPARE(ReadExclusionFolders(read.Value()), written.ExclusionFolders);
+
+    TTestWindow w;
+    QVERIFY(w.dialogs->Messages().isEmpty());
+    QCOMPARE(w->TypedNeedSize(), QStringLiteral("250"));
 }
 
 void TestSettingsFile::missingFileGivesDefaults() {

@@ -3,8 +3,10 @@
 #include "app/showmyprogress.h"
 #include "core/lists/formatmb.h"
 #include "core/platform/errors.h"
+#include "core/writing/deviceflush.h"
 #include "core/writing/writer.h"
 #include "tests/cancelduringprogress.h"
+#include "tests/support/closingwords.h"
 #include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -63,6 +67,44 @@ public Q_SLOTS:
     void open(const QUrl &url) { opened << url; }
 };
 
+// A flush that ends only when the test lets it, with the outcome the test chose.
+class TFlushGate {
+public:
+    TFlushGate() {
+        TDeviceFlush::SetSyncForTests([shared = m_shared](const QString &folder) -> TResult<void> {
+            std::unique_lock lock(shared->Mutex);
+            shared->Opened.wait(lock, [&] { return shared->Open; });
+            if (shared->Error != 0)
+                return TIoError::FromErrno(folder, shared->Error);
+            return {};
+        });
+    }
+    ~TFlushGate() {
+        Open(0);
+        TDeviceFlush::SetSyncForTests({});
+    }
+    TFlushGate(const TFlushGate &) = delete;
+    TFlushGate &operator=(const TFlushGate &) = delete;
+
+    // Lets every flush end, failing with error unless it is 0.
+    void Open(int error) {
+        const std::lock_guard lock(m_shared->Mutex);
+        if (!m_shared->Open)
+            m_shared->Error = error;
+        m_shared->Open = true;
+        m_shared->Opened.notify_all();
+    }
+
+private:
+    struct TShared {
+        std::mutex Mutex;
+        std::condition_variable Opened;
+        bool Open = false;
+        int Error = 0;
+    };
+    std::shared_ptr<TShared> m_shared = std::make_shared<TShared>();
+};
+
 struct TProgressCall {
     QString action;
     QString text;
@@ -97,6 +139,8 @@ private Q_SLOTS:
     void largeFileCancelledWithinHalfASecond();
     void largeFileMovesTheBar();
     void flushShownBeforeDone();
+    void cancelledFlush_data();
+    void cancelledFlush();
 
     void playlistBytes_data();
     void playlistBytes();
@@ -183,7 +227,7 @@ void TestWriter::numberingWidths() {
     Prepare(sources, true);
     QVERIFY(ClickWrite());
 
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(files)});
     const QStringList copies = EntriesOf(Target());
     QCOMPARE(copies.size(), files);
     QVERIFY(copies.contains(first));
@@ -200,7 +244,7 @@ void TestWriter::namesWithoutNumbers() {
     (*m_window)->State().TargetDir = Target();
     Prepare(MakeSources(2, QStringLiteral("Песня %1.mp3")), false);
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(2)});
     QCOMPARE(EntriesOf(Target()),
              (QStringList{QStringLiteral("Песня 1.mp3"), QStringLiteral("Песня 2.mp3")}));
 }
@@ -216,7 +260,7 @@ void TestWriter::neverOverwrites() {
 
     // Two listed files of one name: only the first is copied. A file already there stays.
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(),
+    QCOMPARE(CountsOf(Dialogs().Messages()),
              QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 1\n"
                                         "Пропущено (файл с таким именем уже есть): 2")});
     QCOMPARE(ReadAll(Target(QStringLiteral("song.mp3"))), QByteArray("first song"));
@@ -225,8 +269,9 @@ void TestWriter::neverOverwrites() {
     // The same list once more copies nothing new.
     Dialogs().History.clear();
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(),
-             QStringList{QStringLiteral("Готово\n\nПропущено (файл с таким именем уже есть): 3")});
+    QCOMPARE(CountsOf(Dialogs().Messages()),
+             QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 0\n"
+                                        "Пропущено (файл с таким именем уже есть): 3")});
     QCOMPARE(EntriesOf(Target()),
              (QStringList{QStringLiteral("mine.mp3"), QStringLiteral("song.mp3")}));
 }
@@ -235,7 +280,7 @@ void TestWriter::emptyCopyList() {
     // The cleared list's empty row stands for no file: nothing is copied and nothing failed.
     Prepare(QStringList(), true);
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(0)});
     QVERIFY(EntriesOf(Target()).isEmpty());
 
     // A file added to the cleared list takes the place of its empty row, which stood for no
@@ -251,7 +296,7 @@ void TestWriter::emptyCopyList() {
     // "Записать!" as a draw that took no file leaves it.
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(1)});
     QCOMPARE(EntriesOf(Target()), QStringList{QStringLiteral("1 f1.mp3")});
 }
 
@@ -273,7 +318,7 @@ void TestWriter::failuresAreReported() {
         expected << Source(QStringLiteral("missing%1.mp3").arg(i)) + QStringLiteral(": ") +
                         qt_error_string(ENOENT);
     expected << QStringLiteral("…");
-    QCOMPARE(Dialogs().Messages(), QStringList{expected.join(u'\n')});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{expected.join(u'\n')});
 }
 
 void TestWriter::sourceRemovedBetweenDrawAndCopy() {
@@ -289,7 +334,7 @@ void TestWriter::sourceRemovedBetweenDrawAndCopy() {
     w.Find<QCheckBox>(QStringLiteral("CheckName"))->setChecked(false);
     QVERIFY(ClickWrite());
 
-    QCOMPARE(Dialogs().Messages(),
+    QCOMPARE(CountsOf(Dialogs().Messages()),
              QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 2\n"
                                         "Не скопировано из-за ошибок: 1\n") +
                          sources[1] + QStringLiteral(": ") + qt_error_string(ENOENT)});
@@ -311,10 +356,11 @@ void TestWriter::targetDiskRunsFull() {
 
     // The copy that did not fit is reported and leaves nothing behind; the room it took is
     // free again for the next file.
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 2\n"
-                                                              "Не скопировано из-за ошибок: 1\n") +
-                                               Source(QStringLiteral("big.mp3")) +
-                                               QStringLiteral(": ") + qt_error_string(ENOSPC)});
+    QCOMPARE(CountsOf(Dialogs().Messages()),
+             QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 2\n"
+                                        "Не скопировано из-за ошибок: 1\n") +
+                         Source(QStringLiteral("big.mp3")) + QStringLiteral(": ") +
+                         qt_error_string(ENOSPC)});
     QCOMPARE(EntriesOf(disk.Path()),
              (QStringList{QStringLiteral("1 small1.mp3"), QStringLiteral("3 small2.mp3")}));
     QCOMPARE(ReadAll(disk.FilePath(QStringLiteral("3 small2.mp3"))), QByteArray(300'000, 'c'));
@@ -360,7 +406,7 @@ void TestWriter::destinationMissing() {
         QVERIFY(EntriesOf(target).isEmpty());
     } else {
         QCOMPARE(EntriesOf(target), QStringList{QStringLiteral("1 f1.mp3")});
-        QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+        QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(1)});
     }
 }
 
@@ -480,9 +526,18 @@ void TestWriter::cancelThroughTheWindow() {
     } else {
         QCOMPARE(EntriesOf(Target()), written);
     }
-    // A cancelled run says nothing.
     QCOMPARE(Dialogs().Questions().size(), 1);
-    QVERIFY(Dialogs().Messages().isEmpty());
+    if (playlist) {
+        // A cancelled playlist says nothing: the lines written are all it did.
+        QVERIFY(Dialogs().Messages().isEmpty());
+    } else {
+        // A cancelled copy tells what it copied.
+        QCOMPARE(Dialogs().Messages().size(), 1);
+        QVERIFY2(Dialogs().Messages()[0].startsWith(
+                     QStringLiteral("Запись отменена.\n\nСкопировано файлов: 3 (%1 МБ)")
+                         .arg(FormatMB(3 * ListedBytes / 1e6))),
+                 qPrintable(Dialogs().Messages()[0]));
+    }
     QVERIFY(w->ProgressWindow().isHidden());
     QVERIFY(w->isEnabled());
 }
@@ -517,10 +572,11 @@ void TestWriter::largeFileCancelledWithinHalfASecond() {
 
     QVERIFY(cancel.Clicked());
     QVERIFY2(sinceCancel.elapsed() <= 500, qPrintable(QString::number(sinceCancel.elapsed())));
-    // Neither the copy nor its temporary file is left, and a cancel says nothing.
+    // Neither the copy nor its temporary file is left, and the cancel says so.
     QCOMPARE(QDir(Target()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
-    QVERIFY(Dialogs().Messages().isEmpty());
+    QCOMPARE(Dialogs().Messages(),
+             QStringList{QStringLiteral("Запись отменена.\n\nНичего не скопировано.")});
     QVERIFY(w->isEnabled());
 }
 
@@ -574,8 +630,78 @@ void TestWriter::flushShownBeforeDone() {
         progressShownWithDone = w->ProgressWindow().isVisible();
     };
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(2)});
     QVERIFY(!progressShownWithDone);
+}
+
+void TestWriter::cancelledFlush_data() {
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("told");
+    const QString written =
+        QStringLiteral("Данные записаны на устройство: теперь его можно отключить.");
+    const QString failed = QStringLiteral("Не удалось записать данные на устройство:\n%1: ") +
+                           TIoError::FromErrno(QString(), EIO).Reason;
+    // Left alone, the window tells how the flush ended once it has.
+    QTest::newRow("ends well") << "wait" << 0 << written;
+    QTest::newRow("fails") << "wait" << EIO << failed;
+    // Closing the window waits for it in the progress window, then closes.
+    QTest::newRow("closing waits") << "close" << 0 << written;
+    QTest::newRow("closing waits, fails") << "close" << EIO << failed;
+    // The next copy waits for it before it copies anything.
+    QTest::newRow("next copy waits") << "copy" << 0 << written;
+}
+
+// A cancel during the flush before "Готово" leaves the flush going on: the window says so, keeps
+// an eye on it and tells how it ended; the next copy and the window's closing wait for it.
+void TestWriter::cancelledFlush() {
+    QFETCH(QString, then);
+    QFETCH(int, error);
+    QFETCH(QString, told);
+    TTestWindow &w = *m_window;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    TFlushGate gate;
+    Prepare(MakeSources(2), true);
+    {
+        TCancelDuringProgress cancel(w, [](const TJobProgress &p) {
+            return p.Operation == QStringLiteral("запись данных на устройство.");
+        });
+        QVERIFY(ClickWrite());
+        QVERIFY(cancel.Clicked());
+    }
+    QCOMPARE(EntriesOf(Target()).size(), 2);
+    QCOMPARE(Dialogs().Messages().size(), 1);
+    QVERIFY2(Dialogs().Messages()[0].endsWith(
+                 QStringLiteral("\n\nДанные ещё записываются на устройство: не отключайте его, "
+                                "пока запись не закончится.")),
+             qPrintable(Dialogs().Messages()[0]));
+    QVERIFY(w->FlushGoingOn());
+    QTest::qWait(300);
+    QCOMPARE(Dialogs().Messages().size(), 1); // nothing is told while it goes on
+
+    if (then == QStringLiteral("close")) {
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QTRY_VERIFY(w->ProgressWindow().isVisible());
+        gate.Open(error);
+        QTRY_VERIFY(!w->isVisible());
+    } else if (then == QStringLiteral("copy")) {
+        Prepare(MakeSources(2, QStringLiteral("g%1.mp3")), true);
+        w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
+        QTest::qWait(300);
+        QVERIFY(w->Busy());
+        QCOMPARE(EntriesOf(Target()).size(), 2);
+        gate.Open(error);
+        QVERIFY(w.WaitIdle());
+        QCOMPARE(EntriesOf(Target()).size(), 4);
+        QCOMPARE(CountsOf(Dialogs().Messages().value(1)), AllCopied(2));
+    } else {
+        gate.Open(error);
+    }
+    QTRY_COMPARE(Dialogs().Messages().constLast(),
+                 error != 0 ? told.arg(Target().chopped(1)) : told);
+    QVERIFY(!w->FlushGoingOn());
 }
 
 void TestWriter::playlistBytes_data() {

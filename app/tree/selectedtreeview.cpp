@@ -194,10 +194,12 @@ void TCustomSelectableTree::PopupMenuPopup() {
 }
 
 void TCustomSelectableTree::SelectAllMenuItemClick() {
+    Q_EMIT MarksAboutToChange();
     SelectAll();
 }
 
 void TCustomSelectableTree::UnSelectAllMenuItemClick() {
+    Q_EMIT MarksAboutToChange();
     UnSelectAll();
 }
 
@@ -231,9 +233,12 @@ void TCustomSelectableTree::ToggleAt(const QPoint &pos) {
 }
 
 void TCustomSelectableTree::Toggle(TSelectableNode *node) {
-    node->SetSelectionState(node->SelectionState() == TSelectionState::Marked
-                                ? TSelectionState::Unmarked
-                                : TSelectionState::Marked);
+    // The mark the user sees decides, whatever the tree's owner does before the change.
+    const TSelectionState wanted = node->SelectionState() == TSelectionState::Marked
+                                       ? TSelectionState::Unmarked
+                                       : TSelectionState::Marked;
+    Q_EMIT MarksAboutToChange();
+    node->SetSelectionState(wanted);
 }
 
 void TCustomSelectableTree::contextMenuEvent(QContextMenuEvent *event) {

@@ -117,6 +117,10 @@ public Q_SLOTS:
     void UnSelectAllMenuItemClick();
 
 Q_SIGNALS:
+    // The user is about to change marks (a click or Space on a state picture, the popup's
+    // items): a receiver connected directly may still change the tree first, though not
+    // remove nodes.
+    void MarksAboutToChange();
     // A node's mark was set by SetSelectionState (on it, not on an ancestor).
     void ChangeSelection(TSelectableNode *node);
     // Raised before a node expands, whether the user expands it (expand button, Right, Plus

@@ -11,6 +11,11 @@ TExclusionListMarks::TExclusionListMarks(const QString &rootCaption,
     m_nodes.push_back(std::make_unique<TNode>());
     const QString prefix = rootCaption + u'/';
     for (const QString &folder : excludedFolders) {
+        // The start folder itself listed leaves out everything.
+        if (folder == rootCaption || folder == prefix) {
+            m_nodes.front()->LeftOut = true;
+            continue;
+        }
         if (!folder.startsWith(prefix))
             continue;
         TNode *node = m_nodes.front().get();

@@ -33,7 +33,8 @@ public:
 
 // The marks of a list of left-out folders below a start folder, as the command line and the
 // settings file give them: a listed folder is left out with everything below it, every other
-// folder is taken. A listed folder outside the start folder is passed over.
+// folder is taken. The start folder itself listed leaves out everything (the window writes it
+// so when every folder is unmarked); a listed folder outside the start folder is passed over.
 class TExclusionListMarks final : public TFolderMarks {
 public:
     TExclusionListMarks(const QString &rootCaption, const QStringList &excludedFolders);

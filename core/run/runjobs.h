@@ -6,6 +6,7 @@
 #include "core/lists/foldermarks.h"
 #include "core/lists/folderscan.h"
 #include "core/run/runflow.h"
+#include "core/writing/deviceflush.h"
 #include "core/writing/writer.h"
 
 #include <QString>
@@ -24,9 +25,12 @@ std::unique_ptr<TScanJob> MakeScanJob(const QString &sourceDir,
                                       const TExtensionRules &rules);
 
 // "Создать список": the files drawn (those taken before a cancel too) and what the draw did.
+// With the selection on, the tags of the full list are read first where the plan lacks them:
+// then Tags holds them (those read before a cancel too).
 struct TDrawJobResult {
     TFileList Drawn;
     TDrawOutcome Outcome;
+    std::shared_ptr<const TTagTable> Tags;
 };
 using TDrawJob = TJobOf<TDrawJobResult>;
 // The generator is used as it stands when the job starts: the caller seeds it first.
@@ -48,3 +52,8 @@ struct TPlaylistJobResult {
 };
 using TPlaylistJob = TJobOf<TPlaylistJobResult>;
 std::unique_ptr<TPlaylistJob> MakePlaylistJob(TFileList copyList, const QString &fileName);
+
+// Waits for a flush that a cancelled copy left going on (before the window closes): true once
+// it has ended, false when the user cancelled the wait.
+using TFlushWaitJob = TJobOf<bool>;
+std::unique_ptr<TFlushWaitJob> MakeFlushWaitJob(std::shared_ptr<TDeviceFlush> flush);

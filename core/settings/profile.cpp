@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 // The library's template bodies are compiled here, byte-based and without any
@@ -22,9 +23,11 @@
 namespace {
 
 // Values are held as the file holds them (quotes included) and decoded when read, so that
-// keys this program does not write are saved back exactly as they were.
+// keys this program does not write are saved back exactly as they were. A key that a file
+// holds twice is kept twice, so that its first value is the one read, as settings files are
+// read everywhere (the library's single-key mode would keep the last).
 CSimpleIniA *NewIni() {
-    auto *ini = new CSimpleIniA(/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false);
+    auto *ini = new CSimpleIniA(/*isUtf8=*/true, /*multiKey=*/true, /*multiLine=*/false);
     ini->SetSpaces(false);
     ini->SetQuotes(false);
     ini->SetAllowKeyOnly(false);
@@ -397,8 +400,11 @@ QStringList TProfile::Keys(const QString &section) const {
     names.sort(CSimpleIniA::Entry::LoadOrder());
     QStringList keys;
     keys.reserve(static_cast<qsizetype>(names.size()));
+    // A key held twice is named once, where it first stands.
+    std::set<CSimpleIniA::Entry, CSimpleIniA::Entry::KeyOrder> named;
     for (const CSimpleIniA::Entry &entry : names)
-        keys << DecodeText(entry.pItem);
+        if (named.insert(entry).second)
+            keys << DecodeText(entry.pItem);
     return keys;
 }
 
@@ -431,13 +437,17 @@ QStringList TProfile::NumberedValues(const QString &section, qint32 last) const 
         if (const qint32 number = RowNumberOf(key.pItem, last))
             numbered.emplace_back(number, value);
     }
-    // A number has one key only: the library holds every key once.
-    std::sort(numbered.begin(), numbered.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    // A key held twice comes in the order read: the first value of each number counts.
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList values;
     values.reserve(static_cast<qsizetype>(numbered.size()));
-    for (const auto &[number, value] : numbered)
-        values << DecodeValue(value);
+    qint32 previous = 0;
+    for (const auto &[number, value] : numbered) {
+        if (number != previous)
+            values << DecodeValue(value);
+        previous = number;
+    }
     return values;
 }
 
@@ -448,8 +458,12 @@ void TProfile::WriteString(const QString &section, const QString &key, const QSt
         d->ini->Delete(sectionName.constData(), keyName.constData());
         return;
     }
+    // The first of the key's lines takes the value, with its spelling and place; a later
+    // twin stays as it was and is still not read.
+    d->ini->SetMultiKey(false);
     const SI_Error rc = d->ini->SetValue(sectionName.constData(), keyName.constData(),
                                          Escape(ToNativeName(EncodeValue(value))).constData());
+    d->ini->SetMultiKey(true);
     if (rc < 0)
         throw std::bad_alloc();
 }

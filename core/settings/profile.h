@@ -36,8 +36,10 @@ public:
     TProfile(TProfile &&) noexcept;
     TProfile &operator=(TProfile &&) noexcept;
 
-    // The largest settings file that is read; a larger one is taken for unreadable.
-    static constexpr qint64 MaxProfileBytes = 4 * 1024 * 1024;
+    // The largest settings file that is read; a larger one is taken for unreadable. Far above
+    // what the program writes for the largest collections (the unmarked folders of a collection
+    // of a million folders take a few tens of megabytes): it only keeps an absurd file out.
+    static constexpr qint64 MaxProfileBytes = 256 * 1024 * 1024;
 
     // The content of a file; a missing or unreadable file gives an empty profile. Only a
     // regular file of at most MaxProfileBytes is read (a FIFO or a device is not even

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/tags/selectionsettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,8 @@ struct TStoredSettings {
     bool CheckFresh = false;
     int FreshRuns = 5;
     bool CheckBalance = false;
+    // "Отбор": the conditions on the files' tags.
+    TTagFilter Selection;
     // The rows of the extension list, the "<...>" row included. A list whose last row is
     // empty (a file without the list among them) is unusable: it reads as one empty row,
     // which the window answers with the reset of its settings page.

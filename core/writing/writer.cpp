@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/writing/writer.h"
 
+#include "core/convert/convertahead.h"
 #include "core/lists/formatmb.h"
 #include "core/platform/errors.h"
 #include "core/platform/filecopy.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/pathcodec.h"
-#include "core/platform/syncfs.h"
 #include "core/platform/systemtext.h"
 #include "core/platform/writebehind.h"
 #include "core/writing/devicefit.h"
+#include "core/writing/deviceflush.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,11 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 bool TargetFolderExists(const QString &path) {
     return IsExistingFolder(path);
@@ -95,46 +93,11 @@ using TClock = std::chrono::steady_clock;
 // How often a copy reports while data moves, and how long before it guesses the time left.
 constexpr auto CopyStepEvery = std::chrono::milliseconds(40);
 constexpr double SecondsBeforeTimeLeft = 3.0;
-constexpr auto FlushStepEvery = std::chrono::milliseconds(20);
 
 qint32 CopyGaugePosition(qint64 done, qint64 total) {
     if (total <= 0)
         return 0;
     return static_cast<qint32>(std::min<qint64>(CopyGaugeMax, done * CopyGaugeMax / total));
-}
-
-// Writes the target's file system to its device on a thread of its own, with progress steps
-// meanwhile (syncfs can take many seconds). Returns false when the user cancelled: the flush
-// then goes on by itself in the background, and nothing is waited for.
-bool FlushWithProgress(const QString &targetDir, const TProgressFunction &progress,
-                       const TProgressWordsFunction &words, QString &failure) {
-    struct TFlush {
-        std::mutex Mutex;
-        std::condition_variable Done;
-        bool Finished = false;
-        QString Failure;
-    };
-    auto flush = std::make_shared<TFlush>();
-    std::thread([flush, targetDir] {
-        const TResult<void> result = SyncFileSystemOf(targetDir);
-        const std::lock_guard lock(flush->Mutex);
-        flush->Failure = result ? QString() : result.Error().Reason;
-        flush->Finished = true;
-        flush->Done.notify_one();
-    }).detach();
-    const QString operationText =
-        QCoreApplication::translate("Writing", "запись данных на устройство.");
-    for (;;) {
-        if (words)
-            words(QString(), true);
-        if (!progress(ProgressStart(), operationText, 0, 0, 0))
-            return false;
-        std::unique_lock lock(flush->Mutex);
-        if (flush->Done.wait_for(lock, FlushStepEvery, [&] { return flush->Finished; })) {
-            failure = flush->Failure;
-            return true;
-        }
-    }
 }
 
 } // namespace
@@ -162,6 +125,15 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                                const TProgressWordsFunction &words) {
     const QString operationText = CopyOperationText();
     TCopyRunResult result;
+    // A flush that an earlier run left going on ends first: two runs never write to a device
+    // at once, and its data is on the device before more is put there.
+    for (const std::shared_ptr<TDeviceFlush> &earlier : RunningFlushes()) {
+        if (!WaitWithProgress(*earlier, progress, words)) {
+            result.Cancelled = true;
+            result.FlushGoingOn = earlier;
+            return result;
+        }
+    }
     RemoveStaleTemporaryFiles(targetDir); // left by a copy that was killed part-way
     TTargetNames names(targetDir, HasDosNames(targetDir));
     QStringList playlist; // the names of this run's files that are in the folder now
@@ -175,6 +147,26 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     std::optional<TClock::time_point> wordsShown;
     // The device writes while the copy goes on, not only at the flush.
     TWriteBehind writeBehind;
+    // The files to convert are converted a few files ahead of the copy.
+    const std::unique_ptr<TConvertAhead> convert = StartConversions(copyList, options.Convert);
+    const auto writePlaylist = [&] {
+        if (!options.DevicePlaylist || playlist.isEmpty())
+            return;
+        try {
+            result.Playlist = WriteDevicePlaylist(targetDir, playlist, names.Taken());
+        } catch (const EAppError &error) {
+            result.PlaylistFailure = error.Message();
+        }
+    };
+    // A cancel keeps what was copied: the playlist names those files, and their data goes on
+    // to the device while the user is told that it does.
+    const auto cancelled = [&] {
+        result.Cancelled = true;
+        writePlaylist();
+        if (result.Copied > 0 || !result.Playlist.isEmpty())
+            result.FlushGoingOn = TDeviceFlush::Start(targetDir);
+        return result;
+    };
     const auto step = [&](qint64 done, const QString &source) {
         // The words change with every file but are drawn at most as often as a copy reports
         // from inside a file: drawing them for each of many small files would cost more than
@@ -187,9 +179,11 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 elapsed >= SecondsBeforeTimeLeft && done > 0 && totalBytes > done
                     ? elapsed * static_cast<double>(totalBytes - done) / static_cast<double>(done)
                     : -1.0;
-            words(CopyProgressWords(file, files, done, totalBytes, QDir::toNativeSeparators(source),
-                                    left),
-                  false);
+            QString text = CopyProgressWords(file, files, done, totalBytes,
+                                             QDir::toNativeSeparators(source), left);
+            if (convert)
+                text += u'\n' + ConvertedWords(convert->ConvertedCount());
+            words(text, false);
         }
         return progress(ProgressStart(), operationText, 0, CopyGaugeMax,
                         CopyGaugePosition(done, totalBytes));
@@ -197,16 +191,29 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     for (int row = 1; row < rowCount; ++row) {
         const QString source = copyList.Path(row - 1);
         ++file;
-        if (!step(doneBytes, source)) {
-            result.Cancelled = true;
-            return result;
+        if (!step(doneBytes, source))
+            return cancelled();
+        const TPreparedSource prepared =
+            convert ? convert->Take(row - 1, [&] { return !step(doneBytes, source); })
+                    : TPreparedSource{TPreparedSource::AsIs, source, {}, 0, {}, false};
+        if (prepared.Kind == TPreparedSource::Cancelled)
+            return cancelled();
+        if (prepared.Kind == TPreparedSource::Failed) {
+            doneBytes += copyList.Bytes(row - 1);
+            if (++result.Failed <= MaxFailureLines)
+                result.FailureLines << source + QStringLiteral(": ") + prepared.Reason;
+            continue;
         }
-        // A count of NumberWidth digits pads every number to them.
-        const QString target =
-            options.NumberWidth > 0
-                ? names.PathOf(source, options.FirstNumber + row - 1,
-                               static_cast<int>(std::pow(10, options.NumberWidth - 1)), numbered)
-                : names.PathOf(source, options.FirstNumber + row - 1, rowCount, numbered);
+        const QString named = prepared.Kind == TPreparedSource::Converted
+                                  ? ConvertedFileName(source, options.Convert.Rule.Target)
+                                  : source;
+        // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth
+        // digits pads every number to them.
+        const int number = options.FirstNumber + row - 1;
+        const int widthOf = options.NumberWidth > 0
+                                ? static_cast<int>(std::pow(10, options.NumberWidth - 1))
+                                : rowCount;
+        const QString target = names.PathOf(named, number, widthOf, numbered);
         auto lastStep = TClock::now();
         const auto copyProgress = [&](qint64 copied) {
             if (TClock::now() - lastStep < CopyStepEvery)
@@ -217,13 +224,19 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         };
         // A name taken in another letter case is passed over before any data moves.
         const TFileCopyResult copy =
-            names.IsTaken(target)
-                ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
-                : CopyFileNoReplace(source, target, TFileCopyMethods(), copyProgress, &writeBehind);
+            names.IsTaken(target) ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
+                                  : CopyFileNoReplace(prepared.Path, target, TFileCopyMethods(),
+                                                      copyProgress, &writeBehind);
         doneBytes += copyList.Bytes(row - 1);
         switch (copy.outcome) {
         case TFileCopyResult::Copied:
             ++result.Copied;
+            result.CopiedBytes += prepared.Kind == TPreparedSource::Converted
+                                      ? prepared.Bytes
+                                      : copyList.Bytes(row - 1);
+            // A converted file's new extension is no change of its name for the device.
+            if (target != CopyTargetPath(targetDir, named, number, widthOf, numbered))
+                ++result.Renamed;
             names.Take(target);
             playlist << TTargetNames::NameOf(target);
             result.Written << source;
@@ -232,7 +245,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         case TFileCopyResult::TargetExists:
             ++result.Skipped;
             // That very file, put there before, still plays in the list's order.
-            if (options.DevicePlaylist && LooksLikeCopyOf(target, source))
+            if (options.DevicePlaylist && LooksLikeCopyOf(target, prepared.Path))
                 playlist << TTargetNames::NameOf(target);
             break;
         case TFileCopyResult::Failed:
@@ -240,41 +253,39 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 result.FailureLines << source + QStringLiteral(": ") + copy.Reason;
             break;
         case TFileCopyResult::Cancelled:
-            result.Cancelled = true;
-            return result;
+            return cancelled();
         }
     }
-    if (options.DevicePlaylist && !playlist.isEmpty()) {
-        try {
-            result.Playlist = WriteDevicePlaylist(targetDir, playlist, names.Taken());
-        } catch (const EAppError &error) {
-            result.PlaylistFailure = error.Message();
-        }
-    }
+    if (convert)
+        convert->Finish();
+    writePlaylist();
     // "Готово" promises that the copies are on the device, which may be unplugged right after:
-    // the flush is shown before the window goes.
+    // the flush is shown before the window goes. A cancel leaves it going on.
     if (result.Copied > 0 || !result.Playlist.isEmpty()) {
-        QString failure;
-        if (!FlushWithProgress(targetDir, progress, words, failure)) {
+        const std::shared_ptr<TDeviceFlush> flush = TDeviceFlush::Start(targetDir);
+        if (!WaitWithProgress(*flush, progress, words)) {
             result.Cancelled = true;
+            result.FlushGoingOn = flush;
             return result;
         }
-        if (!failure.isEmpty())
-            result.SyncFailure = targetDir + QStringLiteral(": ") + failure;
+        result.SyncFailure = flush->Failure();
     }
+    if (const std::optional<TFreeSpace> free = FreeSpaceOf(targetDir))
+        result.FreeBytes = free->FreeBytes;
     progress(ProgressStop(), QString(), 0, 0, 0);
     return result;
 }
 
 QString CopyClosingMessage(const TCopyRunResult &result) {
-    QString message = QCoreApplication::translate("Writing", "Готово");
-    if (result.Skipped == 0 && result.Failed == 0 && result.SyncFailure.isEmpty() &&
-        result.PlaylistFailure.isEmpty())
-        return message;
-    QStringList lines{message, QString()};
-    if (result.Copied != 0)
-        lines
-            << QCoreApplication::translate("Writing", "Скопировано файлов: %1").arg(result.Copied);
+    const auto megabytes = [](qint64 bytes) { return FormatMB(static_cast<double>(bytes) / 1e6); };
+    QStringList lines{QCoreApplication::translate("Writing", "Готово"), QString()};
+    lines << QCoreApplication::translate("Writing", "Скопировано файлов: %1 (%2 МБ)")
+                 .arg(result.Copied)
+                 .arg(megabytes(result.CopiedBytes));
+    if (result.Renamed != 0)
+        lines << QCoreApplication::translate(
+                     "Writing", "Из них с именем, изменённым для файловой системы устройства: %1")
+                     .arg(result.Renamed);
     if (result.Skipped != 0)
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
@@ -290,6 +301,44 @@ QString CopyClosingMessage(const TCopyRunResult &result) {
                      .arg(result.PlaylistFailure);
     if (!result.SyncFailure.isEmpty())
         lines << result.SyncFailure;
+    if (result.FreeBytes)
+        lines << QCoreApplication::translate("Writing", "Свободно в конечной папке: %1 МБ")
+                     .arg(megabytes(*result.FreeBytes));
+    return lines.join(u'\n');
+}
+
+QString FlushGoingOnNote(const TCopyRunResult &result) {
+    if (!result.FlushGoingOn || result.FlushGoingOn->Finished())
+        return {};
+    return QCoreApplication::translate(
+        "Writing",
+        "Данные ещё записываются на устройство: не отключайте его, пока запись не закончится.");
+}
+
+QString CopyCancelledMessage(const TCopyRunResult &result) {
+    QStringList lines{QCoreApplication::translate("Writing", "Запись отменена."), QString()};
+    if (result.Copied == 0)
+        lines << QCoreApplication::translate("Writing", "Ничего не скопировано.");
+    else
+        lines << QCoreApplication::translate("Writing", "Скопировано файлов: %1 (%2 МБ)")
+                     .arg(result.Copied)
+                     .arg(FormatMB(static_cast<double>(result.CopiedBytes) / 1e6));
+    if (result.Skipped != 0)
+        lines << QCoreApplication::translate("Writing",
+                                             "Пропущено (файл с таким именем уже есть): %1")
+                     .arg(result.Skipped);
+    if (result.Failed != 0)
+        lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
+                     .arg(result.Failed)
+              << result.FailureLines;
+    if (!result.Playlist.isEmpty())
+        lines << QCoreApplication::translate("Writing", "Плейлист скопированных файлов: %1")
+                     .arg(result.Playlist);
+    if (!result.PlaylistFailure.isEmpty())
+        lines << QCoreApplication::translate("Writing", "Плейлист не записан: %1")
+                     .arg(result.PlaylistFailure);
+    if (const QString note = FlushGoingOnNote(result); !note.isEmpty())
+        lines << QString() << note;
     return lines.join(u'\n');
 }
 
