@@ -376,7 +376,8 @@ void TestDeviceRefresh::refreshKeepsWhatIsNotOurs() {
     QVERIFY(first);
     QVERIFY(!first->Result.Cancelled);
     QVERIFY(first->Plan.Remove.empty());
-    QCOMPARE(first->Result.Copy.Copied, first->Plan.Write.Count());
+    QVERIFY2(first->Result.Copy.Copied == first->Plan.Write.Count(),
+             qPrintable(DeviceRunClosingMessage(first->Result)));
     QVERIFY2(FullShare(root) >= 0.97, qPrintable(QString::number(FullShare(root))));
     CheckDevice(root, {});
     const TDeviceRecord firstRecord = ReadDeviceRecord(root);
@@ -411,7 +412,8 @@ void TestDeviceRefresh::refreshKeepsWhatIsNotOurs() {
     QVERIFY(!second->Result.Cancelled);
     QCOMPARE(second->Result.Removed, static_cast<int>(plan.Remove.size()));
     QCOMPARE(second->Result.RemovedBytes, plan.RemoveBytes);
-    QCOMPARE(second->Result.Copy.Copied, plan.Write.Count());
+    QVERIFY2(second->Result.Copy.Copied == plan.Write.Count(),
+             qPrintable(DeviceRunClosingMessage(second->Result)));
     QCOMPARE(second->Result.Copy.Failed, 0);
     QVERIFY(second->Result.FailureLines.isEmpty());
 

@@ -339,6 +339,22 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
         }
         if (!result.Copy.WrittenTargets.isEmpty())
             record.LastRun = run;
+        // A copy that failed or was passed over leaves a gap in the numbers: the new files
+        // close it, since they are ours and as written.
+        if (plan.Settings.Numbered) {
+            int number = 0;
+            for (TRecordedFile &file : record.Files) {
+                ++number;
+                if (file.Run != run || file.Number == number)
+                    continue;
+                const QString wanted = Joined(FolderOf(file.Path), NumberText(number, width) +
+                                                                       u' ' + UnnumberedName(file));
+                if (QFile::rename(root + u'/' + file.Path, root + u'/' + wanted)) {
+                    file.Path = wanted;
+                    file.Number = number;
+                }
+            }
+        }
     }
     return finish();
 }
