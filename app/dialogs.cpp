@@ -51,6 +51,8 @@ bool TQtDialogs::ShowMessageWithAction(QWidget *parent, const QString &text,
     QMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::Ok, parent);
     const QAbstractButton *action = box.addButton(actionText, QMessageBox::ActionRole);
     box.setDefaultButton(QMessageBox::Ok);
+    // Escape closes the message as OK does, not as the way on.
+    box.setEscapeButton(QMessageBox::Ok);
     box.exec();
     return box.clickedButton() == action;
 }

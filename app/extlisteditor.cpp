@@ -3,11 +3,13 @@
 
 #include "core/lists/stringgrid.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -146,6 +148,8 @@ TListExtEditing::TListExtEditing(QObject *owner, QTableView &view, TStringGrid &
     });
 
     view.installEventFilter(this);
+    m_viewport = view.viewport();
+    m_viewport->installEventFilter(this);
     EnsureCurrent();
     ShowEditor();
 }
@@ -159,6 +163,28 @@ void TListExtEditing::MoveToRow(int row) {
 }
 
 bool TListExtEditing::eventFilter(QObject *watched, QEvent *event) {
+    // Compared with the viewport kept, not asked of the view: events come while it goes.
+    if (watched == m_viewport) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if (m_refusedPress.isValid() &&
+                m_refusedPress.elapsed() < QApplication::doubleClickInterval() &&
+                (pos - m_refusedPressPos).manhattanLength() <= QApplication::startDragDistance())
+                return true; // the second click of the one on the add row
+            m_pressing = true;
+            m_pressPos = pos;
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            m_pressing = false;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
     // The view itself takes no typing: its focus goes on to the current cell's editor.
     if (watched == &m_view && event->type() == QEvent::FocusIn && !m_parking && m_changing == 0) {
         if (QWidget *editor = m_view.indexWidget(m_view.currentIndex())) {
@@ -211,7 +237,12 @@ void TListExtEditing::ShowEditor() {
 }
 
 bool TListExtEditing::CanMoveTo(const QModelIndex &index) {
-    return m_selectCell(index.column(), m_list.ToGridRow(index.row()));
+    const bool can = m_selectCell(index.column(), m_list.ToGridRow(index.row()));
+    if (!can && m_pressing) {
+        m_refusedPress.start();
+        m_refusedPressPos = m_pressPos;
+    }
+    return can;
 }
 
 void TListExtEditing::TextEdited(const QPersistentModelIndex &cell, const QString &text) {

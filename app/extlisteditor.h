@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -58,6 +60,13 @@ private:
     int m_changing = 0;                 // depth of Change
     bool m_modelChanging = false;       // between the model's "about to" and "done" signals
     bool m_parking = false;             // the focus is being put onto the view on purpose
+    // A press on the add row moves the rows under the mouse; the second click of a double-click
+    // there would land on the entry that moved into its place.
+    QObject *m_viewport = nullptr;
+    bool m_pressing = false;
+    QPoint m_pressPos;
+    QElapsedTimer m_refusedPress;
+    QPoint m_refusedPressPos;
 };
 
 template <typename F>

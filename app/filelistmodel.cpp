@@ -3,16 +3,30 @@
 
 #include "core/lists/formatmb.h"
 #include "core/platform/pathcodec.h"
+#include "core/tags/tagjob.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <memory>
-
 #include <utility>
 
 QString FileSizeText(qint64 bytes) {
     return FormatMB(static_cast<double>(bytes) / 1e6);
+}
+
+QString LengthText(qint64 milliseconds) {
+    if (milliseconds <= 0)
+        return {};
+    const qint64 seconds = (milliseconds + 500) / 1000;
+    const auto twoDigits = [](qint64 value) {
+        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    };
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + u':' + twoDigits(seconds % 60);
+    return QString::number(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' +
+           twoDigits(seconds % 60);
 }
 
 namespace {
@@ -35,6 +49,8 @@ void Release(TFileList &&list) {
 
 void TFileListModel::SetList(TFileList list) {
     beginResetModel();
+    if (list.Store() != m_list.Store())
+        m_tags.reset();
     std::swap(m_list, list);
     m_noFilesFound = false;
     endResetModel();
@@ -48,6 +64,7 @@ void TFileListModel::Clear() {
 void TFileListModel::ShowNoFilesFound() {
     beginResetModel();
     TFileList gone = std::exchange(m_list, TFileList());
+    m_tags.reset();
     m_noFilesFound = true;
     endResetModel();
     Release(std::move(gone));
@@ -82,6 +99,59 @@ void TFileListModel::AppendFile(TFileId file) {
     endInsertRows();
 }
 
+std::optional<int> TFileListModel::ColumnOf(TTagColumn tagColumn) const {
+    if (!IsTagColumnShown(tagColumn))
+        return std::nullopt;
+    int column = ColSize + 1;
+    for (const TTagColumn before : AllTagColumns) {
+        if (before == tagColumn)
+            break;
+        if (IsTagColumnShown(before))
+            ++column;
+    }
+    return column;
+}
+
+std::optional<TTagColumn> TFileListModel::TagColumnAt(int column) const {
+    for (const TTagColumn tagColumn : AllTagColumns) {
+        if (ColumnOf(tagColumn) == column)
+            return tagColumn;
+    }
+    return std::nullopt;
+}
+
+void TFileListModel::SetTagColumnShown(TTagColumn tagColumn, bool shown) {
+    if (IsTagColumnShown(tagColumn) == shown)
+        return;
+    if (shown) {
+        m_tagColumnShown[static_cast<size_t>(tagColumn)] = true;
+        const int column = *ColumnOf(tagColumn);
+        m_tagColumnShown[static_cast<size_t>(tagColumn)] = false;
+        beginInsertColumns(QModelIndex(), column, column);
+        m_tagColumnShown[static_cast<size_t>(tagColumn)] = true;
+        endInsertColumns();
+    } else {
+        const int column = *ColumnOf(tagColumn);
+        beginRemoveColumns(QModelIndex(), column, column);
+        m_tagColumnShown[static_cast<size_t>(tagColumn)] = false;
+        endRemoveColumns();
+    }
+}
+
+void TFileListModel::SetTags(std::shared_ptr<const TTagTable> tags) {
+    if (tags != nullptr && m_list.Store() != nullptr &&
+        tags->FileCount() != m_list.Store()->FileCount())
+        return; // the tags of another store
+    m_tags = std::move(tags);
+    if (columnCount() > ColSize + 1)
+        Q_EMIT dataChanged(index(0, ColSize + 1), index(rowCount() - 1, columnCount() - 1),
+                           {Qt::DisplayRole, Qt::EditRole});
+}
+
+bool TFileListModel::HasAllTags() const {
+    return HasTagsOf(m_tags.get(), m_list);
+}
+
 QString TFileListModel::CellText(int column, int row) const {
     if (row < 0 || row >= rowCount())
         return {};
@@ -105,8 +175,26 @@ QString TFileListModel::CellText(int column, int row) const {
     case ColSize:
         return FileSizeText(m_list.Bytes(row));
     default:
-        return {};
+        return TagText(column, row);
     }
+}
+
+QString TFileListModel::TagText(int column, int row) const {
+    const std::optional<TTagColumn> tagColumn = TagColumnAt(column);
+    const TFileId file = m_list.Id(row);
+    if (!tagColumn || m_tags == nullptr || !m_tags->IsRead(file))
+        return {};
+    switch (*tagColumn) {
+    case TTagColumn::Artist:
+        return m_tags->Artist(file);
+    case TTagColumn::Title:
+        return m_tags->Title(file);
+    case TTagColumn::Album:
+        return m_tags->Album(file);
+    case TTagColumn::Length:
+        return LengthText(m_tags->LengthMs(file));
+    }
+    return {};
 }
 
 int TFileListModel::rowCount(const QModelIndex &parent) const {
@@ -114,7 +202,10 @@ int TFileListModel::rowCount(const QModelIndex &parent) const {
 }
 
 int TFileListModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : 3;
+    if (parent.isValid())
+        return 0;
+    return ColSize + 1 +
+           static_cast<int>(std::count(m_tagColumnShown.begin(), m_tagColumnShown.end(), true));
 }
 
 QVariant TFileListModel::data(const QModelIndex &index, int role) const {
@@ -140,6 +231,23 @@ QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, in
     case ColSize:
         return QCoreApplication::translate("FileLists", "Размер, Мб");
     default:
-        return {};
+        break;
     }
+    return TagColumnTitle(TagColumnAt(section));
+}
+
+QString TagColumnTitle(std::optional<TTagColumn> tagColumn) {
+    if (!tagColumn)
+        return {};
+    switch (*tagColumn) {
+    case TTagColumn::Artist:
+        return QCoreApplication::translate("FileLists", "Исполнитель");
+    case TTagColumn::Title:
+        return QCoreApplication::translate("FileLists", "Название");
+    case TTagColumn::Album:
+        return QCoreApplication::translate("FileLists", "Альбом");
+    case TTagColumn::Length:
+        return QCoreApplication::translate("FileLists", "Длительность");
+    }
+    return {};
 }

@@ -6,17 +6,22 @@
 #include "app/exclusionfolders.h"
 #include "app/filegriddelegate.h"
 #include "app/filelistmodel.h"
+#include "app/focusring.h"
 #include "app/folderdrop.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
+#include "app/selectiongroup.h"
 #include "app/showmyprogress.h"
+#include "app/tagcolumns.h"
 #include "core/jobs/job.h"
 #include "core/lists/formatmb.h"
+#include "core/lists/glancesize.h"
 #include "core/lists/stringgrid.h"
 #include "core/platform/errors.h"
 #include "core/run/runjobs.h"
 #include "core/settings/profile.h"
 #include "core/settings/storedsettings.h"
+#include "core/tags/tagfilter.h"
 #include "core/writing/deviceflush.h"
 #include "ui_main.h"
 
@@ -33,9 +38,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
@@ -89,18 +99,20 @@ TForm1::TForm1(const QString &settingsFile, QWidget *parent)
     , m_progress(std::make_unique<TFShowMyProgress>([this]() -> TDialogs & { return Dialogs(); }))
     , m_homePageUrl(QStringLiteral(VEDALIR_HOME_PAGE_URL))
     , m_settingsFile(settingsFile) {
+    // A keyboard user sees at once which control has the focus.
+    InstallFocusRingStyle();
     ui->setupUi(this);
-    auto *conversion = new TConversionGroup(this);
-    ui->ToolsOptionsLayout->addWidget(conversion);
-    conversion->PlaceInTabOrder(ui->CheckBalance, ui->ButSaveOptions);
     LoadDialog.Filter = QStringLiteral("*.ini|*.ini");
     LoadDialog.DefaultExt = QStringLiteral("ini");
     SaveDialog = LoadDialog;
     // The totals show once a table page is shown for the first time.
     ui->Label1->hide();
     ui->LTotalSize->hide();
+    ui->LTotalGlance->hide();
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);
+    // Neither a narrow window nor a small stored width squeezes the tree below its names.
+    ui->PanelLeft->setMinimumWidth(LegibleTreeWidth());
     SetupTables();
     SetupListExt();
     SetupSourceTree();
@@ -182,6 +194,31 @@ void TForm1::SetupTables() {
     ui->ListExt->setColumnWidth(0, 68);
     ui->ListExt->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->ListExt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    m_tagColumns = new TTagColumns(*this, {{ui->FileGrid, m_fileList}, {ui->CopyGrid, m_copyList}},
+                                   [this](std::unique_ptr<TJob> job, const QString &operationText,
+                                          std::function<void(TJob &)> done) {
+                                       RunJob(std::move(job), operationText, std::move(done));
+                                   });
+    m_selection = new TSelectionGroup(this);
+    ui->ToolsOptionsLayout->insertWidget(ui->ToolsOptionsLayout->indexOf(ui->GroupBoxDraw) + 1,
+                                         m_selection);
+    QWidget *before = ui->CheckBalance;
+    for (QWidget *field : m_selection->Fields())
+        QWidget::setTabOrder(std::exchange(before, field), field);
+    QWidget::setTabOrder(before, ui->ButSaveOptions);
+    auto *conversion = new TConversionGroup(this);
+    ui->ToolsOptionsLayout->addWidget(conversion);
+    conversion->PlaceInTabOrder(before, ui->ButSaveOptions);
+    // While a selection is set, the tags of new lists are read as for the tag columns, and the
+    // full list's totals say what passes.
+    m_tagColumns->SetAlsoWanted([this] { return m_selection->Filter().IsActive(); });
+    connect(m_selection, &TSelectionGroup::Changed, this, [this] {
+        Guarded([this] { ShowTotals(); });
+        m_tagColumns->ReadMissingTagsSoon();
+    });
+    connect(m_tagColumns, &TTagColumns::TagsRead, this,
+            [this] { Guarded([this] { ShowTotals(); }); });
 }
 
 void TForm1::FitTableColumns(QTableView *grid) {
@@ -211,6 +248,14 @@ void TForm1::ConnectHandlers() {
     click(ui->ButResetDefault, &TForm1::ButResetDefaultClick);
     connect(ui->CheckFreeSpace, &QCheckBox::toggled, this,
             [this](bool on) { Guarded([this, on] { CheckFreeSpaceClick(on); }); });
+    const auto stale = [this] { Guarded([this] { MarkFullListStale(); }); };
+    connect(ui->ExtAll, &QRadioButton::toggled, this, stale);
+    connect(m_listExt, &QAbstractItemModel::dataChanged, this, stale);
+    connect(m_listExt, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(m_listExt, &QAbstractItemModel::modelReset, this, stale);
+    connect(ui->CheckWinAmp, &QCheckBox::toggled, this,
+            [this] { Guarded([this] { ShowOptionInteractions(); }); });
+    ShowOptionInteractions();
 
     connect(ui->PC, &QTabWidget::currentChanged, this,
             [this](int index) { Guarded([this, index] { PageShown(index); }); });
@@ -257,6 +302,13 @@ void TForm1::FillAboutPage() {
         ui->Memo1->appendPlainText(line);
 }
 
+int TForm1::LegibleTreeWidth() const {
+    // Two levels of indentation, the mark and the folder picture, and a short name.
+    const QTreeView &tree = *ui->ST;
+    const int picture = tree.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &tree);
+    return 2 * tree.indentation() + 2 * picture + 12 * tree.fontMetrics().averageCharWidth();
+}
+
 int TForm1::PanelLeftWidth() const {
     return ui->Splitter1->sizes().value(0);
 }
@@ -265,7 +317,7 @@ void TForm1::SetPanelLeftWidth(int width) {
     // The splitter shares out only the room it has, so lay the window out first.
     layout()->activate();
     // No width is wider than a widget can be, so that the sums below stay within an int.
-    width = std::clamp(width, 0, QWIDGETSIZE_MAX);
+    width = std::clamp(width, LegibleTreeWidth(), QWIDGETSIZE_MAX);
     const qint64 room = qint64(ui->Splitter1->width()) - ui->Splitter1->handleWidth();
     const qint64 total = std::max(room, qint64(width) + 1);
     ui->Splitter1->setSizes({width, int(std::min<qint64>(total - width, QWIDGETSIZE_MAX))});
@@ -273,6 +325,13 @@ void TForm1::SetPanelLeftWidth(int width) {
 
 void TForm1::ClearFullList() {
     m_fileList->Clear();
+    ui->LListStale->hide();
+}
+
+void TForm1::MarkFullListStale() {
+    // A list made under other extensions no longer shows what a scan would find now.
+    if (m_fileList->FileCount() > 0)
+        ui->LListStale->show();
 }
 
 void TForm1::ClearCopyList() {
@@ -303,6 +362,7 @@ void TForm1::PageShown(int index) {
 void TForm1::ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible) {
     ui->Label1->setVisible(totalsVisible);
     ui->LTotalSize->setVisible(totalsVisible);
+    ui->LTotalGlance->setVisible(totalsVisible);
     ui->LFileCount->setVisible(totalsVisible);
     // The fill bar belongs to the copy list, the one list that has a size limit.
     ui->FillBar->setVisible(plusVisible);
@@ -317,9 +377,24 @@ void TForm1::ShowTotals() {
 void TForm1::ShowTotals(TPage page) {
     const bool copyList = page == TPage::CopyFiles;
     const TFileListModel &list = copyList ? *m_copyList : *m_fileList;
-    ui->LTotalSize->setText(FormatMB(static_cast<double>(list.TotalBytes()) / 1e6));
+    const qint64 bytes = list.TotalBytes();
+    ui->LTotalSize->setText(FormatMB(static_cast<double>(bytes) / 1e6));
+    // The same total in words a person reads at a glance, and to the byte in its tooltip.
+    ui->LTotalGlance->setText(GlanceSize(bytes));
+    const QString exact = ExactBytesText(bytes);
+    ui->LTotalSize->setToolTip(exact);
+    ui->LTotalGlance->setToolTip(exact);
     const int files = list.FileCount();
-    ui->LFileCount->setText(tr("Файлов: %1").arg(files));
+    const TTagFilter selection = m_selection->Filter();
+    if (!copyList && selection.IsActive() && list.HasAllTags()) {
+        const TFilterTotals passing = CountPassingFiles(list.List(), list.Tags().get(), selection);
+        ui->LFileCount->setText(tr("Файлов: %1, в отборе: %2 (%3 МБ)")
+                                    .arg(files)
+                                    .arg(passing.Files)
+                                    .arg(FormatMB(static_cast<double>(passing.Bytes) / 1e6)));
+    } else {
+        ui->LFileCount->setText(tr("Файлов: %1").arg(files));
+    }
     ShowFillBar();
 }
 
@@ -338,7 +413,7 @@ void TForm1::ShowFillBar() {
     const double copyListMB = static_cast<double>(m_copyList->TotalBytes()) / 1e6;
     const double share = std::clamp(copyListMB / limit, 0.0, 1.0);
     ui->FillBar->setValue(static_cast<int>(share * ui->FillBar->maximum()));
-    ui->FillBar->setToolTip(tr("Список занимает %1 из %2 Мб (%3%)")
+    ui->FillBar->setToolTip(tr("Список занимает %1 из %2 МБ (%3%)")
                                 .arg(FormatMB(copyListMB), FormatMB(limit))
                                 .arg(static_cast<int>(share * 100)));
 }
@@ -410,6 +485,22 @@ void TForm1::showEvent(QShowEvent *event) {
         }
     }
     Guarded([this] { PageShown(ui->PC->currentIndex()); });
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event) {
+    // Outside a dialog a button leaves Enter to its window, which presses the button that has
+    // the focus, as Space does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QWidget *focused = focusWidget();
+        if ((qobject_cast<QPushButton *>(focused) || qobject_cast<QToolButton *>(focused)) &&
+            focused->isEnabled() && focused->isVisible()) {
+            static_cast<QAbstractButton *>(focused)->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {

@@ -25,6 +25,8 @@ class QTableView;
 class TFShowMyProgress;
 class TJob;
 class TSelectableNode;
+class TSelectionGroup;
+class TTagColumns;
 class TListExtEditing;
 class TStringGrid;
 class TFileListModel;
@@ -98,13 +100,17 @@ public:
     void LoadSettings(const TResult<TProfile> &read, const QString &fileName);
     void SaveSettings(const QString &fileName);
 
-    // The width of the left panel: the position of the splitter.
+    // The width of the left panel: the position of the splitter. A width below the one that
+    // keeps the tree's names legible is brought up to it.
     int PanelLeftWidth() const;
     void SetPanelLeftWidth(int width);
+    int LegibleTreeWidth() const;
 
     // The file tables' common operations, on the window's own tables and totals.
     void ClearFullList();
     void ClearCopyList();
+    // Says under the full list that the extensions changed since it was made.
+    void MarkFullListStale();
 
     // Page-show handlers: each page, when it becomes visible, switches the controls
     // below the tables.
@@ -195,6 +201,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     // A flush still going on is waited for (with the progress window) before the window closes.
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -222,6 +229,11 @@ private:
     void DrawEnded(TJob &job);
     void CopyEnded(TJob &job);
     void PlaylistEnded(TJob &job, const QString &fileName);
+    // Marks the source folder's field while its folder is not there.
+    void ShowSourceFolderState();
+    QString MissingSourceText() const;
+    // Disables the options that the ones chosen make void, and says why in their tooltips.
+    void ShowOptionInteractions();
     // Keeps an eye on a flush that goes on after a cancel, and tells how it ended.
     void WatchFlush(std::shared_ptr<TDeviceFlush> flush);
     void CheckFlushGoingOn();
@@ -246,6 +258,8 @@ private:
     TFileListModel *m_fileList = nullptr;
     TFileListModel *m_copyList = nullptr;
     TStringGrid *m_listExt = nullptr;
+    TTagColumns *m_tagColumns = nullptr;         // owned by the window
+    TSelectionGroup *m_selection = nullptr;      // on the settings page
     TListExtEditing *m_listExtEditing = nullptr; // owned by the window
     QString m_homePageUrl;
     QString m_settingsFile;

@@ -4,7 +4,9 @@
 
 #include "app/conversiongroup.h"
 #include "app/filelistmodel.h"
+#include "app/selectiongroup.h"
 #include "app/showmyprogress.h"
+#include "app/tagcolumns.h"
 #include "core/lists/draworder.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/randomlist.h"
@@ -15,6 +17,7 @@
 #include "core/settings/runhistory.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/deviceflush.h"
+#include "core/writing/playlistwords.h"
 #include "core/writing/writer.h"
 #include "ui_main.h"
 
@@ -47,16 +50,6 @@ QString OpenFolderText() {
 QString MissingTargetQuestion(const QString &target) {
     return TForm1::tr("Конечная папка «%1» не существует. Создать её?")
         .arg(QDir::toNativeSeparators(target));
-}
-
-// The closing words of a playlist run: "Готово" and what was written, or first what was left
-// out when a path could not go into the playlist.
-QString PlaylistClosingMessage(const QString &fileName, int files, const QString &notWrittenNote) {
-    const QString written = TForm1::tr("Плейлист записан: %1 (файлов: %2)")
-                                .arg(QDir::toNativeSeparators(fileName))
-                                .arg(files);
-    return (notWrittenNote.isEmpty() ? TForm1::tr("Готово") : notWrittenNote) +
-           QStringLiteral("\n\n") + written;
 }
 
 QString WrongTargetMessage() {
@@ -129,6 +122,9 @@ void TForm1::ButTrelikClick() {
     plan.Target = m_state.TargetDir;
     plan.Order = DrawOrderOptionsOf(*ui);
     plan.HistoryFile = HistoryFilePath();
+    plan.Selection = m_selection->Filter();
+    plan.Tags = m_fileList->Tags();
+    plan.TagCacheFile = m_tagColumns->CacheFile();
     // With the free space as the limit, the destination's free space at this moment.
     const std::optional<TDrawOptions> options = DrawOptionsOf(plan);
     if (!options) {
@@ -145,6 +141,8 @@ void TForm1::ButTrelikClick() {
 
 void TForm1::DrawEnded(TJob &job) {
     TDrawJobResult result = static_cast<TDrawJob &>(job).TakeResult();
+    if (result.Tags != nullptr)
+        m_fileList->SetTags(result.Tags);
     m_copyList->SetList(std::move(result.Drawn));
     if (!result.Outcome.Finished)
         return; // cancelled: the files taken stay, "Записать!" stays disabled
@@ -155,6 +153,9 @@ void TForm1::DrawEnded(TJob &job) {
     // A draw that took no file leaves nothing to write.
     ui->ButCopy->setEnabled(m_copyList->FileCount() > 0);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::CopyFiles));
+    // The next step is the writing: one key away.
+    if (ui->ButCopy->isEnabled())
+        ui->ButCopy->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ButFilePlusClick() {
@@ -223,8 +224,11 @@ void TForm1::CopyEnded(TJob &job) {
         WatchFlush(result.FlushGoingOn);
         return;
     }
-    if (Dialogs().ShowMessageWithAction(this, CopyClosingMessage(result), OpenFolderText()))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.TargetDir));
+    if (Dialogs().ShowMessageWithAction(this, CopyClosingMessage(result), OpenFolderText()) &&
+        !QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.TargetDir)))
+        Dialogs().ShowMessage(this, tr("Папка «%1» не открыта: в системе не найдена программа, "
+                                       "которая показывает папки.")
+                                        .arg(QDir::toNativeSeparators(m_state.TargetDir)));
     RecordWrittenFiles(result.Written);
 }
 

@@ -14,6 +14,8 @@
 #include "ui_main.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPalette>
 
@@ -62,6 +64,23 @@ void TForm1::BuildSourceTree() {
     m_marksToRestore.reset();
     m_subFolderProbes.reset();
     ::BuildSourceTree(*ui->ST, m_state.SourceDir);
+    ShowSourceFolderState();
+}
+
+void TForm1::ShowSourceFolderState() {
+    // A folder that is not there (the first start names one beside the program) is told in
+    // the field itself, before a scan finds nothing in it.
+    const bool missing = !QFileInfo(m_state.SourceDir).isDir();
+    QPalette palette = ui->LDirIn->palette();
+    palette.setColor(QPalette::Text,
+                     missing ? QColor(0xb0, 0, 0) : ui->LDirOut->palette().color(QPalette::Text));
+    ui->LDirIn->setPalette(palette);
+    ui->LDirIn->setToolTip(missing ? MissingSourceText() : QString());
+}
+
+QString TForm1::MissingSourceText() const {
+    return tr("Исходная папка «%1» не существует.")
+        .arg(QDir::toNativeSeparators(m_state.SourceDir));
 }
 
 void TForm1::STExpanding(TSelectableNode *node) {
@@ -80,6 +99,16 @@ void TForm1::STKeyDown(int key) {
 void TForm1::ButListClick() {
     FinishRestoringMarks();
     ClearFullList();
+    if (!QFileInfo(m_state.SourceDir).isDir()) {
+        // Nothing to list, as a scan would find; but the user is told why and offered a folder.
+        m_fileList->ShowNoFilesFound();
+        ShowTotals(TPage::AllFiles);
+        ui->ButTrelik->setEnabled(false);
+        ui->PC->setCurrentIndex(static_cast<int>(TPage::AllFiles));
+        if (Dialogs().Confirm(this, MissingSourceText() + u' ' + tr("Выбрать папку?")))
+            ButDirInClick();
+        return;
+    }
     TExtensionRules rules;
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         rules.ListRows.append(m_listExt->Cell(0, row));
@@ -103,4 +132,7 @@ void TForm1::ScanEnded(TJob &job) {
     ShowTotals(TPage::AllFiles);
     ui->ButTrelik->setEnabled(m_fileList->FileCount() > 0);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::AllFiles));
+    // The next step is the draw: one key away.
+    if (ui->ButTrelik->isEnabled())
+        ui->ButTrelik->setFocus(Qt::OtherFocusReason);
 }

@@ -9,6 +9,7 @@
 #include "app/exclusionfolders.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
+#include "app/selectiongroup.h"
 #include "app/tree/selectedtreeview.h"
 #include "core/lists/foldermarks.h"
 #include "core/lists/stringgrid.h"
@@ -124,6 +125,7 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.ExtAll = ui->ExtAll->isChecked();
     s.NeedSize = TypedNeedSize();
     s.FreshRuns = ui->FreshRuns->value();
+    s.Selection = m_selection->Filter();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
         s.Convert = group->Settings();
     s.Extensions.clear();
@@ -147,6 +149,7 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     SetRadioChecked(ui->ExtAll, s.ExtAll);
     SetTypedNeedSize(s.NeedSize);
     ui->FreshRuns->setValue(s.FreshRuns); // held within its range by the spin box
+    m_selection->SetFilter(s.Selection);
     if (TConversionGroup *group = ConversionGroupOf(*this))
         group->SetSettings(s.Convert);
 }
@@ -209,4 +212,19 @@ void TForm1::ButLoadOptionsClick() {
     ShowTotals();
     BuildSourceTree();
     RestoreMarksLater(read ? std::move(read).Value() : TProfile());
+}
+
+void TForm1::ShowOptionInteractions() {
+    // A playlist written instead of the copy copies nothing: the options of the copy wait.
+    const bool playlistInstead = ui->CheckWinAmp->isChecked();
+    const QString reason =
+        tr("Не действует, пока выбран «%1»: файлы не копируются.").arg(ui->CheckWinAmp->text());
+    for (QCheckBox *box : {ui->CheckName, ui->CheckDevicePlaylist}) {
+        static const char *const OwnToolTip = "vedalirOwnToolTip";
+        if (!box->property(OwnToolTip).isValid())
+            box->setProperty(OwnToolTip, box->toolTip());
+        const QString own = box->property(OwnToolTip).toString();
+        box->setEnabled(!playlistInstead);
+        box->setToolTip(playlistInstead ? own + QStringLiteral("\n\n") + reason : own);
+    }
 }

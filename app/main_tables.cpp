@@ -92,6 +92,10 @@ void TForm1::ListExtSetEditText(int column, int row, const QString &value) {
 }
 
 void TForm1::ButResetDefaultClick() {
+    // The list of extensions may have taken a while to put together.
+    if (!Dialogs().Confirm(this, tr("Вернуть список расширений и настройки страницы «Настройки» "
+                                    "к значениям по умолчанию?")))
+        return;
     ShowPageSettings(TStoredSettings());
     m_listExtEditing->Change([this] { ResetExtList(*m_listExt); });
 }

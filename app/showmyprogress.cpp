@@ -5,6 +5,7 @@
 #include "core/jobs/job.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -16,6 +17,10 @@
 #include <QWindow>
 
 namespace {
+
+// The bar's width at the least, and the room a window manager's title bar takes beside its text.
+constexpr int BarWidth = 430;
+constexpr int TitleButtonsWidth = 140;
 
 QString IdleCaption() {
     return QCoreApplication::translate("TFShowMyProgress", "Выполняется...");
@@ -47,9 +52,9 @@ TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
     Progress->setRange(0, 100);
     Progress->setValue(0);
     Progress->setFormat(QStringLiteral("%p%"));
-    Progress->setTextVisible(true);
-    Progress->setAlignment(Qt::AlignCenter);
-    Progress->setMinimumSize(472, 17);
+    // The percentage stands beside the bar, where no fill of any style's colours covers it.
+    Progress->setTextVisible(false);
+    Progress->setMinimumSize(BarWidth, 17);
     QPalette bar = Progress->palette();
     bar.setColor(QPalette::Highlight, QColor(0, 0, 128));
     bar.setColor(QPalette::HighlightedText, Qt::white);
@@ -63,10 +68,24 @@ TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
     ButCancel->setIconSize(QSize(18, 18));
     ButCancel->setMinimumSize(83, 25);
 
+    LPercent = new QLabel(this);
+    LPercent->setObjectName(QStringLiteral("LPercent"));
+    QFont percentFont = LPercent->font();
+    percentFont.setBold(true);
+    LPercent->setFont(percentFont);
+    LPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LPercent->setMinimumWidth(QFontMetrics(percentFont).horizontalAdvance(QStringLiteral("100%")));
+
+    // The operation in the window itself too: a window manager may cut a long title.
+    LOperation = new QLabel(this);
+    LOperation->setObjectName(QStringLiteral("LOperation"));
+    LOperation->setTextFormat(Qt::PlainText);
+    LOperation->setWordWrap(true);
+
     LWords = new QLabel(this);
     LWords->setObjectName(QStringLiteral("LWords"));
     LWords->setTextFormat(Qt::PlainText);
-    LWords->setFixedWidth(Progress->minimumWidth());
+    LWords->setFixedWidth(BarWidth + LPercent->minimumWidth());
     LWords->setMinimumHeight(LWords->fontMetrics().lineSpacing() * 3);
     LWords->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -75,7 +94,11 @@ TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
     buttons->addWidget(ButCancel);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 16, 8, 8);
-    layout->addWidget(Progress);
+    layout->addWidget(LOperation);
+    auto *barRow = new QHBoxLayout;
+    barRow->addWidget(Progress, 1);
+    barRow->addWidget(LPercent);
+    layout->addLayout(barRow);
     layout->addSpacing(6);
     layout->addWidget(LWords);
     layout->addLayout(buttons);
@@ -86,6 +109,7 @@ TFShowMyProgress::TFShowMyProgress(std::function<TDialogs &()> dialogs)
     ButCancel->setFocus();
 
     connect(ButCancel, &QPushButton::clicked, this, [this] { ButCancelClick(); });
+    ShowPercentText();
 }
 
 TFShowMyProgress::~TFShowMyProgress() = default;
@@ -97,6 +121,7 @@ void TFShowMyProgress::SetWords(const QString &words, bool busy) {
         Progress->setRange(0, busy ? 0 : 100);
         if (!busy)
             Progress->setValue(m_shownPercent);
+        ShowPercentText();
     }
     if (words == m_words)
         return;
@@ -259,6 +284,11 @@ void TFShowMyProgress::keyPressEvent(QKeyEvent *event) {
         ButCancel->click();
         return;
     }
+    // Escape is the keyboard's "Отменить": it asks the same question.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ButCancelClick();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -279,6 +309,12 @@ void TFShowMyProgress::ShowBarPercent(int percent) {
         return;
     m_shownPercent = percent;
     Progress->setValue(percent);
+    ShowPercentText();
+}
+
+void TFShowMyProgress::ShowPercentText() {
+    // A busy bar knows no percentage.
+    LPercent->setText(m_busy ? QString() : Progress->text());
 }
 
 void TFShowMyProgress::SetOperationCaption(const QString &operationText) {
@@ -287,5 +323,19 @@ void TFShowMyProgress::SetOperationCaption(const QString &operationText) {
     if (current.size() == prefix.size() + operationText.size() && current.startsWith(prefix) &&
         QStringView(current).sliced(prefix.size()) == operationText)
         return;
-    setWindowTitle(prefix + operationText);
+    const QString title = prefix + operationText;
+    setWindowTitle(title);
+    LOperation->setText(title);
+    // Wide enough for the whole title beside the window manager's buttons, in a title font
+    // that is often larger and bold.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title) + TitleButtonsWidth -
+                           LPercent->minimumWidth();
+    const int barWidth = std::max(BarWidth, titleWidth);
+    if (Progress->minimumWidth() < barWidth) {
+        Progress->setMinimumWidth(barWidth);
+        LWords->setFixedWidth(barWidth + LPercent->minimumWidth());
+    }
 }

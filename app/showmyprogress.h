@@ -70,6 +70,7 @@ private:
     void HideAndRelease(QWidget *owner);
 
     void ShowBarPercent(int percent);
+    void ShowPercentText();
     void SetOperationCaption(const QString &operationText);
     void PlaceAtScreenCentre();
     // Keeps the window of the running operation's owner from closing while it is disabled.
@@ -81,6 +82,8 @@ private:
     QProgressBar *Progress = nullptr;
     QPushButton *ButCancel = nullptr;
     QLabel *LWords = nullptr;
+    QLabel *LPercent = nullptr;
+    QLabel *LOperation = nullptr;
     QString m_words;
     bool m_busy = false;
     int m_shownPercent = 0;

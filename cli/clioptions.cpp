@@ -4,6 +4,7 @@
 #include "core/convert/convertrule.h"
 #include "core/lists/folderscan.h"
 #include "core/startup.h"
+#include "core/tags/tagrecord.h"
 
 #include <QCommandLineParser>
 #include <QLocale>
@@ -79,7 +80,7 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                                     TCommandLineText::tr("DIR"));
     const QCommandLineOption size(
         QStringLiteral("size"),
-        TCommandLineText::tr("Размер списка в Мб; десятичный знак \".\" или \",\"."),
+        TCommandLineText::tr("Размер списка в МБ, больше нуля; десятичный знак \".\" или \",\"."),
         TCommandLineText::tr("MB"));
     const QCommandLineOption ext(
         QStringLiteral("ext"),
@@ -130,6 +131,27 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                                      TCommandLineText::tr("Поровну из каждой папки."));
     const QCommandLineOption noBalance(QStringLiteral("no-balance"),
                                        TCommandLineText::tr("Без равной доли для папок."));
+    const QCommandLineOption genre(QStringLiteral("genre"),
+                                   TCommandLineText::tr("Брать только файлы, жанр которых содержит "
+                                                        "TEXT (без учёта регистра)."),
+                                   TCommandLineText::tr("TEXT"));
+    const QCommandLineOption notGenre(
+        QStringLiteral("not-genre"),
+        TCommandLineText::tr("Не брать файлы, жанр которых содержит TEXT."),
+        TCommandLineText::tr("TEXT"));
+    const QCommandLineOption year(
+        QStringLiteral("year"),
+        TCommandLineText::tr("Брать только файлы этих лет: \"1990-1999\", \"1990-\", \"-1999\" "
+                             "или один год."),
+        TCommandLineText::tr("FROM-TO"));
+    const QCommandLineOption minLength(
+        QStringLiteral("min-length"),
+        TCommandLineText::tr("Не брать файлы короче стольких секунд."),
+        TCommandLineText::tr("SECONDS"));
+    const QCommandLineOption minRating(
+        QStringLiteral("min-rating"),
+        TCommandLineText::tr("Брать только файлы с оценкой не меньше стольких звёзд (от 0 до 5)."),
+        TCommandLineText::tr("STARS"));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
         TCommandLineText::tr("Только вывести выбранные файлы, ничего не копируя."));
@@ -154,6 +176,7 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                        fill,    freeSpace, devicePlaylist, seed,     fresh,
                        noFresh, balance,   noBalance,      dryRun,   quiet});
     parser.addOptions({convert, convertWhen});
+    parser.addOptions({genre, notGenre, year, minLength, minRating});
 
     TCliCommand command;
     if (!parser.parse(arguments)) {
@@ -242,6 +265,36 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         error = TCommandLineText::tr("неверное значение --convert-when: %1 (нужно lossless, "
                                      "above:KBPS, unsupported или always)")
                     .arg(*o.ConvertWhen);
+    o.Genre = SingleValue(parser, genre.names().constFirst(), error);
+    o.NotGenre = SingleValue(parser, notGenre.names().constFirst(), error);
+    if (const std::optional<QString> text = SingleValue(parser, year.names().constFirst(), error)) {
+        const std::optional<std::pair<int, int>> years = ParseYearRange(*text);
+        if (years) {
+            o.YearFrom = years->first;
+            o.YearTo = years->second;
+        } else if (error.isEmpty()) {
+            error = TCommandLineText::tr("неверное значение --year: %1 (нужно ГОД, ГОД-ГОД, ГОД- "
+                                         "или -ГОД)")
+                        .arg(*text);
+        }
+    }
+    const auto count = [&](const QCommandLineOption &option, int highest) -> std::optional<int> {
+        const std::optional<QString> text = SingleValue(parser, option.names().constFirst(), error);
+        if (!text)
+            return std::nullopt;
+        bool ok = false;
+        const int value = text->toInt(&ok);
+        if (ok && value >= 0 && value <= highest)
+            return value;
+        if (error.isEmpty())
+            error =
+                TCommandLineText::tr("неверное значение --%1: %2 (нужно целое число от 0 до %3)")
+                    .arg(option.names().constFirst(), *text)
+                    .arg(highest);
+        return std::nullopt;
+    };
+    o.MinLength = count(minLength, 99999);
+    o.MinRating = count(minRating, MaxRatingStars);
     o.DryRun = parser.isSet(dryRun);
     o.Quiet = parser.isSet(quiet);
     if (o.DryRun && o.Playlist && error.isEmpty())
@@ -251,6 +304,30 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         command.Text = error;
     }
     return command;
+}
+
+std::optional<std::pair<int, int>> ParseYearRange(const QString &text) {
+    const auto yearOf = [](QStringView part) -> std::optional<int> {
+        if (part.isEmpty())
+            return 0;
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 1 || value > 9999 || !part.front().isDigit())
+            return std::nullopt;
+        return value;
+    };
+    const qsizetype dash = text.indexOf(u'-');
+    if (dash < 0) {
+        const std::optional<int> only = yearOf(text);
+        if (!only || *only == 0)
+            return std::nullopt;
+        return std::pair{*only, *only};
+    }
+    const std::optional<int> from = yearOf(QStringView(text).left(dash));
+    const std::optional<int> to = yearOf(QStringView(text).mid(dash + 1));
+    if (!from || !to || (*from == 0 && *to == 0) || (*to != 0 && *from > *to))
+        return std::nullopt;
+    return std::pair{*from, *to};
 }
 
 QString SizeTextForLocale(const QString &typed) {

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <utility>
 
 // The options of the command-line front end, as given: a value that was not given stays
 // empty and is taken from the settings file.
@@ -28,8 +29,15 @@ struct TCliOptions {
     std::optional<bool> Balance;         // --balance / --no-balance
     std::optional<QString> Convert;      // --convert, checked: "opus:128", "none", ...
     std::optional<QString> ConvertWhen;  // --convert-when, checked: "lossless", "above:320", ...
-    bool DryRun = false;                 // --dry-run
-    bool Quiet = false;                  // --quiet
+    // "Отбор": each given condition in place of the settings file's.
+    std::optional<QString> Genre;    // --genre
+    std::optional<QString> NotGenre; // --not-genre
+    std::optional<int> YearFrom;     // --year FROM-TO (0: no bound)
+    std::optional<int> YearTo;       // the TO of --year (0: no bound)
+    std::optional<int> MinLength;    // --min-length SECONDS
+    std::optional<int> MinRating;    // --min-rating STARS
+    bool DryRun = false;             // --dry-run
+    bool Quiet = false;              // --quiet
 };
 
 // What the command line asks for.
@@ -50,6 +58,10 @@ struct TCliCommand {
 // not a number from 0 to 4294967295 or a number of runs for --fresh that is not one from 1
 // to 99 make the command invalid.
 TCliCommand ParseCliArguments(const QStringList &arguments);
+
+// The years of --year: "FROM-TO", "FROM-", "-TO" or one year; 0 for a bound left open.
+// Nothing for another text or a FROM after TO.
+std::optional<std::pair<int, int>> ParseYearRange(const QString &text);
 
 // The size limit as the settings file keeps it: "." and "," both read as the decimal mark of
 // the user's locale, the way the window's size field takes them.

@@ -11,6 +11,7 @@
 #include "core/lists/stringgrid.h"
 #include "core/platform/console.h"
 #include "core/platform/errors.h"
+#include "core/platform/pathcodec.h"
 #include "core/run/runflow.h"
 #include "core/run/runjobs.h"
 #include "core/settings/extlist.h"
@@ -18,7 +19,9 @@
 #include "core/settings/runhistory.h"
 #include "core/settings/storedsettings.h"
 #include "core/startup.h"
+#include "core/tags/tagcache.h"
 #include "core/writing/devicefit.h"
+#include "core/writing/playlistwords.h"
 #include "core/writing/writer.h"
 
 #include <QCoreApplication>
@@ -39,6 +42,14 @@ void Print(std::FILE *stream, const QString &text) {
 
 void PrintLine(std::FILE *stream, const QString &text) {
     Print(stream, text + u'\n');
+}
+
+// A path as the file system holds it, its own bytes, so that another program given the line
+// finds the file even when its name is not UTF-8.
+void PrintPathLine(std::FILE *stream, const QString &path) {
+    const QByteArray bytes = ToNativeName(path) + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
 }
 
 // Input that the run cannot go on with: the reason, for one line of its own.
@@ -66,6 +77,7 @@ struct TRunPlan {
     TConvertOptions Convert;
     TDrawOrderOptions Draw;
     QString HistoryFile; // the window's too when the settings file is the same
+    TTagFilter Selection;
 };
 
 // The conversion of the settings file, with what --convert and --convert-when change (both
@@ -131,13 +143,26 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     plan.Draw.FreshRuns = options.FreshRuns.value_or(s.FreshRuns);
     plan.Draw.Balance = options.Balance.value_or(s.CheckBalance);
     plan.HistoryFile = RunHistoryFilePath(settingsFile);
+    plan.Selection = s.Selection;
+    plan.Selection.GenreContains = options.Genre.value_or(plan.Selection.GenreContains);
+    plan.Selection.GenreNotContains = options.NotGenre.value_or(plan.Selection.GenreNotContains);
+    plan.Selection.YearFrom = options.YearFrom.value_or(plan.Selection.YearFrom);
+    plan.Selection.YearTo = options.YearTo.value_or(plan.Selection.YearTo);
+    plan.Selection.MinLengthSeconds = options.MinLength.value_or(plan.Selection.MinLengthSeconds);
+    plan.Selection.MinRating = options.MinRating.value_or(plan.Selection.MinRating);
 
     plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
+    // The parser's own words are the window's message in another language: said here in one.
+    double limit = 0.0;
     try {
-        ParseMB(plan.SizeText);
-    } catch (const EAppError &error) {
-        throw TBadInput{TCommandLineText::tr("неверный размер: %1").arg(error.Message())};
+        limit = ParseMB(plan.SizeText);
+    } catch (const EAppError &) {
+        limit = -1.0;
     }
+    if (!plan.FreeSpace && !(limit > 0.0))
+        throw TBadInput{TCommandLineText::tr("неверный размер: «%1» (нужно число мегабайт больше "
+                                             "нуля, например 700 или 4,7)")
+                            .arg(options.Size.value_or(s.NeedSize))};
 
     if (options.Extensions) {
         const std::optional<TExtensionRules> rules = ParseExtensionList(*options.Extensions);
@@ -152,8 +177,9 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     }
 
     // The settings file's left-out folders count where they still exist, as in the window.
+    // A name that is not UTF-8 is tested by its own bytes, as the scan reads it.
     for (const QString &folder : ReadExclusionFolders(profile)) {
-        if (QFileInfo(folder).isDir())
+        if (IsExistingFolder(folder))
             plan.Excluded << folder;
     }
     const QString inside = RootCaption(plan.Source) + u'/';
@@ -325,12 +351,15 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     drawPlan.Target = plan.Target;
     drawPlan.Order = plan.Draw;
     drawPlan.HistoryFile = plan.HistoryFile;
+    drawPlan.Selection = plan.Selection;
+    drawPlan.TagCacheFile = DefaultTagCacheFile();
     const std::optional<TDrawOptions> drawOptions = DrawOptionsOf(drawPlan);
     if (!drawOptions)
         throw EAppError(TCommandLineText::tr("Указана неверная конечная папка!"));
     if (drawOptions->LimitBytes)
-        PrintLine(streams.Err, TCommandLineText::tr("Свободно в конечной папке: %1 байт")
-                                   .arg(*drawOptions->LimitBytes));
+        PrintLine(streams.Err,
+                  TCommandLineText::tr("Свободно в конечной папке: %1 МБ")
+                      .arg(FormatMB(static_cast<double>(*drawOptions->LimitBytes) / 1e6)));
     const std::unique_ptr<TDrawJob> draw = MakeDrawJob(*fullList, drawPlan, *drawOptions);
     RunHere(*draw, DrawOperationText(), progressLine);
     const TDrawJobResult &drawn = draw->Result();
@@ -343,9 +372,9 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
 
     if (options.DryRun) {
         for (int at = 0; at < copyList.Count(); ++at)
-            PrintLine(streams.Out, copyList.Path(at));
+            PrintPathLine(streams.Out, copyList.Path(at));
         PrintLine(streams.Err,
-                  TCommandLineText::tr("Выбрано файлов: %1 (%2 Мб)")
+                  TCommandLineText::tr("Выбрано файлов: %1 (%2 МБ)")
                       .arg(copyList.Count())
                       .arg(FormatMB(static_cast<double>(copyList.TotalBytes()) / 1e6)));
         return ExitDone;
@@ -357,11 +386,12 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         const TPlaylistResult &written = job->Result().Written;
         if (job->Result().Cancelled || StopSignal() != 0)
             return Interrupted(streams, nullptr);
-        // A playlist run ends in the same word as a copy.
-        PrintLine(streams.Err, QCoreApplication::translate("Writing", "Готово"));
+        // A playlist run ends in the window's words: where it went and how many files it holds.
+        PrintLine(streams.Err,
+                  PlaylistClosingMessage(
+                      plan.Playlist, copyList.Count() - static_cast<int>(written.NotWritten.size()),
+                      PlaylistNotWrittenNote(written)));
         const bool recorded = RecordWrittenFiles(plan, copyList.Paths(), streams);
-        if (!written.NotWritten.isEmpty())
-            PrintLine(streams.Err, PlaylistNotWrittenNote(written));
         return recorded && written.NotWritten.isEmpty() ? ExitDone : ExitFailed;
     }
 

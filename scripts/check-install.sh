@@ -20,6 +20,8 @@ expected=(
     share/icons/hicolor/scalable/apps/$id.svg
     share/man/man1/vedalir.1.gz
     share/man/man1/vedalir-cli.1.gz
+    share/man/ru/man1/vedalir.1.gz
+    share/man/ru/man1/vedalir-cli.1.gz
     share/doc/vedalir/copyright
     share/doc/vedalir/changelog.gz
 )
@@ -59,7 +61,7 @@ if [[ "$version" != *" "[0-9]* ]]; then
 fi
 
 if command -v man >/dev/null 2>&1; then
-    for page in "$prefix"/share/man/man1/*.1.gz; do
+    for page in "$prefix"/share/man/man1/*.1.gz "$prefix"/share/man/ru/man1/*.1.gz; do
         warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
                    man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null || true)
         if [ -n "$warnings" ]; then

@@ -45,6 +45,8 @@ expected=(
     ./usr/share/icons/hicolor/scalable/apps/$id.svg
     ./usr/share/man/man1/vedalir.1.gz
     ./usr/share/man/man1/vedalir-cli.1.gz
+    ./usr/share/man/ru/man1/vedalir.1.gz
+    ./usr/share/man/ru/man1/vedalir-cli.1.gz
     ./usr/share/doc/vedalir/copyright
     ./usr/share/doc/vedalir/changelog.gz
 )

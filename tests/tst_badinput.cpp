@@ -16,6 +16,7 @@
 #include "core/settings/storedsettings.h"
 #include "core/writing/writer.h"
 #include "tests/diskfixtures.h"
+#include "tests/support/closingwords.h"
 #include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
@@ -565,7 +566,7 @@ void TestBadInput::cp1251NamesAreListedCopiedAndWritten() {
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->click();
     QVERIFY(w.WaitIdle());
-    QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(w.dialogs->Messages()), QStringList{AllCopied(1)});
     struct stat st {};
     QCOMPARE(::stat(QByteArray(root + "/out/" + Cp1251Folder + '/' + Cp1251File).constData(), &st),
              0);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
@@ -29,6 +30,9 @@
 #include "tests/support/testenv.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -259,6 +263,11 @@ void TestCli::playlist() {
     QCOMPARE(run.Status, 0);
     QCOMPARE(QString::fromUtf8(Content(playlist)),
              dry.Out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    // Said as the window says it: where the playlist went and how many files it holds.
+    QVERIFY2(run.Err.contains(QStringLiteral("Готово\n\nПлейлист записан: %1 (файлов: %2)")
+                                  .arg(QDir::toNativeSeparators(playlist))
+                                  .arg(dry.Out.size())),
+             qPrintable(run.Err));
     QVERIFY(FilesBelow(Path(QStringLiteral("out"))).isEmpty());
 
     // A playlist that exists is never replaced.
@@ -275,6 +284,10 @@ void TestCli::badInput_data() {
         << QStringList{QStringLiteral("--source"), src, QStringLiteral("--size")};
     QTest::newRow("size not a number") << QStringList{
         QStringLiteral("--source"), src, QStringLiteral("--size"), QStringLiteral("12MB")};
+    QTest::newRow("size zero") << QStringList{QStringLiteral("--source"), src,
+                                              QStringLiteral("--size"), QStringLiteral("0")};
+    QTest::newRow("size negative") << QStringList{QStringLiteral("--source"), src,
+                                                  QStringLiteral("--size"), QStringLiteral("-5")};
     QTest::newRow("source missing")
         << QStringList{QStringLiteral("--source"), QStringLiteral("nowhere")};
     QTest::newRow("target missing") << QStringList{
@@ -318,27 +331,50 @@ void TestCli::badInput() {
     const QStringList reason = run.Err.trimmed().split(u'\n');
     QVERIFY2(!reason.isEmpty() && reason.size() <= 2, qPrintable(run.Err));
     QVERIFY(!run.Err.startsWith(QStringLiteral("seed:")));
+    // One language a message: no words of the parser's own in English.
+    QVERIFY2(!run.Err.contains(QStringLiteral("is not a valid")), qPrintable(run.Err));
     QVERIFY(FilesBelow(Path(QStringLiteral("out"))).isEmpty());
 }
 
 void TestCli::exclusions() {
-    // The settings file leaves B out; the option leaves out C as well.
+    // The settings file leaves B out, and a folder whose name is not UTF-8 ("Муз" in code page
+    // 1251); the option leaves out C as well. A file of such a name elsewhere is listed with its
+    // own bytes.
+    const QByteArray rawFolder = QFile::encodeName(Path(QStringLiteral("src"))) + "/\xcc\xf3\xe7";
+    const QByteArray rawFile = QFile::encodeName(Path(QStringLiteral("src/A"))) + "/\xef\xe5.mp3";
+    QVERIFY(::mkdir(rawFolder.constData(), 0700) == 0);
+    const QByteArray rawInside = rawFolder + QByteArray("/in.mp3");
+    for (const QByteArray &file : {rawInside, rawFile}) {
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const auto removeRaw = qScopeGuard([&] {
+        ::unlink(rawFile.constData());
+        ::unlink(rawInside.constData());
+        ::rmdir(rawFolder.constData());
+    });
     QFile settings(Path(QStringLiteral("data.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(QStringLiteral("[Path]\nDirIn=%1\n[ExclusionFolders]\n1=%1/B\nRowCount=1\n")
+    settings.write(QStringLiteral("[Path]\nDirIn=%1\n[ExclusionFolders]\n1=%1/B\n")
                        .arg(Path(QStringLiteral("src")))
-                       .toUtf8());
+                       .toUtf8() +
+                   "2=" + rawFolder + "\nRowCount=2\n");
     settings.close();
     const QStringList dry{QStringLiteral("--size"), QStringLiteral("1000"),
                           QStringLiteral("--dry-run")};
     const TRun fromFile = Run(dry);
     QCOMPARE(fromFile.Status, 0);
-    QCOMPARE(fromFile.Out.size(), 20);
+    QCOMPARE(fromFile.Out.size(), 21);
     for (const QString &path : fromFile.Out)
-        QVERIFY2(!path.contains(QStringLiteral("/B/")), qPrintable(path));
+        QVERIFY2(!path.contains(QStringLiteral("/B/")) && !path.endsWith(QStringLiteral("/in.mp3")),
+                 qPrintable(path));
+    QProcess *raw = Start(dry);
+    QVERIFY(raw->waitForFinished(60000));
+    QVERIFY(raw->readAllStandardOutput().contains(QByteArray(rawFile + "\n")));
 
     const TRun both = Run(dry + QStringList{QStringLiteral("--exclude"), QStringLiteral("C")});
-    QCOMPARE(both.Out.size(), 10);
+    QCOMPARE(both.Out.size(), 11);
     for (const QString &path : both.Out)
         QVERIFY2(path.contains(QStringLiteral("/src/A/")), qPrintable(path));
 }
@@ -354,9 +390,12 @@ void TestCli::fillTheDevice() {
                           QStringLiteral("--fill"), QStringLiteral("--device-playlist"),
                           QStringLiteral("--no-number"), QStringLiteral("--quiet")});
     QCOMPARE(run.Status, 0);
-    QVERIFY2(run.Err.contains(QStringLiteral("Свободно в конечной папке: 131072 байт")),
+    // 131,072 bytes, in megabytes like every size it prints.
+    QVERIFY2(run.Err.contains(
+                 QRegularExpression(QStringLiteral("Свободно в конечной папке: 0[.,]13 МБ\n"))),
              qPrintable(run.Err));
-    QVERIFY2(run.Err.trimmed().endsWith(QStringLiteral("Готово")), qPrintable(run.Err));
+    QVERIFY2(run.Err.contains(QStringLiteral("Готово\n\nСкопировано файлов: ")),
+             qPrintable(run.Err));
     const QStringList lines =
         QString::fromUtf8(Content(fs.FilePath(QStringLiteral("playlist.m3u8"))))
             .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

@@ -5,6 +5,7 @@
 #include "core/platform/filesystem.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/writer.h"
+#include "tests/support/closingwords.h"
 #include "tests/support/exfatimage.h"
 #include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
@@ -137,6 +138,7 @@ void TestDevice::optionsAreStoredAndReset() {
         QVERIFY(w.Find<QCheckBox>(name)->isChecked());
     QVERIFY(needSize->isReadOnly());
 
+    w.dialogs->ConfirmAnswers.enqueue(true);
     w.Find<QAbstractButton>(QStringLiteral("ButResetDefault"))->click();
     for (const QString &name : boxes)
         QVERIFY(!w.Find<QCheckBox>(name)->isChecked());
@@ -235,7 +237,8 @@ void TestDevice::fillTheFreeSpace() {
     w->ButCopyClick();
     QVERIFY(w.WaitIdle());
 
-    QVERIFY2(w.dialogs->Messages() == QStringList{QStringLiteral("Готово")},
+    QVERIFY2(CountsOf(w.dialogs->Messages()) ==
+                 QStringList{AllCopied(w->CopyGridModel().FileCount())},
              qPrintable(w.dialogs->Messages().join(u'\n')));
     const qint64 used = UsageOf(target).used - usedBefore;
     QVERIFY2(used * 100 >= freeBefore * 97,

@@ -6,6 +6,7 @@
 #include "core/settings/runhistory.h"
 #include "core/settings/storedsettings.h"
 #include "tests/cancelduringprogress.h"
+#include "tests/support/closingwords.h"
 #include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
@@ -717,7 +718,7 @@ void TestDrawOrder::aHistoryThatCannotBeWritten() {
     QVERIFY(QDir().mkpath(w->HistoryFilePath())); // a folder where the history should be
     QVERIFY(window.Draw());
     QVERIFY(window.CopyTo(m_dir->FilePath(QStringLiteral("Out"))));
-    QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(w.dialogs->Messages()), QStringList{AllCopied(2)});
     const QStringList errors =
         fresh ? QStringList{QStringLiteral("Unable to write to ") + w->HistoryFilePath() + u'.'}
               : QStringList();
@@ -767,6 +768,7 @@ void TestDrawOrder::optionsStoredAndReset() {
     QCOMPARE(runs->value(), 12);
     QVERIFY(balance->isChecked());
 
+    w.dialogs->ConfirmAnswers.enqueue(true);
     w.Find<QAbstractButton>(QStringLiteral("ButResetDefault"))->click();
     QVERIFY(!fresh->isChecked());
     QCOMPARE(runs->value(), 5);

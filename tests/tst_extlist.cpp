@@ -48,6 +48,7 @@ private Q_SLOTS:
     void typeThenDeleteCharacters();
     void emptyingFirstOfTwoRowsKeepsIt();
     void moveOntoAddRowTwice();
+    void doubleClickOnAddRow();
     void deleteRowAboveAddRow_data();
     void deleteRowAboveAddRow();
     void programFillingIsNoEdit();
@@ -169,6 +170,23 @@ void TestExtList::moveOntoAddRowTwice() {
     VerifyEditing(0);
 }
 
+void TestExtList::doubleClickOnAddRow() {
+    // The first click puts an empty row at the top and moves the entries down, so that the
+    // second lands where an entry now stands: it goes nowhere, and the typing goes into the
+    // new row.
+    QTableView *view = View();
+    const QPoint addRow = view->visualRect(List().index(1, 0)).center();
+    // As the system delivers a double-click: press, release, press, double-click, release.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, addRow);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, addRow);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, addRow);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, addRow);
+    QCOMPARE(Rows(List()), (QStringList{QString(), Mp3, AddRow}));
+    VerifyEditing(0);
+    Type(Ogg);
+    QCOMPARE(Rows(List()), (QStringList{Ogg, Mp3, AddRow}));
+}
+
 void TestExtList::deleteRowAboveAddRow_data() {
     QTest::addColumn<bool>("button");
     QTest::newRow("emptied") << false;
@@ -228,7 +246,19 @@ void TestExtList::resetDefaults() {
     checkWinAmp->setChecked(true);
     extAll->setChecked(true);
 
+    // The reset asks first: No keeps the list and the options as they are.
+    const QStringList before = Rows(List());
+    w.dialogs->ConfirmAnswers.enqueue(false);
     QTest::mouseClick(w.Find<QWidget>(QStringLiteral("ButResetDefault")), Qt::LeftButton);
+    QCOMPARE(w.dialogs->Questions().size(), 1);
+    QCOMPARE(Rows(List()), before);
+    QCOMPARE(needSize->text(), QStringLiteral("5"));
+    QVERIFY(!checkName->isChecked());
+    QVERIFY(extAll->isChecked());
+
+    w.dialogs->ConfirmAnswers.enqueue(true);
+    QTest::mouseClick(w.Find<QWidget>(QStringLiteral("ButResetDefault")), Qt::LeftButton);
+    QCOMPARE(w.dialogs->Questions().size(), 2);
 
     QCOMPARE(Rows(List()), (QStringList{Mp3, AddRow}));
     QCOMPARE(needSize->text(), QStringLiteral("1000"));

@@ -359,8 +359,9 @@ void TestMainWindow::tabReachesEveryControl_data() {
     QTest::newRow("settings") << 2
                               << top + names("ExtInList ListExt CheckName CheckWinAmp "
                                              "CheckFill CheckFreeSpace CheckDevicePlaylist "
-                                             "CheckFresh CheckBalance ComboConvertWhen "
-                                             "ButSaveOptions "
+                                             "CheckFresh CheckBalance GenreContains "
+                                             "GenreNotContains YearFrom YearTo MinLength "
+                                             "MinRating ComboConvertWhen ButSaveOptions "
                                              "ButLoadOptions ButResetDefault ButDel");
     QTest::newRow("about") << 3 << top + names("Memo1 LHomePage");
 }

@@ -376,8 +376,6 @@ void TestShowMyProgress::closeBoxHidesNothingAndCancelsNothing() {
     QVERIFY(AwaitStep());
     QTRY_COMPARE(Bar()->text(), QStringLiteral("70%"));
     QVERIFY(!Progress().close());
-    // Nor does Escape.
-    QTest::keyClick(CancelButton(), Qt::Key_Escape);
     QVERIFY(Progress().isVisible());
     QVERIFY(Progress().IsWatching());
     QVERIFY(!m_job->CancelRequested());
@@ -507,12 +505,16 @@ void TestShowMyProgress::watchedJobIsShownUntilItFinishes() {
 
 void TestShowMyProgress::cancelWatchedJob_data() {
     QTest::addColumn<bool>("yes");
-    QTest::newRow("Yes: the job is asked to stop") << true;
-    QTest::newRow("No: the job goes on") << false;
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Yes: the job is asked to stop") << true << false;
+    QTest::newRow("No: the job goes on") << false << false;
+    QTest::newRow("Escape asks too, Yes") << true << true;
+    QTest::newRow("Escape asks too, No") << false << true;
 }
 
 void TestShowMyProgress::cancelWatchedJob() {
     QFETCH(bool, yes);
+    QFETCH(bool, escape);
     MakeJob();
     m_job->Start();
     WatchJob();
@@ -520,7 +522,10 @@ void TestShowMyProgress::cancelWatchedJob() {
     QTRY_COMPARE(Bar()->text(), QStringLiteral("70%"));
 
     m_window->dialogs->ConfirmAnswers.enqueue(yes);
-    QTest::mouseClick(CancelButton(), Qt::LeftButton);
+    if (escape)
+        QTest::keyClick(&Progress(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(CancelButton(), Qt::LeftButton);
     QCOMPARE(m_window->dialogs->Questions(), QStringList{Question});
     QCOMPARE(m_job->CancelRequested(), yes);
     QCOMPARE(CancelButton()->isEnabled(), !yes);

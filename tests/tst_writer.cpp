@@ -6,6 +6,7 @@
 #include "core/writing/deviceflush.h"
 #include "core/writing/writer.h"
 #include "tests/cancelduringprogress.h"
+#include "tests/support/closingwords.h"
 #include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
@@ -226,7 +227,7 @@ void TestWriter::numberingWidths() {
     Prepare(sources, true);
     QVERIFY(ClickWrite());
 
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(files)});
     const QStringList copies = EntriesOf(Target());
     QCOMPARE(copies.size(), files);
     QVERIFY(copies.contains(first));
@@ -243,7 +244,7 @@ void TestWriter::namesWithoutNumbers() {
     (*m_window)->State().TargetDir = Target();
     Prepare(MakeSources(2, QStringLiteral("Песня %1.mp3")), false);
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(2)});
     QCOMPARE(EntriesOf(Target()),
              (QStringList{QStringLiteral("Песня 1.mp3"), QStringLiteral("Песня 2.mp3")}));
 }
@@ -259,7 +260,7 @@ void TestWriter::neverOverwrites() {
 
     // Two listed files of one name: only the first is copied. A file already there stays.
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(),
+    QCOMPARE(CountsOf(Dialogs().Messages()),
              QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 1\n"
                                         "Пропущено (файл с таким именем уже есть): 2")});
     QCOMPARE(ReadAll(Target(QStringLiteral("song.mp3"))), QByteArray("first song"));
@@ -268,8 +269,9 @@ void TestWriter::neverOverwrites() {
     // The same list once more copies nothing new.
     Dialogs().History.clear();
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(),
-             QStringList{QStringLiteral("Готово\n\nПропущено (файл с таким именем уже есть): 3")});
+    QCOMPARE(CountsOf(Dialogs().Messages()),
+             QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 0\n"
+                                        "Пропущено (файл с таким именем уже есть): 3")});
     QCOMPARE(EntriesOf(Target()),
              (QStringList{QStringLiteral("mine.mp3"), QStringLiteral("song.mp3")}));
 }
@@ -278,7 +280,7 @@ void TestWriter::emptyCopyList() {
     // The cleared list's empty row stands for no file: nothing is copied and nothing failed.
     Prepare(QStringList(), true);
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(0)});
     QVERIFY(EntriesOf(Target()).isEmpty());
 
     // A file added to the cleared list takes the place of its empty row, which stood for no
@@ -294,7 +296,7 @@ void TestWriter::emptyCopyList() {
     // "Записать!" as a draw that took no file leaves it.
     w.Find<QAbstractButton>(QStringLiteral("ButCopy"))->setEnabled(true);
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(1)});
     QCOMPARE(EntriesOf(Target()), QStringList{QStringLiteral("1 f1.mp3")});
 }
 
@@ -316,7 +318,7 @@ void TestWriter::failuresAreReported() {
         expected << Source(QStringLiteral("missing%1.mp3").arg(i)) + QStringLiteral(": ") +
                         qt_error_string(ENOENT);
     expected << QStringLiteral("…");
-    QCOMPARE(Dialogs().Messages(), QStringList{expected.join(u'\n')});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{expected.join(u'\n')});
 }
 
 void TestWriter::sourceRemovedBetweenDrawAndCopy() {
@@ -332,7 +334,7 @@ void TestWriter::sourceRemovedBetweenDrawAndCopy() {
     w.Find<QCheckBox>(QStringLiteral("CheckName"))->setChecked(false);
     QVERIFY(ClickWrite());
 
-    QCOMPARE(Dialogs().Messages(),
+    QCOMPARE(CountsOf(Dialogs().Messages()),
              QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 2\n"
                                         "Не скопировано из-за ошибок: 1\n") +
                          sources[1] + QStringLiteral(": ") + qt_error_string(ENOENT)});
@@ -354,10 +356,11 @@ void TestWriter::targetDiskRunsFull() {
 
     // The copy that did not fit is reported and leaves nothing behind; the room it took is
     // free again for the next file.
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 2\n"
-                                                              "Не скопировано из-за ошибок: 1\n") +
-                                               Source(QStringLiteral("big.mp3")) +
-                                               QStringLiteral(": ") + qt_error_string(ENOSPC)});
+    QCOMPARE(CountsOf(Dialogs().Messages()),
+             QStringList{QStringLiteral("Готово\n\nСкопировано файлов: 2\n"
+                                        "Не скопировано из-за ошибок: 1\n") +
+                         Source(QStringLiteral("big.mp3")) + QStringLiteral(": ") +
+                         qt_error_string(ENOSPC)});
     QCOMPARE(EntriesOf(disk.Path()),
              (QStringList{QStringLiteral("1 small1.mp3"), QStringLiteral("3 small2.mp3")}));
     QCOMPARE(ReadAll(disk.FilePath(QStringLiteral("3 small2.mp3"))), QByteArray(300'000, 'c'));
@@ -403,7 +406,7 @@ void TestWriter::destinationMissing() {
         QVERIFY(EntriesOf(target).isEmpty());
     } else {
         QCOMPARE(EntriesOf(target), QStringList{QStringLiteral("1 f1.mp3")});
-        QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+        QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(1)});
     }
 }
 
@@ -627,7 +630,7 @@ void TestWriter::flushShownBeforeDone() {
         progressShownWithDone = w->ProgressWindow().isVisible();
     };
     QVERIFY(ClickWrite());
-    QCOMPARE(Dialogs().Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(CountsOf(Dialogs().Messages()), QStringList{AllCopied(2)});
     QVERIFY(!progressShownWithDone);
 }
 
@@ -692,7 +695,7 @@ void TestWriter::cancelledFlush() {
         gate.Open(error);
         QVERIFY(w.WaitIdle());
         QCOMPARE(EntriesOf(Target()).size(), 4);
-        QCOMPARE(Dialogs().Messages().value(1), QStringLiteral("Готово"));
+        QCOMPARE(CountsOf(Dialogs().Messages().value(1)), AllCopied(2));
     } else {
         gate.Open(error);
     }

@@ -21,6 +21,12 @@ std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan) {
 TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
                           const TDrawOptions &options, TFileList &drawn,
                           const TProgressFunction &progress) {
+    if (plan.Selection.IsActive()) {
+        const TFileList passing = FilesPassingFilter(fullList, plan.Tags.get(), plan.Selection);
+        TDrawPlan unfiltered = plan;
+        unfiltered.Selection = TTagFilter();
+        return DrawFromPlan(passing, unfiltered, options, drawn, progress);
+    }
     const TRecentFiles recent = plan.Order.Fresh
                                     ? RecentFiles(ReadRunHistory(plan.HistoryFile), plan.Order)
                                     : TRecentFiles();

@@ -5,10 +5,12 @@
 #include "core/lists/filelist.h"
 #include "core/lists/progress.h"
 #include "core/lists/randomlist.h"
+#include "core/tags/tagfilter.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // The steps of a run that the window and the command line take alike: whatever front end asks
@@ -24,6 +26,11 @@ struct TDrawPlan {
     QString Target; // the destination folder
     TDrawOrderOptions Order;
     QString HistoryFile; // the written lists that the fresh picks look at
+    // "Отбор": only the files whose tags pass are drawn; the tags of the full list's store, as
+    // far as they were read (the draw job reads those missing first).
+    TTagFilter Selection;
+    std::shared_ptr<const TTagTable> Tags;
+    QString TagCacheFile; // where the tags that are missing are looked up and kept
 };
 
 // The draw's options for a plan: with FreeSpace the destination's free space as the limit (and
@@ -37,8 +44,9 @@ struct TDrawOutcome {
     int RecentDrawn = 0;  // files of the recent lists among those drawn
 };
 
-// The draw of a run, with the generator as the caller seeded it: the recent files of the
-// history when the fresh picks are on, the order of the options, then the draw into drawn.
+// The draw of a run, with the generator as the caller seeded it: the files of the full list
+// that pass the selection, the recent files of the history when the fresh picks are on, the
+// order of the options, then the draw into drawn.
 // Throws EConvertError when the limit text is no number.
 TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
                           const TDrawOptions &options, TFileList &drawn,

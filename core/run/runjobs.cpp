@@ -2,6 +2,7 @@
 #include "core/run/runjobs.h"
 
 #include "core/lists/formatmb.h"
+#include "core/tags/tagjob.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +29,15 @@ std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
     return std::make_unique<TDrawJob>([fullList = std::move(fullList), plan,
                                        options](TJobContext &context) {
         TDrawJobResult result;
+        TDrawPlan tagged = plan;
+        if (plan.Selection.IsActive() && !HasTagsOf(plan.Tags.get(), fullList)) {
+            TTagReadResult read = ReadListTags(fullList, plan.TagCacheFile, plan.Tags, context);
+            result.Tags = tagged.Tags = std::move(read.Tags);
+            if (read.Cancelled) {
+                result.Outcome.Finished = false;
+                return result;
+            }
+        }
         const TProgressFunction steps = context.ProgressProtocol();
         const QString start = ProgressStart();
         // A step of the draw takes far less than a report: only one in many is reported,
@@ -44,7 +54,7 @@ std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
                              false);
             return steps(action, operationText, min, max, position);
         };
-        result.Outcome = DrawFromPlan(fullList, plan, options, result.Drawn, progress);
+        result.Outcome = DrawFromPlan(fullList, tagged, options, result.Drawn, progress);
         return result;
     });
 }

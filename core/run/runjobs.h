@@ -25,9 +25,12 @@ std::unique_ptr<TScanJob> MakeScanJob(const QString &sourceDir,
                                       const TExtensionRules &rules);
 
 // "Создать список": the files drawn (those taken before a cancel too) and what the draw did.
+// With the selection on, the tags of the full list are read first where the plan lacks them:
+// then Tags holds them (those read before a cancel too).
 struct TDrawJobResult {
     TFileList Drawn;
     TDrawOutcome Outcome;
+    std::shared_ptr<const TTagTable> Tags;
 };
 using TDrawJob = TJobOf<TDrawJobResult>;
 // The generator is used as it stands when the job starts: the caller seeds it first.

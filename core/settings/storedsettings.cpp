@@ -226,6 +226,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Panel = ReadBounds(profile, Ini::PanelSize, defaults.Panel);
     s.FileGridWidths = ReadWidths(profile, Ini::FileGridSize, defaults.FileGridWidths);
     s.CopyGridWidths = ReadWidths(profile, Ini::CopyGridSize, defaults.CopyGridWidths);
+    s.Selection = ReadTagFilter(profile);
     KeepInSaneRanges(s, defaults);
     s.Convert = ReadConvertSettings(profile);
     return s;
@@ -234,6 +235,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
 void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     for (const TValueKey &k : ValueKeys)
         WriteValue(profile, k, s);
+    WriteTagFilter(profile, s.Selection);
 
     profile.EraseSection(Ini::Extension);
     profile.WriteInteger(Ini::Extension, Ini::RowCount, static_cast<qint32>(s.Extensions.size()));
@@ -287,6 +289,7 @@ void ResetSettingsPage(TStoredSettings &settings) {
     settings.CheckFresh = defaults.CheckFresh;
     settings.FreshRuns = defaults.FreshRuns;
     settings.CheckBalance = defaults.CheckBalance;
+    settings.Selection = defaults.Selection;
     settings.ExtInList = defaults.ExtInList;
     settings.ExtAll = defaults.ExtAll;
     settings.NeedSize = defaults.NeedSize;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/convert/convertsettings.h"
+#include "core/tags/selectionsettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,8 @@ struct TStoredSettings {
     bool CheckFresh = false;
     int FreshRuns = 5;
     bool CheckBalance = false;
+    // "Отбор": the conditions on the files' tags.
+    TTagFilter Selection;
     // Converting while copying, in a section of its own.
     TConvertSettings Convert;
     // The rows of the extension list, the "<...>" row included. A list whose last row is

@@ -204,11 +204,16 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 result.FailureLines << source + QStringLiteral(": ") + prepared.Reason;
             continue;
         }
-        const QString target =
-            names.PathOf(prepared.Kind == TPreparedSource::Converted
-                             ? ConvertedFileName(source, options.Convert.Rule.Target)
-                             : source,
-                         row, rowCount, numbered);
+        const QString named = prepared.Kind == TPreparedSource::Converted
+                                  ? ConvertedFileName(source, options.Convert.Rule.Target)
+                                  : source;
+        // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth
+        // digits pads every number to them.
+        const int number = options.FirstNumber + row - 1;
+        const int widthOf = options.NumberWidth > 0
+                                ? static_cast<int>(std::pow(10, options.NumberWidth - 1))
+                                : rowCount;
+        const QString target = names.PathOf(named, number, widthOf, numbered);
         auto lastStep = TClock::now();
         const auto copyProgress = [&](qint64 copied) {
             if (TClock::now() - lastStep < CopyStepEvery)
@@ -229,9 +234,13 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             result.CopiedBytes += prepared.Kind == TPreparedSource::Converted
                                       ? prepared.Bytes
                                       : copyList.Bytes(row - 1);
+            // A converted file's new extension is no change of its name for the device.
+            if (target != CopyTargetPath(targetDir, named, number, widthOf, numbered))
+                ++result.Renamed;
             names.Take(target);
             playlist << TTargetNames::NameOf(target);
             result.Written << source;
+            result.WrittenTargets << target;
             break;
         case TFileCopyResult::TargetExists:
             ++result.Skipped;
@@ -261,19 +270,22 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         }
         result.SyncFailure = flush->Failure();
     }
+    if (const std::optional<TFreeSpace> free = FreeSpaceOf(targetDir))
+        result.FreeBytes = free->FreeBytes;
     progress(ProgressStop(), QString(), 0, 0, 0);
     return result;
 }
 
 QString CopyClosingMessage(const TCopyRunResult &result) {
-    QString message = QCoreApplication::translate("Writing", "Готово");
-    if (result.Skipped == 0 && result.Failed == 0 && result.SyncFailure.isEmpty() &&
-        result.PlaylistFailure.isEmpty())
-        return message;
-    QStringList lines{message, QString()};
-    if (result.Copied != 0)
-        lines
-            << QCoreApplication::translate("Writing", "Скопировано файлов: %1").arg(result.Copied);
+    const auto megabytes = [](qint64 bytes) { return FormatMB(static_cast<double>(bytes) / 1e6); };
+    QStringList lines{QCoreApplication::translate("Writing", "Готово"), QString()};
+    lines << QCoreApplication::translate("Writing", "Скопировано файлов: %1 (%2 МБ)")
+                 .arg(result.Copied)
+                 .arg(megabytes(result.CopiedBytes));
+    if (result.Renamed != 0)
+        lines << QCoreApplication::translate(
+                     "Writing", "Из них с именем, изменённым для файловой системы устройства: %1")
+                     .arg(result.Renamed);
     if (result.Skipped != 0)
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
@@ -289,6 +301,9 @@ QString CopyClosingMessage(const TCopyRunResult &result) {
                      .arg(result.PlaylistFailure);
     if (!result.SyncFailure.isEmpty())
         lines << result.SyncFailure;
+    if (result.FreeBytes)
+        lines << QCoreApplication::translate("Writing", "Свободно в конечной папке: %1 МБ")
+                     .arg(megabytes(*result.FreeBytes));
     return lines.join(u'\n');
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class TDeviceFlush;
 
@@ -37,6 +38,10 @@ struct TCopyOptions {
     bool DevicePlaylist = false;
     // The files the rule names are converted on the way, under their new extension.
     TConvertOptions Convert;
+    // The number of the list's first file and the digits of every number (0: as many as the
+    // list's count has), for a run whose numbers follow those already on a device.
+    int FirstNumber = 1;
+    int NumberWidth = 0;
 };
 
 // What one copy run did.
@@ -44,17 +49,21 @@ struct TCopyRunResult {
     bool Cancelled = false;
     int Copied = 0;
     qint64 CopiedBytes = 0; // the sizes of the files copied
+    int Renamed = 0;        // copied under a name changed to suit the target's file system
     int Skipped = 0;        // a file of that name was already in the target folder
     int Failed = 0;
     QStringList FailureLines; // "<source>: <reason>", the first ones only
     QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
     QString Playlist;         // the name of the playlist written into the target folder
     QString PlaylistFailure;  // the error's text when it could not be written
-    // The source paths of the files copied, in list order.
+    // The source paths of the files copied, in list order, and the paths of their copies.
     QStringList Written;
+    // The target's free space once the run is over, where it could be read.
+    std::optional<qint64> FreeBytes;
     // After a cancel: the flush of the files copied, which goes on by itself. The device must
     // stay plugged in until it has ended; its failure is still to be told.
     std::shared_ptr<TDeviceFlush> FlushGoingOn;
+    QStringList WrittenTargets;
 };
 
 // The most failures that the closing message names one by one.
@@ -78,8 +87,9 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
 QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalBytes,
                           const QString &name, double secondsLeft);
 
-// The message that ends a copy run that was not cancelled: "Готово" alone when every copy was
-// made; otherwise the counts and the reasons of the failures below it.
+// The message that ends a copy run that was not cancelled: "Готово", and below it the run in
+// numbers: the files and megabytes copied, the names changed for the device, the files passed
+// over and those that failed (with the first reasons), and the free space left.
 QString CopyClosingMessage(const TCopyRunResult &result);
 
 // The message that ends a cancelled copy run: what it did before the cancel and, while the

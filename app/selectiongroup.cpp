@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/selectiongroup.h"
+
+#include "core/tags/tagrecord.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+namespace {
+
+QSpinBox *NumberField(QWidget *parent, const QString &name, int highest, const QString &tip) {
+    auto *field = new QSpinBox(parent);
+    field->setObjectName(name);
+    field->setRange(0, highest);
+    // 0 sets no condition, and says so.
+    field->setSpecialValueText(TSelectionGroup::tr("любой"));
+    field->setToolTip(tip);
+    return field;
+}
+
+} // namespace
+
+TSelectionGroup::TSelectionGroup(QWidget *parent)
+    : QGroupBox(tr("Отбор"), parent) {
+    setObjectName(QStringLiteral("GroupBoxSelection"));
+    setToolTip(tr("Создание списка берёт только файлы, чьи теги проходят все условия"));
+
+    m_genreContains = new QLineEdit(this);
+    m_genreContains->setObjectName(QStringLiteral("GenreContains"));
+    m_genreNotContains = new QLineEdit(this);
+    m_genreNotContains->setObjectName(QStringLiteral("GenreNotContains"));
+    m_yearFrom = NumberField(this, QStringLiteral("YearFrom"), 9999, tr("Год не раньше"));
+    m_yearTo = NumberField(this, QStringLiteral("YearTo"), 9999, tr("Год не позже"));
+    m_minLength = NumberField(this, QStringLiteral("MinLength"), 99999,
+                              tr("Файлы короче стольких секунд не берутся"));
+    m_minRating = NumberField(this, QStringLiteral("MinRating"), MaxRatingStars,
+                              tr("Файлы с меньшей оценкой (в звёздах) не берутся"));
+
+    auto *years = new QHBoxLayout;
+    years->addWidget(m_yearFrom);
+    years->addWidget(new QLabel(tr("по"), this));
+    years->addWidget(m_yearTo);
+    years->addStretch();
+
+    auto *form = new QFormLayout(this);
+    form->setObjectName(QStringLiteral("GroupBoxSelectionLayout"));
+    form->addRow(tr("Жанр содержит:"), m_genreContains);
+    form->addRow(tr("Жанр не содержит:"), m_genreNotContains);
+    form->addRow(tr("Год с:"), years);
+    form->addRow(tr("Длительность не меньше, с:"), m_minLength);
+    form->addRow(tr("Оценка не меньше:"), m_minRating);
+
+    for (QLineEdit *edit : {m_genreContains, m_genreNotContains})
+        connect(edit, &QLineEdit::textChanged, this, &TSelectionGroup::Changed);
+    for (QSpinBox *field : {m_yearFrom, m_yearTo, m_minLength, m_minRating})
+        connect(field, &QSpinBox::valueChanged, this, &TSelectionGroup::Changed);
+}
+
+QList<QWidget *> TSelectionGroup::Fields() const {
+    return {m_genreContains, m_genreNotContains, m_yearFrom, m_yearTo, m_minLength, m_minRating};
+}
+
+TTagFilter TSelectionGroup::Filter() const {
+    TTagFilter filter;
+    filter.GenreContains = m_genreContains->text().trimmed();
+    filter.GenreNotContains = m_genreNotContains->text().trimmed();
+    filter.YearFrom = m_yearFrom->value();
+    filter.YearTo = m_yearTo->value();
+    filter.MinLengthSeconds = m_minLength->value();
+    filter.MinRating = m_minRating->value();
+    return filter;
+}
+
+void TSelectionGroup::SetFilter(const TTagFilter &filter) {
+    if (filter == Filter())
+        return;
+    {
+        const QSignalBlocker blockers[] = {
+            QSignalBlocker(m_genreContains), QSignalBlocker(m_genreNotContains),
+            QSignalBlocker(m_yearFrom),      QSignalBlocker(m_yearTo),
+            QSignalBlocker(m_minLength),     QSignalBlocker(m_minRating)};
+        m_genreContains->setText(filter.GenreContains);
+        m_genreNotContains->setText(filter.GenreNotContains);
+        m_yearFrom->setValue(filter.YearFrom);
+        m_yearTo->setValue(filter.YearTo);
+        m_minLength->setValue(filter.MinLengthSeconds);
+        m_minRating->setValue(filter.MinRating);
+    }
+    Q_EMIT Changed();
+}

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/devices/devicerecord.h"
+#include "core/jobs/job.h"
+#include "core/lists/filelist.h"
+#include "core/run/runflow.h"
+#include "core/writing/writer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// Keeping a device fresh: the files of earlier runs that are still exactly as written make room
+// for a new draw, the files of ours are numbered for the whole device and one playlist plays
+// them all. What is ours is what the device's record lists and what is still as written.
+
+// What a refresh (or a run that only adds) of a device takes.
+struct TDeviceRunSettings {
+    QString Root;      // the device's mount point
+    QString SubFolder; // where the copies go, below the root; empty: the root
+    // Remove the files of ours before the draw (a refresh); otherwise they stay and the new
+    // ones follow them.
+    bool Replace = true;
+    bool Numbered = true;
+    bool Playlist = true;
+    // Room left free on the device after the run.
+    qint64 KeepFreeBytes = 0;
+    // The draw: its order (fresh picks), its history and the fill. Its target, free space and
+    // limit come from the device.
+    TDrawPlan Draw;
+};
+
+// Why a file of an earlier run stays where a refresh would have removed it.
+enum class TKeptReason {
+    Changed,    // it is no longer as it was written: the user's now
+    SourceGone, // its source is gone: the copy may be the last one
+};
+
+struct TKeptFile {
+    TRecordedFile File;
+    TKeptReason Reason;
+};
+
+// What a run will do on the device, before anything is done.
+struct TDevicePlan {
+    TDeviceRunSettings Settings;
+    TDeviceRecord Record; // the record as read
+    std::vector<TRecordedFile> Remove;
+    std::vector<TKeptFile> Kept;
+    // The files of ours that stay on the device and remain ours, in play order.
+    std::vector<TRecordedFile> Stay;
+    TFileList Write; // the new files, in play order
+    bool DrawFinished = true;
+    qint64 RemoveBytes = 0;
+    qint64 WriteBytes = 0;
+    qint64 FreeNowBytes = 0;
+    qint64 FreeAfterBytes = 0; // as the plan reckons it
+    qint64 AllocationUnit = 1;
+
+    // The folder the copies go into.
+    QString TargetFolder() const;
+};
+
+// Computes the plan from the device's record, the device and a draw from the full list, with
+// the generator as the caller seeded it. Nothing when the device's folder cannot be read.
+// Throws EConvertError when the draw's limit text is no number.
+std::optional<TDevicePlan> PlanDeviceRun(const TFileList &fullList,
+                                         const TDeviceRunSettings &settings,
+                                         const TProgressFunction &progress);
+
+// "Удалить: N файлов (X МБ) · Записать: M файлов (Y МБ) · Останется свободно: Z МБ".
+QString DevicePlanSummary(const TDevicePlan &plan);
+// The summary and below it the files kept with their reasons.
+QString DevicePlanText(const TDevicePlan &plan);
+
+// What a run on the device did.
+struct TDeviceRunResult {
+    bool Cancelled = false;
+    int Removed = 0;
+    qint64 RemovedBytes = 0;
+    int Renamed = 0;
+    QStringList FailureLines; // removals and renames that failed, "<path>: <reason>"
+    TCopyRunResult Copy;
+    QString Playlist; // the playlist's path below the root, when one was written
+    QString PlaylistFailure;
+    QString RecordFailure; // "<path>: <reason>" when the record could not be written
+    qint64 FreeBytes = 0;  // free on the device at the end
+};
+
+// The operation text of the removal.
+QString RemovalOperationText();
+
+// Carries out a plan: the removals, the renames for the numbering, the copies, then the
+// playlist and the record. A file is removed or renamed only when it is still as written at
+// that moment. A cancel stops where it is and still writes the record of what is on the device.
+TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction &progress,
+                               const TProgressWordsFunction &words = {});
+
+using TDeviceRunJob = TJobOf<TDeviceRunResult>;
+std::unique_ptr<TDeviceRunJob> MakeDeviceRunJob(TDevicePlan plan);
+
+// The closing words of a run on the device: written, removed, renamed, skipped, failed, free.
+QString DeviceRunClosingMessage(const TDeviceRunResult &result);

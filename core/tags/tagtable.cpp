@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/tags/tagtable.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+template <typename T>
+T Clamped(qint64 value) {
+    return static_cast<T>(std::clamp<qint64>(value, 0, std::numeric_limits<T>::max()));
+}
+
+} // namespace
+
+TTagTable::TTagTable(qsizetype fileCount)
+    : m_rows(static_cast<size_t>(fileCount)) {}
+
+TTagTable::TTextIndex TTagTable::TextIndex(const QString &text) {
+    if (text.isEmpty())
+        return 0;
+    const auto found = m_textIndex.constFind(text);
+    if (found != m_textIndex.cend())
+        return *found;
+    const auto index = static_cast<TTextIndex>(m_texts.size());
+    m_texts.push_back(text);
+    m_textIndex.insert(text, index);
+    return index;
+}
+
+void TTagTable::Set(TFileId file, const TTagRecord &record) {
+    TRow &row = m_rows[file];
+    if (!row.Read)
+        ++m_readCount;
+    row.Artist = TextIndex(record.Artist);
+    row.AlbumArtist = TextIndex(record.AlbumArtist);
+    row.Album = TextIndex(record.Album);
+    row.Title = TextIndex(record.Title);
+    row.Genre = TextIndex(record.Genre);
+    row.LengthMs = Clamped<quint32>(record.LengthMs);
+    row.Year = Clamped<quint16>(record.Year);
+    row.Track = Clamped<quint16>(record.Track);
+    row.Disc = Clamped<quint8>(record.Disc);
+    row.Rating = Clamped<quint8>(std::min(record.Rating, MaxRatingStars));
+    row.Read = true;
+}
+
+TTagRecord TTagTable::Record(TFileId file) const {
+    TTagRecord record;
+    record.Artist = Artist(file);
+    record.AlbumArtist = AlbumArtist(file);
+    record.Album = Album(file);
+    record.Title = Title(file);
+    record.Genre = Genre(file);
+    record.Track = Track(file);
+    record.Disc = Disc(file);
+    record.Year = Year(file);
+    record.LengthMs = LengthMs(file);
+    record.Rating = Rating(file);
+    return record;
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/tags/tagrecord.h"
+
+#include <QString>
+
+// Small audio files for tests, made by hand: valid enough for TagLib to read their length and
+// to write their tags, with silence (or nothing) where the sound would be.
+
+// Writes a file of the kind its extension names (.mp3, .flac, .ogg, .opus, .m4a, .wav) that
+// lasts about this many seconds. False for another extension or when it cannot be written.
+bool WriteAudioFile(const QString &path, int seconds);
+
+// Sets the file's tags with TagLib: the texts and numbers of the record (those that are empty or
+// 0 are left out) and, unless it is 0, its rating in the file's own way (a "POPM" byte of
+// the common steps, an "FMPS_RATING" fraction, an MP4 "rate" percentage).
+bool WriteAudioTags(const QString &path, const TTagRecord &tags);
+
+// Sets a rating as the file's format keeps it, as given: the "POPM" byte for MP3 and WAV, the
+// comment of that key ("FMPS_RATING" or "RATING") for FLAC, Ogg and Opus, the "rate" item for
+// M4A.
+bool WriteRawRating(const QString &path, const QString &key, const QString &value);
+
+// A tagged file in one call: WriteAudioFile, then WriteAudioTags.
+bool WriteTaggedFile(const QString &path, const TTagRecord &tags, int seconds = 1);

@@ -1,0 +1,824 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/filelistmodel.h"
+#include "app/tagcolumns.h"
+#include "cli/clioptions.h"
+#include "core/jobs/job.h"
+#include "core/platform/pathcodec.h"
+#include "core/run/runjobs.h"
+#include "core/settings/profile.h"
+#include "core/tags/selectionsettings.h"
+#include "core/tags/tagfilter.h"
+#include "core/tags/tagjob.h"
+#include "core/tags/tagreader.h"
+#include "core/tags/tagrecord.h"
+#include "core/tags/tagtable.h"
+#include "tests/support/taggedfiles.h"
+#include "tests/support/filelists.h"
+#include "tests/support/testenv.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+TTagRecord SongTags(const QString &title, int track = 1, int rating = 0) {
+    TTagRecord tags;
+    tags.Artist = QStringLiteral("Кино");
+    tags.AlbumArtist = QStringLiteral("Кино");
+    tags.Album = QStringLiteral("Группа крови");
+    tags.Title = title;
+    tags.Genre = QStringLiteral("Rock");
+    tags.Track = track;
+    tags.Disc = 1;
+    tags.Year = 1988;
+    tags.Rating = rating;
+    return tags;
+}
+
+// The tags of a file as they were read, without the length, which the file gives.
+TTagRecord WithoutLength(TTagRecord record) {
+    record.LengthMs = 0;
+    return record;
+}
+
+TTagReadResult ReadTags(const TFileList &list, const QString &cacheFile) {
+    TJobContext context;
+    return ReadListTags(list, cacheFile, nullptr, context);
+}
+
+// Moves a file's modification time on, so that a change is seen even within the file
+// system's time granularity.
+void Touch(const QString &path, int seconds) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds),
+                             QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TTagFilter)
+
+namespace {
+
+// Six files of one store with the tags below; the last is not read.
+struct TFilterFixture {
+    TFileList List;
+    std::shared_ptr<TTagTable> Tags;
+};
+
+TFilterFixture FilterFixture() {
+    TFilterFixture fixture;
+    fixture.List = MakeFileList({{QStringLiteral("/m/rock.mp3"), 1'000'000},
+                                 {QStringLiteral("/m/hardrock.mp3"), 2'000'000},
+                                 {QStringLiteral("/m/jazz.mp3"), 3'000'000},
+                                 {QStringLiteral("/m/bare.mp3"), 4'000'000},
+                                 {QStringLiteral("/m/jingle.mp3"), 5'000'000},
+                                 {QStringLiteral("/m/unread.mp3"), 6'000'000}});
+    fixture.Tags = std::make_shared<TTagTable>(6);
+    struct TRow {
+        const char16_t *Genre;
+        int Year;
+        int Seconds;
+        int Rating;
+    };
+    const TRow rows[] = {{u"Rock", 1988, 240, 5},
+                         {u"Hard Rock", 1999, 20, 4},
+                         {u"Jazz", 1990, 300, 3},
+                         {u"", 0, 0, 0},
+                         {u"rock jingle", 2000, 19, 1}};
+    for (TFileId file = 0; file < 5; ++file) {
+        TTagRecord record;
+        record.Genre = QString::fromUtf16(rows[file].Genre);
+        record.Year = rows[file].Year;
+        record.LengthMs = rows[file].Seconds * 1000;
+        record.Rating = rows[file].Rating;
+        fixture.Tags->Set(file, record);
+    }
+    return fixture;
+}
+
+QStringList NamesOf(const TFileList &list) {
+    QStringList names;
+    for (int at = 0; at < list.Count(); ++at)
+        names << list.Name(at).toString();
+    return names;
+}
+
+} // namespace
+
+class TestTags : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString Path(const QString &name) const { return m_dir->filePath(name); }
+    QString CacheFile() const { return Path(QStringLiteral("cache/tags.sqlite")); }
+
+    // Three songs and a picture in one folder, and a song in a folder below.
+    TFileList MakeCollection() {
+        QDir().mkpath(Path(QStringLiteral("music/sub")));
+        const QStringList songs = {QStringLiteral("music/01.mp3"), QStringLiteral("music/02.flac"),
+                                   QStringLiteral("music/03.ogg"),
+                                   QStringLiteral("music/sub/04.m4a")};
+        std::vector<TTestFile> files;
+        int track = 0;
+        for (const QString &song : songs) {
+            ++track;
+            if (!WriteTaggedFile(Path(song),
+                                 SongTags(QStringLiteral("Песня %1").arg(track), track)))
+                return {};
+            files.emplace_back(Path(song), QFileInfo(Path(song)).size());
+        }
+        QFile picture(Path(QStringLiteral("music/cover.jpg")));
+        if (!picture.open(QIODevice::WriteOnly) || picture.write("not a song") != 10)
+            return {};
+        files.emplace_back(picture.fileName(), 10);
+        return MakeFileList(files);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void ratingOfEachTagForm_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("stars");
+
+        QTest::newRow("POPM 0 is unrated") << "popm"
+                                           << "0" << 0;
+        QTest::newRow("POPM 1 is one star") << "popm"
+                                            << "1" << 1;
+        QTest::newRow("POPM 63 is still one") << "popm"
+                                              << "63" << 1;
+        QTest::newRow("POPM 64 is two") << "popm"
+                                        << "64" << 2;
+        QTest::newRow("POPM 128 is three") << "popm"
+                                           << "128" << 3;
+        QTest::newRow("POPM 196 is four") << "popm"
+                                          << "196" << 4;
+        QTest::newRow("POPM 254 is still four") << "popm"
+                                                << "254" << 4;
+        QTest::newRow("POPM 255 is five") << "popm"
+                                          << "255" << 5;
+        QTest::newRow("POPM beyond a byte is unrated") << "popm"
+                                                       << "256" << 0;
+        QTest::newRow("FMPS 0.0 is unrated") << "fmps"
+                                             << "0.0" << 0;
+        QTest::newRow("FMPS 0.05 is one star at least") << "fmps"
+                                                        << "0.05" << 1;
+        QTest::newRow("FMPS 0.6 is three") << "fmps"
+                                           << "0.6" << 3;
+        QTest::newRow("FMPS 1.0 is five") << "fmps"
+                                          << "1.0" << 5;
+        QTest::newRow("FMPS above 1 is unrated") << "fmps"
+                                                 << "1.5" << 0;
+        QTest::newRow("FMPS with a comma is no number") << "fmps"
+                                                        << "0,6" << 0;
+        QTest::newRow("FMPS of words is unrated") << "fmps"
+                                                  << "good" << 0;
+        QTest::newRow("RATING 3 is stars") << "vorbis"
+                                           << "3" << 3;
+        QTest::newRow("RATING 5 is five stars") << "vorbis"
+                                                << "5" << 5;
+        QTest::newRow("RATING 60 is a percentage") << "vorbis"
+                                                   << "60" << 3;
+        QTest::newRow("RATING 100 is five") << "vorbis"
+                                            << "100" << 5;
+        QTest::newRow("RATING above 100 is unrated") << "vorbis"
+                                                     << "200" << 0;
+        QTest::newRow("rate 0 is unrated") << "percent"
+                                           << "0" << 0;
+        QTest::newRow("rate 20 is one star") << "percent"
+                                             << "20" << 1;
+        QTest::newRow("rate 9 is one star at least") << "percent"
+                                                     << "9" << 1;
+        QTest::newRow("rate 80 is four") << "percent"
+                                         << "80" << 4;
+        QTest::newRow("rate 100 is five") << "percent"
+                                          << "100" << 5;
+        QTest::newRow("rate 101 is unrated") << "percent"
+                                             << "101" << 0;
+    }
+    void ratingOfEachTagForm() {
+        QFETCH(QString, form);
+        QFETCH(QString, value);
+        QFETCH(int, stars);
+        if (form == u"popm")
+            QCOMPARE(StarsFromPopularimeter(value.toInt()), stars);
+        else if (form == u"fmps")
+            QCOMPARE(StarsFromFmpsRating(value), stars);
+        else if (form == u"vorbis")
+            QCOMPARE(StarsFromVorbisRating(value), stars);
+        else
+            QCOMPARE(StarsFromPercent(value.toInt()), stars);
+    }
+
+    void readsEachFormat_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MP3") << QStringLiteral("song.mp3");
+        QTest::newRow("FLAC") << QStringLiteral("song.flac");
+        QTest::newRow("Ogg Vorbis") << QStringLiteral("song.ogg");
+        QTest::newRow("Opus") << "song.opus";
+        QTest::newRow("M4A") << QStringLiteral("song.m4a");
+        QTest::newRow("WAV") << "song.wav";
+        QTest::newRow("extension in capitals") << "SONG.MP3";
+    }
+    void readsEachFormat() {
+        QFETCH(QString, name);
+        const TTagRecord written = SongTags(QStringLiteral("Кукушка"), 7, 4);
+        QVERIFY(WriteTaggedFile(Path(name), written, 3));
+        QVERIFY(HasTagFormat(name));
+
+        const std::optional<TTagRecord> read = ReadFileTags(Path(name));
+        QVERIFY(read.has_value());
+        QCOMPARE(WithoutLength(*read), written);
+        QVERIFY2(read->LengthMs >= 2900 && read->LengthMs <= 3200,
+                 qPrintable(QString::number(read->LengthMs)));
+    }
+
+    void ratingAsTheFileKeepsIt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("stars");
+        QTest::newRow("MP3 POPM 196") << QStringLiteral("a.mp3") << "POPM"
+                                      << "196" << 4;
+        QTest::newRow("MP3 POPM 1") << QStringLiteral("a.mp3") << "POPM"
+                                    << "1" << 1;
+        QTest::newRow("WAV POPM 255") << "a.wav"
+                                      << "POPM"
+                                      << "255" << 5;
+        QTest::newRow("FLAC FMPS_RATING 0.4") << QStringLiteral("a.flac") << "FMPS_RATING"
+                                              << "0.4" << 2;
+        QTest::newRow("FLAC RATING 80") << QStringLiteral("a.flac") << "RATING"
+                                        << "80" << 4;
+        QTest::newRow("Ogg RATING 3") << QStringLiteral("a.ogg") << "RATING"
+                                      << "3" << 3;
+        QTest::newRow("Opus FMPS_RATING 1.0") << "a.opus"
+                                              << "FMPS_RATING"
+                                              << "1.0" << 5;
+        QTest::newRow("M4A rate 60") << QStringLiteral("a.m4a") << "rate"
+                                     << "60" << 3;
+        QTest::newRow("M4A rate 0") << QStringLiteral("a.m4a") << "rate"
+                                    << "0" << 0;
+    }
+    void ratingAsTheFileKeepsIt() {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, stars);
+        QVERIFY(WriteTaggedFile(Path(name), SongTags(QStringLiteral("Звезда"))));
+        QVERIFY(WriteRawRating(Path(name), key, value));
+        const std::optional<TTagRecord> read = ReadFileTags(Path(name));
+        QVERIFY(read.has_value());
+        QCOMPARE(read->Rating, stars);
+    }
+
+    void fileOfNoKnownKindIsNotRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("a picture") << "cover.jpg" << QByteArray("\xff\xd8\xff\xe0");
+        QTest::newRow("no extension") << "README" << QByteArray("text");
+        QTest::newRow("text named .mp3")
+            << QStringLiteral("fake.mp3") << QByteArray("not a song at all");
+        QTest::newRow("empty .flac") << QStringLiteral("empty.flac") << QByteArray();
+    }
+    void fileOfNoKnownKindIsNotRead() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFile file(Path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        QVERIFY(!ReadFileTags(Path(name)).has_value());
+    }
+
+    // A name copied from an old disk is no UTF-8: the file is opened by its bytes.
+    void fileWhoseNameIsNoUtf8() {
+        const QString plain = Path(QStringLiteral("plain.mp3"));
+        QVERIFY(WriteTaggedFile(plain, SongTags(QStringLiteral("Восьмиклассница"))));
+        const QByteArray raw = QFile::encodeName(m_dir->path()) + QByteArray("/caf\xe9.mp3");
+        QCOMPARE(std::rename(QFile::encodeName(plain).constData(), raw.constData()), 0);
+
+        const std::optional<TTagRecord> read = ReadFileTags(FromNativeName(raw));
+        QVERIFY(read.has_value());
+        QCOMPARE(read->Title, QStringLiteral("Восьмиклассница"));
+        // The temporary folder cannot remove a name that is no UTF-8.
+        QCOMPARE(std::remove(raw.constData()), 0);
+    }
+
+    void tableKeepsRepeatedTextsOnce() {
+        TTagTable table(1000);
+        for (TFileId file = 0; file < 1000; ++file) {
+            TTagRecord record = SongTags(QString(), static_cast<int>(file % 12) + 1);
+            record.Artist = QStringLiteral("Artist %1").arg(file % 3);
+            record.Album = QStringLiteral("Album %1").arg(file % 7);
+            table.Set(file, record);
+        }
+        QCOMPARE(table.ReadCount(), 1000);
+        // The empty text, 3 artists, 1 album artist, 7 albums, 1 genre.
+        QCOMPARE(table.TextCount(), 13);
+        QCOMPARE(table.Artist(4), QStringLiteral("Artist 1"));
+        QCOMPARE(table.Album(4), QStringLiteral("Album 4"));
+        QCOMPARE(table.Track(4), 5);
+        QVERIFY(!TTagTable(3).IsRead(1));
+    }
+
+    void secondReadingOpensNoUnchangedFile() {
+        const TFileList list = MakeCollection();
+        QCOMPARE(list.Count(), 5);
+
+        const TTagReadResult first = ReadTags(list, CacheFile());
+        QVERIFY(!first.Cancelled);
+        QVERIFY(!first.CacheRebuilt);
+        QCOMPARE(first.FilesOpened, 4);
+        QCOMPARE(first.Tags->ReadCount(), 5);
+
+        const TTagReadResult second = ReadTags(list, CacheFile());
+        QCOMPARE(second.FilesOpened, 0);
+        QCOMPARE(second.FromCache, 5);
+        for (int at = 0; at < list.Count(); ++at)
+            QCOMPARE(second.Tags->Record(list.Id(at)), first.Tags->Record(list.Id(at)));
+        QCOMPARE(second.Tags->Title(list.Id(2)), QStringLiteral("Песня 3"));
+        QCOMPARE(second.Tags->Title(list.Id(4)), QString());
+    }
+
+    void fileChangedOnDiskIsReadAgain() {
+        const TFileList list = MakeCollection();
+        QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 4);
+
+        const QString changed = Path(QStringLiteral("music/02.flac"));
+        QVERIFY(WriteAudioTags(changed, SongTags(QStringLiteral("Новое название"), 2, 5)));
+        Touch(changed, 10);
+
+        const TTagReadResult again = ReadTags(list, CacheFile());
+        QCOMPARE(again.FilesOpened, 1);
+        QCOMPARE(again.Tags->Title(list.Id(1)), QStringLiteral("Новое название"));
+        QCOMPARE(again.Tags->Rating(list.Id(1)), 5);
+        QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 0);
+    }
+
+    void unusableCacheIsSetAsideAndRebuilt_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("bytes that are no database") << "garbage";
+        QTest::newRow("another program's database") << "foreign";
+        QTest::newRow("a cache whose pages are damaged") << "damaged";
+    }
+    void unusableCacheIsSetAsideAndRebuilt() {
+        QFETCH(QString, kind);
+        const TFileList list = MakeCollection();
+        QVERIFY(QDir().mkpath(QFileInfo(CacheFile()).absolutePath()));
+        if (kind == u"garbage") {
+            QFile file(CacheFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(QByteArray(8192, 'x')) == 8192);
+        } else if (kind == u"foreign") {
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+                db.setDatabaseName(CacheFile());
+                QVERIFY(db.open());
+                QSqlQuery query(db);
+                QVERIFY(query.exec(QStringLiteral("CREATE TABLE notes (text TEXT)")));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        } else {
+            QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 4);
+            // Overwrite everything past the header: the file still opens, its tables do not.
+            QFile file(CacheFile());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 100);
+            QVERIFY(file.seek(100));
+            QVERIFY(file.write(QByteArray(static_cast<int>(file.size()) - 100, '\x5a')) > 0);
+            QFile::remove(CacheFile() + QStringLiteral("-wal"));
+            QFile::remove(CacheFile() + QStringLiteral("-shm"));
+        }
+
+        const TTagReadResult read = ReadTags(list, CacheFile());
+        QVERIFY(read.CacheRebuilt);
+        QCOMPARE(read.FilesOpened, 4);
+        QCOMPARE(read.Tags->Title(list.Id(0)), QStringLiteral("Песня 1"));
+        QVERIFY(QFileInfo::exists(CacheFile() + QStringLiteral(".damaged")));
+
+        const TTagReadResult again = ReadTags(list, CacheFile());
+        QVERIFY(!again.CacheRebuilt);
+        QCOMPARE(again.FilesOpened, 0);
+    }
+
+    void cacheThatCannotBeMadeOnlyCostsTime() {
+        const TFileList list = MakeCollection();
+        QFile blocker(Path(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        // The cache's folder would have to be inside a file.
+        const QString impossible = Path(QStringLiteral("file/cache/tags.sqlite"));
+        const TTagReadResult read = ReadTags(list, impossible);
+        QCOMPARE(read.Tags->ReadCount(), 5);
+        QCOMPARE(read.Tags->Album(list.Id(3)), QStringLiteral("Группа крови"));
+    }
+
+    void knownTagsAreNotReadAgain() {
+        const TFileList list = MakeCollection();
+        TFileList firstTwo(list.Store());
+        firstTwo.Append(list.Id(0));
+        firstTwo.Append(list.Id(1));
+        TJobContext context;
+        const TTagReadResult part = ReadListTags(firstTwo, CacheFile(), nullptr, context);
+        QCOMPARE(part.Tags->ReadCount(), 2);
+        const TTagReadResult whole = ReadListTags(list, CacheFile(), part.Tags, context);
+        QCOMPARE(whole.Tags->ReadCount(), 5);
+        QCOMPARE(whole.FilesOpened, 2);
+        QCOMPARE(whole.FromCache, 1);
+    }
+
+    void cancelledReadingKeepsWhatItRead() {
+        const TFileList list = MakeCollection();
+        TJobContext context;
+        context.RequestCancel();
+        const TTagReadResult read = ReadListTags(list, CacheFile(), nullptr, context);
+        QVERIFY(read.Cancelled);
+        QCOMPARE(read.Tags->ReadCount(), 0);
+        QCOMPARE(read.Tags->FileCount(), 5);
+    }
+
+    void jobReadsOnItsWorkerWithProgress() {
+        const TFileList list = MakeCollection();
+        std::unique_ptr<TTagJob> job = MakeTagJob(list, CacheFile());
+        job->Start();
+        job->Wait();
+        QVERIFY(job->HasResult());
+        QCOMPARE(job->Result().Tags->ReadCount(), 5);
+        QCOMPARE(job->Progress().Done, 5);
+        QCOMPARE(job->Progress().Total, 5);
+    }
+
+    void selectionAtItsEdges_data() {
+        QTest::addColumn<TTagFilter>("filter");
+        QTest::addColumn<QStringList>("passing");
+        const auto filter = [](auto set) {
+            TTagFilter made;
+            set(made);
+            return made;
+        };
+        const QStringList all = {QStringLiteral("rock.mp3"),   QStringLiteral("hardrock.mp3"),
+                                 QStringLiteral("jazz.mp3"),   QStringLiteral("bare.mp3"),
+                                 QStringLiteral("jingle.mp3"), QStringLiteral("unread.mp3")};
+        QTest::newRow("no condition takes every file, unread too") << TTagFilter() << all;
+        QTest::newRow("genre contains, letter case aside")
+            << filter([](TTagFilter &f) { f.GenreContains = QStringLiteral("ROCK"); })
+            << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("hardrock.mp3"),
+                           QStringLiteral("jingle.mp3")};
+        QTest::newRow("genre does not contain; no genre passes")
+            << filter([](TTagFilter &f) { f.GenreNotContains = QStringLiteral("rock"); })
+            << QStringList{QStringLiteral("jazz.mp3"), QStringLiteral("bare.mp3")};
+        QTest::newRow("both genre conditions") << filter([](TTagFilter &f) {
+            f.GenreContains = QStringLiteral("rock");
+            f.GenreNotContains = QStringLiteral("jingle");
+        }) << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("hardrock.mp3")};
+        QTest::newRow("years from and to, both included") << filter([](TTagFilter &f) {
+            f.YearFrom = 1988;
+            f.YearTo = 1990;
+        }) << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("jazz.mp3")};
+        QTest::newRow("year from alone; no year fails")
+            << filter([](TTagFilter &f) { f.YearFrom = 1999; })
+            << QStringList{QStringLiteral("hardrock.mp3"), QStringLiteral("jingle.mp3")};
+        QTest::newRow("year to alone") << filter([](TTagFilter &f) { f.YearTo = 1989; })
+                                       << QStringList{QStringLiteral("rock.mp3")};
+        QTest::newRow("length of exactly the minimum passes")
+            << filter([](TTagFilter &f) { f.MinLengthSeconds = 20; })
+            << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("hardrock.mp3"),
+                           QStringLiteral("jazz.mp3")};
+        QTest::newRow("rating at least four stars")
+            << filter([](TTagFilter &f) { f.MinRating = 4; })
+            << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("hardrock.mp3")};
+        QTest::newRow("rating at least one leaves the unrated")
+            << filter([](TTagFilter &f) { f.MinRating = 1; })
+            << QStringList{QStringLiteral("rock.mp3"), QStringLiteral("hardrock.mp3"),
+                           QStringLiteral("jazz.mp3"), QStringLiteral("jingle.mp3")};
+        QTest::newRow("every condition at once") << filter([](TTagFilter &f) {
+            f.GenreContains = QStringLiteral("rock");
+            f.YearFrom = 1980;
+            f.YearTo = 2000;
+            f.MinLengthSeconds = 20;
+            f.MinRating = 5;
+        }) << QStringList{QStringLiteral("rock.mp3")};
+    }
+    void selectionAtItsEdges() {
+        QFETCH(TTagFilter, filter);
+        QFETCH(QStringList, passing);
+        const TFilterFixture fixture = FilterFixture();
+        const TFileList passed = FilesPassingFilter(fixture.List, fixture.Tags.get(), filter);
+        QCOMPARE(NamesOf(passed), passing);
+        const TFilterTotals totals = CountPassingFiles(fixture.List, fixture.Tags.get(), filter);
+        QCOMPARE(totals.Files, passing.size());
+        QCOMPARE(totals.Bytes, passed.TotalBytes());
+    }
+
+    void selectionInTheSettingsFile() {
+        TProfile profile;
+        WriteTagFilter(profile, TTagFilter());
+        QVERIFY(profile.Keys(QStringLiteral("Selection")).isEmpty());
+
+        TTagFilter filter;
+        filter.GenreContains = QStringLiteral("Рок, поп");
+        filter.GenreNotContains = QStringLiteral("Live");
+        filter.YearFrom = 1970;
+        filter.YearTo = 1989;
+        filter.MinLengthSeconds = 45;
+        filter.MinRating = 3;
+        WriteTagFilter(profile, filter);
+        QCOMPARE(ReadTagFilter(profile), filter);
+        // Once there, an emptied filter is written as such.
+        WriteTagFilter(profile, TTagFilter());
+        QCOMPARE(ReadTagFilter(profile), TTagFilter());
+
+        profile.WriteString(QStringLiteral("Selection"), QStringLiteral("MinRating"),
+                            QStringLiteral("9"));
+        profile.WriteString(QStringLiteral("Selection"), QStringLiteral("YearFrom"),
+                            QStringLiteral("x"));
+        QCOMPARE(ReadTagFilter(profile).MinRating, 0);
+        QCOMPARE(ReadTagFilter(profile).YearFrom, 0);
+    }
+
+    void drawJobReadsTagsForTheSelection() {
+        QDir().mkpath(Path(QStringLiteral("music")));
+        std::vector<TTestFile> files;
+        for (int i = 0; i < 8; ++i) {
+            const QString path = Path(QStringLiteral("music/%1.mp3").arg(i));
+            TTagRecord tags = SongTags(QStringLiteral("Song %1").arg(i), i + 1);
+            tags.Genre = i % 2 == 0 ? QStringLiteral("Rock") : QStringLiteral("Pop");
+            QVERIFY(WriteTaggedFile(path, tags));
+            files.emplace_back(path, QFileInfo(path).size());
+        }
+        const TFileList list = MakeFileList(files);
+        TDrawPlan plan;
+        plan.LimitText = QStringLiteral("1000");
+        plan.Selection.GenreContains = QStringLiteral("rock");
+        plan.TagCacheFile = CacheFile();
+        SetRandomSeed(7);
+        const std::unique_ptr<TDrawJob> job = MakeDrawJob(list, plan, TDrawOptions());
+        job->Start();
+        job->Wait();
+        const TDrawJobResult &result = job->Result();
+        QVERIFY(result.Outcome.Finished);
+        QVERIFY(result.Tags != nullptr);
+        QCOMPARE(result.Tags->ReadCount(), 8);
+        QStringList drawn = NamesOf(result.Drawn);
+        drawn.sort();
+        QCOMPARE(drawn, (QStringList{QStringLiteral("0.mp3"), QStringLiteral("2.mp3"),
+                                     QStringLiteral("4.mp3"), QStringLiteral("6.mp3")}));
+    }
+
+    void windowSelectionShowsWhatPassesAndDrawsIt() {
+        const TTempCurrentDir current;
+        TTestWindow w;
+        const TFileList list = MakeCollection();
+        QVERIFY(WriteAudioTags(Path(QStringLiteral("music/03.ogg")), [] {
+            TTagRecord tags = SongTags(QStringLiteral("Песня 3"), 3);
+            tags.Genre = QStringLiteral("Jazz");
+            return tags;
+        }()));
+        w->FileGridModel().SetList(list);
+        auto *columns = w->findChild<TTagColumns *>(QStringLiteral("TagColumns"));
+        columns->SetCacheFile(CacheFile());
+        QVERIFY(w.Find<QGroupBox>(QStringLiteral("GroupBoxSelection")) != nullptr);
+        auto *genre = w.Find<QLineEdit>(QStringLiteral("GenreContains"));
+        QVERIFY(genre != nullptr);
+
+        // The draw reads the tags it needs and takes only the files that pass.
+        genre->setText(QStringLiteral("rock"));
+        w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("5000"));
+        auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
+        draw->setEnabled(true);
+        draw->click();
+        QVERIFY(w.WaitIdle());
+        QStringList drawn = NamesOf(w->CopyGridModel().List());
+        drawn.sort();
+        QCOMPARE(drawn, (QStringList{QStringLiteral("01.mp3"), QStringLiteral("02.flac"),
+                                     QStringLiteral("04.m4a")}));
+
+        w.Find<QTabWidget>(QStringLiteral("PC"))->setCurrentIndex(0);
+        QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(),
+                 QStringLiteral("Файлов: 5, в отборе: 3 (%1 МБ)")
+                     .arg(FileSizeText(w->CopyGridModel().TotalBytes())));
+        w.Find<QSpinBox>(QStringLiteral("MinRating"))->setValue(1);
+        QCOMPARE(w.Find<QLabel>(QStringLiteral("LFileCount"))->text(),
+                 QStringLiteral("Файлов: 5, в отборе: 0 (%1 МБ)").arg(FileSizeText(0)));
+
+        // The settings file keeps the selection.
+        const QString settings = Path(QStringLiteral("data.ini"));
+        w->SaveSettings(settings);
+        TTestWindow again;
+        again->LoadSettings(settings);
+        QCOMPARE(again.Find<QLineEdit>(QStringLiteral("GenreContains"))->text(),
+                 QStringLiteral("rock"));
+        QCOMPARE(again.Find<QSpinBox>(QStringLiteral("MinRating"))->value(), 1);
+    }
+
+    void yearRangeOfTheCommandLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("from and to") << "1990-1999" << 1990 << 1999 << true;
+        QTest::newRow("one year") << "1988" << 1988 << 1988 << true;
+        QTest::newRow("from only") << "2000-" << 2000 << 0 << true;
+        QTest::newRow("to only") << "-1979" << 0 << 1979 << true;
+        QTest::newRow("the same year twice") << "1990-1990" << 1990 << 1990 << true;
+        QTest::newRow("from after to") << "1999-1990" << 0 << 0 << false;
+        QTest::newRow("a dash alone") << "-" << 0 << 0 << false;
+        QTest::newRow("words") << "nineties" << 0 << 0 << false;
+        QTest::newRow("year 0") << "0" << 0 << 0 << false;
+        QTest::newRow("a sign") << "+1990" << 0 << 0 << false;
+    }
+    void yearRangeOfTheCommandLine() {
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, valid);
+        const TCliCommand command =
+            ParseCliArguments({QStringLiteral("vedalir-cli"), QStringLiteral("--year"), text});
+        QCOMPARE(command.Kind == TCliCommand::Run, valid);
+        if (valid) {
+            QCOMPARE(command.Options.YearFrom, std::optional<int>(from));
+            QCOMPARE(command.Options.YearTo, std::optional<int>(to));
+        }
+    }
+
+    void commandLineDrawsOnlyTheSelection() {
+        const TFileList list = MakeCollection();
+        QVERIFY(!list.IsEmpty());
+        QFile settings(Path(QStringLiteral("none.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.close();
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), Path(QStringLiteral("xdg")));
+        cli.setProcessEnvironment(environment);
+        cli.setWorkingDirectory(m_dir->path());
+        cli.start(QStringLiteral(VEDALIR_CLI_PATH),
+                  {QStringLiteral("--settings"), Path(QStringLiteral("none.ini")),
+                   QStringLiteral("--source"), Path(QStringLiteral("music")),
+                   QStringLiteral("--ext"), QStringLiteral("*"), QStringLiteral("--size"),
+                   QStringLiteral("1000"), QStringLiteral("--dry-run"), QStringLiteral("--quiet"),
+                   QStringLiteral("--genre"), QStringLiteral("ROCK"), QStringLiteral("--year"),
+                   QStringLiteral("1980-1990"), QStringLiteral("--min-length"),
+                   QStringLiteral("1")});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        QStringList drawn =
+            QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        drawn.sort();
+        QCOMPARE(drawn, (QStringList{Path(QStringLiteral("music/01.mp3")),
+                                     Path(QStringLiteral("music/02.flac")),
+                                     Path(QStringLiteral("music/03.ogg")),
+                                     Path(QStringLiteral("music/sub/04.m4a"))}));
+        QVERIFY(
+            QFileInfo::exists(Path(QStringLiteral("xdg/io.github.vedalir.Vedalir/tags.sqlite"))));
+
+        cli.start(QStringLiteral(VEDALIR_CLI_PATH),
+                  {QStringLiteral("--settings"), Path(QStringLiteral("none.ini")),
+                   QStringLiteral("--source"), Path(QStringLiteral("music")),
+                   QStringLiteral("--size"), QStringLiteral("1000"), QStringLiteral("--dry-run"),
+                   QStringLiteral("--min-rating"), QStringLiteral("6")});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY(cli.exitCode() != 0);
+    }
+
+    void lengthText_data() {
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no length") << Q_INT64_C(0) << QString();
+        QTest::newRow("under half a second") << Q_INT64_C(400) << "0:00";
+        QTest::newRow("rounded to the second") << Q_INT64_C(59'500) << "1:00";
+        QTest::newRow("minutes and seconds") << Q_INT64_C(225'000) << "3:45";
+        QTest::newRow("just under an hour") << Q_INT64_C(3'599'000) << "59:59";
+        QTest::newRow("an hour and more") << Q_INT64_C(3'725'000) << "1:02:05";
+    }
+    void lengthText() {
+        QFETCH(qint64, milliseconds);
+        QFETCH(QString, text);
+        QCOMPARE(LengthText(milliseconds), text);
+    }
+
+    void tagColumnsAreOffAndComeInTheirOrder() {
+        const TFileList list =
+            MakeFileList({{QStringLiteral("/m/a.mp3"), 1000}, {QStringLiteral("/m/b.mp3"), 2000}});
+        TFileListModel model;
+        const QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.SetList(list);
+        QCOMPARE(model.columnCount(), 3);
+
+        auto tags = std::make_shared<TTagTable>(2);
+        TTagRecord record = SongTags(QStringLiteral("Звезда по имени Солнце"));
+        record.LengthMs = 225'000;
+        tags->Set(list.Id(1), record);
+        model.SetTags(tags);
+
+        model.SetTagColumnShown(TTagColumn::Length, true);
+        model.SetTagColumnShown(TTagColumn::Title, true);
+        QCOMPARE(model.columnCount(), 5);
+        QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Название"));
+        QCOMPARE(model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("Длительность"));
+        QCOMPARE(model.CellText(3, 1), QStringLiteral("Звезда по имени Солнце"));
+        QCOMPARE(model.CellText(4, 1), QStringLiteral("3:45"));
+        // A file whose tags were not read shows empty cells.
+        QCOMPARE(model.CellText(3, 0), QString());
+        QVERIFY(!model.HasAllTags());
+
+        model.SetTagColumnShown(TTagColumn::Artist, true);
+        QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Исполнитель"));
+        QCOMPARE(model.data(model.index(1, 3)).toString(), QStringLiteral("Кино"));
+        QCOMPARE(model.CellText(4, 1), QStringLiteral("Звезда по имени Солнце"));
+        model.SetTagColumnShown(TTagColumn::Title, false);
+        QCOMPARE(model.columnCount(), 5);
+        QCOMPARE(model.CellText(4, 1), QStringLiteral("3:45"));
+
+        // The list of another scan does not show these tags.
+        model.SetList(
+            MakeFileList({{QStringLiteral("/m/a.mp3"), 1000}, {QStringLiteral("/m/b.mp3"), 2000}}));
+        QVERIFY(model.Tags() == nullptr);
+        QCOMPARE(model.CellText(3, 1), QString());
+    }
+
+    void windowReadsTagsWhenAColumnIsTurnedOn() {
+        const TTempCurrentDir current;
+        TTestWindow w;
+        const TFileList list = MakeCollection();
+        w->FileGridModel().SetList(list);
+        auto *columns = w->findChild<TTagColumns *>(QStringLiteral("TagColumns"));
+        QVERIFY(columns != nullptr);
+        columns->SetCacheFile(CacheFile());
+        auto *fileGrid = w.Find<QTableView>(QStringLiteral("FileGrid"));
+        QCOMPARE(fileGrid->horizontalHeader()->contextMenuPolicy(), Qt::CustomContextMenu);
+        QCOMPARE(w->FileGridModel().columnCount(), 3);
+        QCOMPARE(w->CopyGridModel().columnCount(), 3);
+
+        columns->SetShown(TTagColumn::Artist, true);
+        QVERIFY(w->Busy());
+        QVERIFY(w.WaitIdle());
+        const TFileListModel &full = w->FileGridModel();
+        QCOMPARE(full.columnCount(), 4);
+        QCOMPARE(w->CopyGridModel().columnCount(), 4);
+        QCOMPARE(full.CellText(3, 0), QStringLiteral("Кино"));
+        QCOMPARE(full.CellText(3, 4), QString()); // the picture
+        QVERIFY(full.HasAllTags());
+
+        // A second column needs nothing read.
+        columns->SetShown(TTagColumn::Album, true);
+        QVERIFY(!w->Busy());
+        QCOMPARE(full.CellText(4, 3), QStringLiteral("Группа крови"));
+
+        // The drawn files show the tags read for the full list, without reading again.
+        w.Find<QLineEdit>(QStringLiteral("NeedSize"))->setText(QStringLiteral("5000"));
+        auto *draw = w.Find<QAbstractButton>(QStringLiteral("ButTrelik"));
+        draw->setEnabled(true);
+        draw->click();
+        QVERIFY(w.WaitIdle());
+        const TFileListModel &copy = w->CopyGridModel();
+        QCOMPARE(copy.FileCount(), 5);
+        QVERIFY(copy.HasAllTags());
+        QVERIFY(copy.Tags() == full.Tags());
+        QVERIFY(!w->Busy());
+
+        // A new full list is read when it comes.
+        QVERIFY(WriteTaggedFile(Path(QStringLiteral("other.mp3")), SongTags(QStringLiteral("X"))));
+        w->FileGridModel().SetList(MakeFileList({{Path(QStringLiteral("other.mp3")), 1000}}));
+        QVERIFY(QTest::qWaitFor([&] { return w->Busy(); }));
+        QVERIFY(w.WaitIdle());
+        QCOMPARE(full.CellText(3, 0), QStringLiteral("Кино"));
+        QVERIFY(full.HasAllTags());
+    }
+};
+
+QTEST_MAIN(TestTags)
+#include "tst_tags.moc"
