@@ -21,8 +21,8 @@
 #include "core/run/runjobs.h"
 #include "core/settings/profile.h"
 #include "core/settings/storedsettings.h"
-#include "core/writing/deviceflush.h"
 #include "core/tags/tagfilter.h"
+#include "core/writing/deviceflush.h"
 #include "ui_main.h"
 
 #include <QApplication>
@@ -102,9 +102,6 @@ TForm1::TForm1(const QString &settingsFile, QWidget *parent)
     // A keyboard user sees at once which control has the focus.
     InstallFocusRingStyle();
     ui->setupUi(this);
-    auto *conversion = new TConversionGroup(this);
-    ui->ToolsOptionsLayout->addWidget(conversion);
-    conversion->PlaceInTabOrder(ui->CheckBalance, ui->ButSaveOptions);
     LoadDialog.Filter = QStringLiteral("*.ini|*.ini");
     LoadDialog.DefaultExt = QStringLiteral("ini");
     SaveDialog = LoadDialog;
@@ -212,6 +209,9 @@ void TForm1::SetupTables() {
     for (QWidget *field : m_selection->Fields())
         QWidget::setTabOrder(std::exchange(before, field), field);
     QWidget::setTabOrder(before, ui->ButSaveOptions);
+    auto *conversion = new TConversionGroup(this);
+    ui->ToolsOptionsLayout->addWidget(conversion);
+    conversion->PlaceInTabOrder(before, ui->ButSaveOptions);
     // While a selection is set, the tags of new lists are read as for the tag columns, and the
     // full list's totals say what passes.
     m_tagColumns->SetAlsoWanted([this] { return m_selection->Filter().IsActive(); });

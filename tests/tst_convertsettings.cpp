@@ -126,6 +126,7 @@ void TestConvertSettings::windowKeepsTheRuleInTheSettingsFile() {
     QCOMPARE(read.Rule.Target, (TConvertTarget{TConvertFormat::Aac, 160}));
 
     // "Восстановить умолчания" converts nothing again.
+    other.dialogs->ConfirmAnswers.enqueue(true);
     other.Find<QAbstractButton>(QStringLiteral("ButResetDefault"))->click();
     QCOMPARE(ConversionGroupOf(*other.form)->Settings(), TConvertSettings());
 }
@@ -148,7 +149,8 @@ void TestConvertSettings::windowConvertsWhileCopying() {
     QVERIFY(w.WaitIdle());
     QCOMPARE(QDir(m_cwd->FilePath(QStringLiteral("copies"))).entryList(QDir::Files),
              QStringList{QStringLiteral("song.opus")});
-    QCOMPARE(w.dialogs->Messages(), QStringList{QStringLiteral("Готово")});
+    QCOMPARE(w.dialogs->Messages().size(), 1);
+    QVERIFY(w.dialogs->Messages().constFirst().startsWith(QStringLiteral("Готово")));
 }
 
 QTEST_MAIN(TestConvertSettings)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/tags/selectionsettings.h"
 #include "core/convert/convertsettings.h"
+#include "core/tags/selectionsettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,9 +49,8 @@ struct TStoredSettings {
     bool CheckBalance = false;
     // "Отбор": the conditions on the files' tags.
     TTagFilter Selection;
-    // The draw's options that look at the tags (the cap per artist, the balance by artist,
-    // the rating weights).
-    TTagDrawOptions Music;
+#include "core/convert/convertsettings.h"
+#include "core/tags/selectionsettings.h"
     // Converting while copying, in a section of its own.
     TConvertSettings Convert;
     // The rows of the extension list, the "<...>" row included. A list whose last row is
