@@ -49,8 +49,9 @@ struct TStoredSettings {
     bool CheckBalance = false;
     // "Отбор": the conditions on the files' tags.
     TTagFilter Selection;
-#include "core/convert/convertsettings.h"
-#include "core/tags/selectionsettings.h"
+    // The draw's options that look at the tags (the cap per artist, the balance by artist,
+    // the rating weights).
+    TTagDrawOptions Music;
     // Converting while copying, in a section of its own.
     TConvertSettings Convert;
     // The rows of the extension list, the "<...>" row included. A list whose last row is
