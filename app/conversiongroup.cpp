@@ -43,9 +43,19 @@ TConversionGroup::TConversionGroup(QWidget *parent)
     m_cacheLimit->setObjectName(QStringLiteral("SpinConvertCache"));
 
     m_format->addItems({tr("Opus"), tr("MP3 (LAME)"), tr("AAC")});
-    m_when->addItems({tr("Никогда"), tr("Только файлы без потерь (FLAC, WAV, ALAC, APE, WavPack)"),
-                      tr("Файлы с битрейтом выше"), tr("Форматы, которые устройство не играет"),
-                      tr("Всегда")});
+    m_when->addItems({tr("Никогда"), tr("Файлы без потерь"), tr("Файлы с битрейтом выше"),
+                      tr("Что устройство не играет"), tr("Всегда")});
+    // The field keeps the page narrow; the list opens as wide as its texts.
+    for (QComboBox *combo : {m_format, m_when}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+    }
+    m_format->setToolTip(tr("Формат, в который перекодируются файлы при копировании"));
+    m_quality->setToolTip(tr("Битрейт (кбит/с) для Opus и AAC; для MP3 — качество VBR "
+                             "от 0 (лучшее) до 9"));
+    m_when->setToolTip(tr("Какие файлы перекодировать: без потерь — FLAC, WAV, ALAC, APE, "
+                          "WavPack; остальные копируются как есть"));
+    m_above->setToolTip(tr("Перекодируются файлы с битрейтом выше этого"));
     m_above->setRange(8, 9999);
     m_above->setSuffix(tr(" кбит/с"));
     m_devicePlays->setToolTip(tr("Форматы, которые играет устройство, через запятую: mp3, aac, "

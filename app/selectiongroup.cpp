@@ -43,11 +43,14 @@ TSelectionGroup::TSelectionGroup(QWidget *parent)
 
     m_perArtist = NumberField(this, QStringLiteral("PerArtist"), 99999,
                               tr("Не больше стольких файлов одного исполнителя в списке"));
-    m_balanceByArtist =
-        new QCheckBox(tr("«Поровну» — от каждого исполнителя, а не из папки"), this);
+    m_balanceByArtist = new QCheckBox(tr("«Поровну» по исполнителям"), this);
     m_balanceByArtist->setObjectName(QStringLiteral("CheckBalanceByArtist"));
-    m_preferRated = new QCheckBox(tr("Чаще брать файлы с высокой оценкой"), this);
+    m_balanceByArtist->setToolTip(tr("С «Поровну» каждый исполнитель, а не каждая папка, "
+                                     "получает одинаковый шанс попасть в список"));
+    m_preferRated = new QCheckBox(tr("Чаще брать высоко оценённые"), this);
     m_preferRated->setObjectName(QStringLiteral("CheckPreferRated"));
+    m_preferRated->setToolTip(tr("Файлы с высокой оценкой попадают в список чаще: 5 звёзд — "
+                                 "в два раза чаще, чем файлы без оценки"));
 
     auto *years = new QHBoxLayout;
     years->addWidget(m_yearFrom);
@@ -62,7 +65,7 @@ TSelectionGroup::TSelectionGroup(QWidget *parent)
     form->addRow(tr("Год с:"), years);
     form->addRow(tr("Длительность не меньше, с:"), m_minLength);
     form->addRow(tr("Оценка не меньше:"), m_minRating);
-    form->addRow(tr("От одного исполнителя не больше:"), m_perArtist);
+    form->addRow(tr("От исполнителя не больше:"), m_perArtist);
     form->addRow(m_balanceByArtist);
     form->addRow(m_preferRated);
 
