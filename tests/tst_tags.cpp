@@ -14,8 +14,8 @@
 #include "core/tags/tagreader.h"
 #include "core/tags/tagrecord.h"
 #include "core/tags/tagtable.h"
-#include "tests/support/taggedfiles.h"
 #include "tests/support/filelists.h"
+#include "tests/support/taggedfiles.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
