@@ -511,7 +511,12 @@ QByteArray TProfile::ToBytes() const {
     TByteWriter writer(out);
     if (d->ini->Save(writer, /*addSignature=*/false) < 0)
         throw std::bad_alloc();
-    return Unprotect(out);
+    QByteArray bytes = Unprotect(out);
+    // A kept first line that begins with the bytes of a byte order mark would lose them to the
+    // next reading, which takes one such mark off: one more goes before it.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
 }
 
 void TProfile::SaveToFile(const QString &fileName) const {
