@@ -4,6 +4,7 @@
 #include "core/convert/audioprobe.h"
 #include "core/convert/avsupport.h"
 #include "core/platform/filecopy.h"
+#include "core/platform/filedescriptor.h"
 #include "core/platform/pathcodec.h"
 
 extern "C" {
@@ -24,27 +25,6 @@ extern "C" {
 #include <unistd.h>
 
 namespace {
-
-// A descriptor closed when it goes out of scope.
-class TFd {
-public:
-    explicit TFd(int fd = -1)
-        : m_fd(fd) {}
-    ~TFd() { Close(); }
-    TFd(const TFd &) = delete;
-    TFd &operator=(const TFd &) = delete;
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    // The system's error of the close (some file systems report failed writes only there).
-    int Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // The converted file as the muxer writes it: straight into the temporary file's descriptor.
 struct TOutputFile {
@@ -529,15 +509,6 @@ QString TConversion::Run(int fd) {
     return {};
 }
 
-bool IsMoveUnsupported(int error) {
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
-}
-
-bool IsLinkUnsupported(int error) {
-    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
-           error == EMLINK;
-}
-
 TConvertResult Failed(const QString &reason) {
     return {TConvertResult::Failed, reason, 0};
 }
@@ -585,36 +556,34 @@ TConvertResult ConvertAudioFile(const QString &source, const QString &target,
     }
     const qint64 bytes = sized ? qint64(written.st_size) : 0;
 
-    if (::renameat2(dir.Get(), temporaryName.constData(), dir.Get(), name.constData(),
-                    RENAME_NOREPLACE) == 0)
+    int error = 0;
+    switch (TakeNameNoReplace(dir.Get(), temporaryName, name, error)) {
+    case TNameTaking::Taken:
         return {TConvertResult::Converted, {}, bytes};
-    int error = errno;
-    if (IsMoveUnsupported(error)) {
-        if (::linkat(dir.Get(), temporaryName.constData(), dir.Get(), name.constData(), 0) == 0) {
-            removeTemporary();
+    case TNameTaking::NameExists:
+        removeTemporary();
+        return {TConvertResult::TargetExists, {}, 0};
+    case TNameTaking::Failed:
+        break;
+    case TNameTaking::Unsupported: {
+        // A file system that neither moves without replacing nor links: the copy knows how to
+        // take a name there.
+        const QString temporaryPath = folder + QLatin1Char('/') + FromNativeName(temporaryName);
+        const TFileCopyResult copied = CopyFileNoReplace(temporaryPath, target);
+        removeTemporary();
+        switch (copied.outcome) {
+        case TFileCopyResult::Copied:
             return {TConvertResult::Converted, {}, bytes};
+        case TFileCopyResult::TargetExists:
+            return {TConvertResult::TargetExists, {}, 0};
+        case TFileCopyResult::Cancelled:
+            return {TConvertResult::Cancelled, {}, 0};
+        case TFileCopyResult::Failed:
+            return Failed(copied.Reason);
         }
-        error = errno;
-        if (IsLinkUnsupported(error)) {
-            // A file system that neither moves without replacing nor links: the copy knows
-            // how to take a name there.
-            const QString temporaryPath = folder + QLatin1Char('/') + FromNativeName(temporaryName);
-            const TFileCopyResult copied = CopyFileNoReplace(temporaryPath, target);
-            removeTemporary();
-            switch (copied.outcome) {
-            case TFileCopyResult::Copied:
-                return {TConvertResult::Converted, {}, bytes};
-            case TFileCopyResult::TargetExists:
-                return {TConvertResult::TargetExists, {}, 0};
-            case TFileCopyResult::Cancelled:
-                return {TConvertResult::Cancelled, {}, 0};
-            case TFileCopyResult::Failed:
-                return Failed(copied.Reason);
-            }
-        }
+        break;
+    }
     }
     removeTemporary();
-    if (error == EEXIST)
-        return {TConvertResult::TargetExists, {}, 0};
     return Failed(qt_error_string(error));
 }

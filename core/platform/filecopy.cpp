@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/platform/filecopy.h"
 
+#include "core/platform/filedescriptor.h"
 #include "core/platform/pathcodec.h"
 #include "core/platform/writebehind.h"
 
@@ -19,32 +20,6 @@
 #include <vector>
 
 namespace {
-
-// A descriptor closed when it goes out of scope, unless closed or given up before.
-class TFd {
-public:
-    explicit TFd(int fd = -1)
-        : m_fd(fd) {}
-    ~TFd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TFd(const TFd &) = delete;
-    TFd &operator=(const TFd &) = delete;
-
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    // Closes the descriptor and reports the error the system gave for it (0 for none):
-    // some file systems report failed writes only here.
-    int Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-
-private:
-    int m_fd;
-};
 
 TFileCopyResult Failure(int error) {
     if (error == ECANCELED)
@@ -313,6 +288,31 @@ bool IsLinkUnsupported(int error) {
 
 } // namespace
 
+TNameTaking TakeNameNoReplace(int dirFd, const QByteArray &temporaryName, const QByteArray &name,
+                              int &error, const TFileCopyMethods &methods) {
+    error = 0;
+    const auto refused = [&error] {
+        error = errno;
+        return error == EEXIST ? TNameTaking::NameExists : TNameTaking::Failed;
+    };
+    if (methods.RenameNoReplace) {
+        if (::renameat2(dirFd, temporaryName.constData(), dirFd, name.constData(),
+                        RENAME_NOREPLACE) == 0)
+            return TNameTaking::Taken;
+        if (!IsMoveUnsupported(errno))
+            return refused();
+    }
+    if (methods.HardLink) {
+        if (::linkat(dirFd, temporaryName.constData(), dirFd, name.constData(), 0) == 0) {
+            ::unlinkat(dirFd, temporaryName.constData(), 0);
+            return TNameTaking::Taken;
+        }
+        if (!IsLinkUnsupported(errno))
+            return refused();
+    }
+    return TNameTaking::Unsupported;
+}
+
 TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
                                   const TFileCopyMethods &methods,
                                   const TCopyProgressFunction &progress,
@@ -368,30 +368,17 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
     }
 
     // The complete copy gets its final name, never in place of a file of that name.
-    if (methods.RenameNoReplace) {
-        if (::renameat2(dir.Get(), temporaryName.constData(), dir.Get(), name.constData(),
-                        RENAME_NOREPLACE) == 0)
-            return {TFileCopyResult::Copied, {}};
-        error = errno;
-        if (!IsMoveUnsupported(error)) {
-            removeTemporary();
-            if (error == EEXIST)
-                return {TFileCopyResult::TargetExists, {}};
-            return Failure(error);
-        }
-    }
-    if (methods.HardLink) {
-        if (::linkat(dir.Get(), temporaryName.constData(), dir.Get(), name.constData(), 0) == 0) {
-            removeTemporary();
-            return {TFileCopyResult::Copied, {}};
-        }
-        error = errno;
-        if (!IsLinkUnsupported(error)) {
-            removeTemporary();
-            if (error == EEXIST)
-                return {TFileCopyResult::TargetExists, {}};
-            return Failure(error);
-        }
+    switch (TakeNameNoReplace(dir.Get(), temporaryName, name, error, methods)) {
+    case TNameTaking::Taken:
+        return {TFileCopyResult::Copied, {}};
+    case TNameTaking::NameExists:
+        removeTemporary();
+        return {TFileCopyResult::TargetExists, {}};
+    case TNameTaking::Failed:
+        removeTemporary();
+        return Failure(error);
+    case TNameTaking::Unsupported:
+        break;
     }
     // Drop the temporary copy first: on a nearly full device there may be room for one copy only.
     // Its last descriptor goes too, or a file system that keeps open files would keep its room.

@@ -53,6 +53,20 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
 // errno set.
 int CreateLockedTemporaryFile(int dirFd, QByteArray &name);
 
+// How a complete temporary file took its final name.
+enum class TNameTaking {
+    Taken,       // it has the name; the temporary name is gone
+    NameExists,  // a file of that name was there and was left alone
+    Unsupported, // the file system offers neither way: another is needed
+    Failed,      // error tells why
+};
+
+// Gives a complete temporary file in the open folder its final name, never in place of a file of
+// that name, not even one made meanwhile: an atomic move that refuses to replace, else a hard link
+// and the temporary name removed. Unless Taken, the temporary file is still there.
+TNameTaking TakeNameNoReplace(int dirFd, const QByteArray &temporaryName, const QByteArray &name,
+                              int &error, const TFileCopyMethods &methods = {});
+
 // Removes from the folder the temporary files that a copy killed part-way left behind (a power
 // cut, a killed process): files named as CreateLockedTemporaryFile names them that no process
 // holds locked. Nothing else is touched, not even a file of such a name that is not a regular
