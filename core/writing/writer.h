@@ -4,6 +4,7 @@
 #include "core/convert/convertoptions.h"
 #include "core/lists/filelist.h"
 #include "core/lists/progress.h"
+#include "core/writing/devicelayout.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,9 @@ struct TCopyOptions {
     // list's count has), for a run whose numbers follow those already on a device.
     int FirstNumber = 1;
     int NumberWidth = 0;
+    // The names of the copies, and the limits of the player that reads them.
+    TDeviceNaming Naming = TDeviceNaming::Source;
+    TDeviceLayout Layout;
 };
 
 // What one copy run did.
