@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 // How the copies are laid out on a device whose player asks more of them than the file system
 // does (car stereos and simple players), and how they are named there. Both are kept per device
 // and apply to any copy into a folder.
@@ -24,3 +26,31 @@ struct TDeviceLayout {
 
     friend bool operator==(const TDeviceLayout &, const TDeviceLayout &) = default;
 };
+
+class QString;
+class TProfile;
+
+// The names as the settings file and the command line spell them: "source", "artist-title",
+// "artist-album". Nothing for another text.
+QString DeviceNamingText(TDeviceNaming naming);
+std::optional<TDeviceNaming> ParseDeviceNaming(const QString &text);
+
+// The names and the limits together, as a section of the settings file keeps them ("Layout"
+// for any destination, a device's own section for a device): the keys "Names",
+// "MaxFilesPerFolder", "MaxFolders" and "MaxNameLength".
+struct TDeviceLayoutSettings {
+    TDeviceNaming Naming = TDeviceNaming::Source;
+    TDeviceLayout Layout;
+
+    friend bool operator==(const TDeviceLayoutSettings &, const TDeviceLayoutSettings &) = default;
+};
+
+// The section of the layout for any destination.
+QString DeviceLayoutSection();
+
+// A missing or malformed key gives its default (a negative limit: none).
+TDeviceLayoutSettings ReadDeviceLayoutSettings(const TProfile &profile, const QString &section);
+// A section that holds none of the keys and settings that are the defaults stay unwritten, so
+// that a file of someone who never asked for them stays as it was.
+void WriteDeviceLayoutSettings(TProfile &profile, const QString &section,
+                               const TDeviceLayoutSettings &settings);
