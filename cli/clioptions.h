@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -38,9 +39,12 @@ struct TCliOptions {
     std::optional<int> MinRating;        // --min-rating STARS
     std::optional<int> PerArtist;        // --per-artist N
     std::optional<bool> BalanceByArtist; // --balance-by folder|artist (also turns on --balance)
-    bool PreferRated = false;            // --prefer-rated
-    bool DryRun = false;                 // --dry-run
-    bool Quiet = false;                  // --quiet
+    bool PreferRated = false;            // --prefer-rated (also --rating-weights)
+    // --rating-weights, by stars (unrated first), checked.
+    std::optional<std::array<int, 6>> RatingWeights;
+    bool Albums = false; // --albums (or as the settings file says)
+    bool DryRun = false; // --dry-run
+    bool Quiet = false;  // --quiet
 };
 
 // What the command line asks for.

@@ -167,6 +167,8 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     plan.Music.BalanceByArtist =
         plan.Draw.Balance && options.BalanceByArtist.value_or(s.Music.BalanceByArtist);
     plan.Music.PreferRated = options.PreferRated || s.Music.PreferRated;
+    plan.Music.RatingWeights = options.RatingWeights.value_or(s.Music.RatingWeights);
+    plan.Music.Albums = options.Albums || s.Music.Albums;
     // Once the draw looks at the tags, a song on two albums is drawn once.
     plan.Music.SongOnce = plan.Music.IsActive() || plan.Selection.IsActive();
 
@@ -403,7 +405,8 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     }
 
     if (!plan.Playlist.isEmpty()) {
-        const std::unique_ptr<TPlaylistJob> job = MakePlaylistJob(copyList, plan.Playlist);
+        const std::unique_ptr<TPlaylistJob> job =
+            MakePlaylistJob(copyList, plan.Playlist, drawn.Tags);
         RunHere(*job, PlaylistOperationText(), progressLine);
         const TPlaylistResult &written = job->Result().Written;
         if (job->Result().Cancelled || StopSignal() != 0)
@@ -420,6 +423,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     TCopyOptions copyOptions;
     copyOptions.DevicePlaylist = plan.DevicePlaylist;
     copyOptions.Convert = plan.Convert;
+    copyOptions.Tags = drawn.Tags;
     const std::unique_ptr<TCopyJob> copy =
         MakeCopyJob(copyList, plan.Target, plan.Numbered, copyOptions);
     RunHere(*copy, CopyOperationText(), progressLine);

@@ -110,6 +110,15 @@ private:
 
 } // namespace
 
+qint64 DrawCharge(const TFileStore &store, const TDrawOptions &options, TFileId file) {
+    return TFileCharge(store, options)(file);
+}
+
+qint64 DrawRoom(const QString &limitText, const TDrawOptions &options) {
+    const qint64 limit = options.LimitBytes ? *options.LimitBytes : MBTextToBytes(limitText);
+    return SaturatingSubtract(limit, options.ReservedBytes);
+}
+
 QString DrawOperationText() {
     return QCoreApplication::translate("Draw", "формирование случайного списка.");
 }

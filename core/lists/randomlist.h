@@ -41,6 +41,14 @@ struct TDrawOptions {
     qint64 BytesPerNameUnit = 0;
 };
 
+// What one file takes of a draw's limit with these options, in bytes, as DrawCopyList counts
+// it: its size in whole allocation units and the room beside it.
+qint64 DrawCharge(const TFileStore &store, const TDrawOptions &options, TFileId file);
+// The room a draw has before its first file, in bytes, as DrawCopyList counts it: the limit
+// (limitText, or options.LimitBytes) less the room kept back. Throws EConvertError when the
+// limit is the text and it is no number.
+qint64 DrawRoom(const QString &limitText, const TDrawOptions &options);
+
 // The operation text of the draw in the progress protocol.
 QString DrawOperationText();
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/runflow.h"
 
+#include "core/lists/albumorder.h"
 #include "core/platform/errors.h"
 #include "core/settings/runhistory.h"
 #include "core/writing/devicefit.h"
@@ -34,8 +35,19 @@ TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
         BuildDrawOrder(fullList, plan.Order.Balance && !plan.Music.BalanceByArtist, recent);
     if (plan.Music.IsActive()) {
         const TTagTable none(fullList.Store() ? fullList.Store()->FileCount() : 0);
-        order = ApplyTagDrawOrder(fullList, plan.Tags ? *plan.Tags : none, plan.Music,
-                                  std::move(order));
+        const TTagTable &tags = plan.Tags ? *plan.Tags : none;
+        if (plan.Music.Albums) {
+            // The albums come in the order of their files; the cap and the songs once look at
+            // whole albums.
+            TTagDrawOptions ordering = plan.Music;
+            ordering.PerArtist = 0;
+            ordering.SongOnce = false;
+            order = WholeAlbumOrder(fullList, tags, plan.Music,
+                                    ApplyTagDrawOrder(fullList, tags, ordering, std::move(order)),
+                                    DrawRoom(plan.LimitText, options), options);
+        } else {
+            order = ApplyTagDrawOrder(fullList, tags, plan.Music, std::move(order));
+        }
     }
     TDrawOutcome outcome;
     outcome.Finished = DrawCopyList(fullList, drawn, plan.LimitText, order, progress, options);

@@ -9,6 +9,7 @@
 #include "core/platform/pathcodec.h"
 #include "core/platform/systemtext.h"
 #include "core/platform/writebehind.h"
+#include "core/tags/playlistinfo.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/deviceflush.h"
 
@@ -136,7 +137,8 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     }
     RemoveStaleTemporaryFiles(targetDir); // left by a copy that was killed part-way
     TTargetNames names(targetDir, HasDosNames(targetDir));
-    QStringList playlist; // the names of this run's files that are in the folder now
+    QStringList playlist;               // the names of this run's files that are in the folder now
+    std::vector<TFileId> playlistFiles; // and the files they are copies of
     const int files = copyList.Count();
     const int rowCount = files + 1;
     // The bar moves by bytes: the list's total is known before the first copy.
@@ -152,8 +154,13 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     const auto writePlaylist = [&] {
         if (!options.DevicePlaylist || playlist.isEmpty())
             return;
+        QStringList infoLines;
+        if (const TPlaylistTags info(copyList.Store(), options.Tags); info.AnyRead(playlistFiles)) {
+            for (const TFileId source : playlistFiles)
+                infoLines << info.InfoLine(source);
+        }
         try {
-            result.Playlist = WriteDevicePlaylist(targetDir, playlist, names.Taken());
+            result.Playlist = WriteDevicePlaylist(targetDir, playlist, names.Taken(), infoLines);
         } catch (const EAppError &error) {
             result.PlaylistFailure = error.Message();
         }
@@ -239,14 +246,17 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 ++result.Renamed;
             names.Take(target);
             playlist << TTargetNames::NameOf(target);
+            playlistFiles.push_back(copyList.Id(row - 1));
             result.Written << source;
             result.WrittenTargets << target;
             break;
         case TFileCopyResult::TargetExists:
             ++result.Skipped;
             // That very file, put there before, still plays in the list's order.
-            if (options.DevicePlaylist && LooksLikeCopyOf(target, prepared.Path))
+            if (options.DevicePlaylist && LooksLikeCopyOf(target, prepared.Path)) {
                 playlist << TTargetNames::NameOf(target);
+                playlistFiles.push_back(copyList.Id(row - 1));
+            }
             break;
         case TFileCopyResult::Failed:
             if (++result.Failed <= MaxFailureLines)
@@ -347,18 +357,24 @@ bool FitsPlaylistLine(const QString &path) {
 }
 
 TPlaylistResult WritePlaylist(const TFileList &copyList, const QString &fileName,
-                              const TProgressFunction &progress) {
+                              const TProgressFunction &progress,
+                              const std::shared_ptr<const TTagTable> &tags) {
     const QString operationText = PlaylistOperationText();
     TPlaylistResult result;
     TSystemTextFile file(fileName);
     if (!file.Open())
+        ThrowWriteError(fileName);
+    const TPlaylistTags info(copyList.Store(), tags);
+    const bool extended = info.AnyRead(copyList.Ids());
+    if (extended && !file.WriteLine(ExtendedPlaylistHeader()))
         ThrowWriteError(fileName);
     const int rowCount = copyList.Count() + 1;
     for (int row = 1; row < rowCount; ++row) {
         const QString path = copyList.Path(row - 1);
         if (!FitsPlaylistLine(path))
             result.NotWritten << path;
-        else if (!file.WriteLine(path))
+        else if ((extended && !file.WriteLine(info.InfoLine(copyList.Id(row - 1)))) ||
+                 !file.WriteLine(path))
             ThrowWriteError(fileName);
         // A cancel keeps the lines written so far, this row's included.
         if (!progress(ProgressStart(), operationText, 0, rowCount, row))
