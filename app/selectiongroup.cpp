@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,11 +87,18 @@ TSelectionGroup::TSelectionGroup(QWidget *parent)
     form->addRow(tr("От исполнителя не больше:"), m_perArtist);
     form->addRow(m_balanceByArtist);
     form->addRow(m_preferRated);
-    auto *weights = new QHBoxLayout;
-    for (QSpinBox *weight : m_ratingWeights)
-        weights->addWidget(weight);
-    weights->addStretch();
-    form->addRow(tr("Веса, 5★ … без оценки:"), weights);
+    // Three weights a line, each after its stars, so that the page stays narrow.
+    auto *weights = new QGridLayout;
+    for (int at = 0; at < m_ratingWeights.size(); ++at) {
+        const int stars = MaxRatingStars - at;
+        auto *label = new QLabel(tr("%1★").arg(stars), this);
+        label->setBuddy(m_ratingWeights[at]);
+        label->setToolTip(m_ratingWeights[at]->toolTip());
+        weights->addWidget(label, at / 3, at % 3 * 2);
+        weights->addWidget(m_ratingWeights[at], at / 3, at % 3 * 2 + 1);
+    }
+    weights->setColumnStretch(6, 1);
+    form->addRow(tr("Веса оценок:"), weights);
     form->addRow(m_albums);
     const auto weightsUsable = [this] {
         for (QSpinBox *weight : m_ratingWeights)
