@@ -138,7 +138,7 @@ int RunTags() {
     PrintFigure(QStringLiteral("ratio to the plain loop"), Verdict(job / plain, 0.6));
 
     // The listing again: the scan alone, and the scan with the tags from the cache.
-    constexpr int ListRuns = 5;
+    constexpr int ListRuns = 10;
     const double bare = BestSeconds(ListRuns, [&] { (void)List(root); });
     int fromCache = 0;
     const double cached = BestSeconds(ListRuns, [&] {

@@ -115,6 +115,7 @@ private:
             const QString &folderPath = m_store.FolderPath(folder.Folder);
             const QHash<QByteArray, TCachedTags> cached =
                 cache.FolderEntries(ToNativeName(folderPath));
+            const TFolderStamps stamps(folderPath);
             qint64 looked = 0;
             for (const TFileId file : folder.Files) {
                 if (m_context.CancelRequested())
@@ -125,15 +126,16 @@ private:
                     records.emplace_back(file, TTagRecord());
                     continue;
                 }
-                const QString path = m_store.PathOf(file);
-                const std::optional<TFileStamp> stamp = FileStampOf(path);
+                const QByteArray nativeName = ToNativeName(name);
+                const std::optional<TFileStamp> stamp = stamps.Of(nativeName);
                 if (stamp) {
-                    const auto hit = cached.constFind(ToNativeName(name));
+                    const auto hit = cached.constFind(nativeName);
                     if (hit != cached.cend() && hit->Stamp == *stamp) {
                         records.emplace_back(file, hit->Record);
                         continue;
                     }
                 }
+                const QString path = m_store.PathOf(file);
                 ++opened;
                 records.emplace_back(file, ReadFileTags(path).value_or(TTagRecord()));
                 if (stamp)

@@ -37,7 +37,15 @@ void TTagTable::Set(TFileId file, const TTagRecord &record) {
     row.Artist = TextIndex(record.Artist, m_last[0]);
     row.AlbumArtist = TextIndex(record.AlbumArtist, m_last[1]);
     row.Album = TextIndex(record.Album, m_last[2]);
-    row.Title = TextIndex(record.Title, m_last[3]);
+    // A title is mostly a file's own: looking it up would only cost time.
+    if (record.Title.isEmpty()) {
+        row.Title = 0;
+    } else if (m_texts[m_last[3]] == record.Title) {
+        row.Title = m_last[3];
+    } else {
+        row.Title = m_last[3] = static_cast<TTextIndex>(m_texts.size());
+        m_texts.push_back(record.Title);
+    }
     row.Genre = TextIndex(record.Genre, m_last[4]);
     row.LengthMs = Clamped<quint32>(record.LengthMs);
     row.Year = Clamped<quint16>(record.Year);

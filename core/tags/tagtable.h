@@ -14,8 +14,8 @@
 
 // The tags of the files of one store, by file number. A collection repeats its artists, albums
 // and genres over many files: each distinct text is kept once and a file holds its number, so
-// that a file's tags cost a few dozen bytes beyond the texts that are its own. Filled by one
-// tag job (one thread at a time), then only read.
+// that a file's tags cost a few dozen bytes beyond the texts that are its own (the titles,
+// kept as they come). Filled by one tag job (one thread at a time), then only read.
 class TTagTable {
 public:
     TTagTable() = default;
