@@ -122,6 +122,12 @@ TConvertSettings TConversionGroup::Settings() const {
     return settings;
 }
 
+TConvertOptions TConversionGroup::RunOptions() const {
+    TConvertOptions options = Settings().Options();
+    options.Room = m_drawRoom;
+    return options;
+}
+
 void TConversionGroup::PlaceInTabOrder(QWidget *before, QWidget *after) {
     QWidget *previous = before;
     for (QWidget *field : std::initializer_list<QWidget *>{m_format, m_quality, m_when, m_above,

@@ -37,10 +37,21 @@ TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
         order = ApplyTagDrawOrder(fullList, plan.Tags ? *plan.Tags : none, plan.Music,
                                   std::move(order));
     }
+    TDrawOptions counting = options;
+    if (plan.Convert.IsActive() && !counting.Bytes && fullList.Store())
+        counting.Bytes =
+            std::make_shared<TConvertEstimates>(plan.Convert, fullList.Store(), plan.Tags);
     TDrawOutcome outcome;
-    outcome.Finished = DrawCopyList(fullList, drawn, plan.LimitText, order, progress, options);
+    outcome.Finished = DrawCopyList(fullList, drawn, plan.LimitText, order, progress, counting);
     if (outcome.Finished)
         outcome.RecentDrawn = CountRecentFiles(drawn, recent);
+    if (counting.Bytes) {
+        for (const TFileId file : drawn.Ids())
+            outcome.EstimatedBytes += counting.Bytes->BytesOf(file);
+        outcome.Room = ConvertRoomOf(fullList, order, plan.LimitText, counting);
+    } else {
+        outcome.EstimatedBytes = drawn.TotalBytes();
+    }
     return outcome;
 }
 
