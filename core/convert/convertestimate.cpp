@@ -52,18 +52,17 @@ std::optional<TFormatGuess> GuessFormat(QStringView fileName, qint64 bitRate) {
     return std::nullopt;
 }
 
-// About what the tags of a record take in a converted file: each text with its key.
+// What the texts of a record take in a converted file at least: the texts without their keys.
 qint64 TagBytesOf(const TTagTable &tags, TFileId file) {
-    constexpr qint64 PerTag = 12;
     qint64 bytes = 0;
     for (const QString *text : {&tags.Artist(file), &tags.AlbumArtist(file), &tags.Album(file),
                                 &tags.Title(file), &tags.Genre(file)}) {
         if (!text->isEmpty())
-            bytes += PerTag + text->toUtf8().size();
+            bytes += text->toUtf8().size();
     }
     for (const int number : {tags.Track(file), tags.Disc(file), tags.Year(file)}) {
         if (number != 0)
-            bytes += PerTag + 4;
+            bytes += 1;
     }
     return bytes;
 }
@@ -133,8 +132,9 @@ qint64 TConvertEstimates::LeastBytesOf(TFileId file) const {
     if (guess->DurationMs <= 0)
         return 0;
     // Whether it is converted may rest on its headers; the cover is not known without them and
-    // can only add.
-    return std::min(bytes, EstimateConvertedSize(*guess, m_rule.Target));
+    // can only add. The lengths of the tags and of the headers may differ by a few
+    // milliseconds, and the tags' entries by their keys: a hundredth less keeps below.
+    return std::min(bytes, EstimateConvertedSize(*guess, m_rule.Target) * 99 / 100);
 }
 
 qint64 TConvertEstimates::BytesOf(TFileId file) const {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -124,12 +125,10 @@ public:
         if (m_device)
             m_deviceLeft -= DrawChargeOf(bytes, nameUnits, *m_device);
     }
-    // Whether a file of the draw's order may still fit by its estimate, the least it may take
-    // looked at first.
+    // Whether a file of the draw's order may still fit: by the least it may take, since the
+    // files that came out smaller than their estimates are what left the room.
     bool MayFit(TFileId file) const {
-        const TDrawBytes &bytes = *m_draw->Counting.Bytes;
-        const qsizetype nameUnits = m_draw->Store->NameOf(file).size();
-        return Fits(bytes.LeastBytesOf(file), nameUnits) && Fits(bytes.BytesOf(file), nameUnits);
+        return Fits(m_draw->Counting.Bytes->LeastBytesOf(file), m_draw->Store->NameOf(file).size());
     }
 
 private:
@@ -198,8 +197,19 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     std::optional<TCopyRoom> room;
     if (options.Convert.IsActive())
         room.emplace(options.Convert, copyList, targetDir, options.DevicePlaylist);
-    // The numbers of a list that may be topped up leave room for a quarter more files.
+    // The numbers of a list that may be topped up leave room for a quarter more files; the
+    // top-up ends before its numbers would take another digit.
     const int numberRows = room && room->TopsUp() ? rowCount + files / 4 + 1 : rowCount;
+    const auto digitsLimit = [](int digits) {
+        qint64 limit = 1;
+        for (int i = 0; i < digits && limit <= std::numeric_limits<int>::max(); ++i)
+            limit *= 10;
+        return static_cast<int>(std::min<qint64>(limit - 1, std::numeric_limits<int>::max()));
+    };
+    const int lastRow = !numbered ? std::numeric_limits<int>::max()
+                        : options.NumberWidth > 0
+                            ? digitsLimit(options.NumberWidth) - options.FirstNumber + 1
+                            : digitsLimit(static_cast<int>(QString::number(numberRows).size()));
     // The bar moves by bytes: the list's total is known before the first copy.
     qint64 totalBytes = copyList.TotalBytes();
     const auto started = TClock::now();
@@ -362,7 +372,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             // As many files as are converted at once, each of which may still fit.
             TFileList batch(order.Store());
             while (next < order.Count() && batch.Count() < batchSize &&
-                   row + batch.Count() + 1 < numberRows) {
+                   row + batch.Count() < lastRow) {
                 const TFileId id = order.Id(next++);
                 if (!listed[id] && room->MayFit(id))
                     batch.Append(id);
