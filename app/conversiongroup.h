@@ -2,10 +2,12 @@
 #pragma once
 
 #include "core/convert/convertsettings.h"
+#include "core/lists/filelist.h"
 
 #include <QGroupBox>
 
 #include <memory>
+#include <optional>
 
 struct TConvertRoom;
 
@@ -29,6 +31,9 @@ public:
     void KeepDrawRoom(std::shared_ptr<const TConvertRoom> room) { m_drawRoom = std::move(room); }
     // The options of a copy run: the settings shown, and the room of the last draw.
     TConvertOptions RunOptions() const;
+    // What a list of the last draw's files comes to once converted (each file the rule converts
+    // by its estimate); nothing when that draw converted nothing or the list is of another scan.
+    std::optional<qint64> ConvertedBytesOf(const TFileList &list) const;
     // Tab comes to the group's fields after before, and goes on from them to after.
     void PlaceInTabOrder(QWidget *before, QWidget *after);
 

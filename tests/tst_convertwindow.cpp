@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -88,6 +89,11 @@ void TestConvertWindow::windowAndCommandLineDrawTheSameList() {
     // By their sizes the files would not have been more than a few.
     QVERIFY2(drawn.size() > 6, qPrintable(drawn.join(u'\n')));
     QVERIFY(w->CopyGridModel().List().TotalBytes() > 1'000'000);
+    // The list's rows keep the files' sizes; its totals tell what they come to converted.
+    const QString totals = w.Find<QLabel>(QStringLiteral("LFileCount"))->text();
+    QVERIFY2(totals.startsWith(
+                 QStringLiteral("Файлов: %1, после перекодирования около ").arg(drawn.size())),
+             qPrintable(totals));
 
     // The draw's order shuffles the list, one step of the generator for each file but one.
     const quint32 seed = SeedBefore(after, fullList.Count() - 1);
