@@ -83,6 +83,7 @@ private Q_SLOTS:
     void fillWithEstimatesNeverOverflowsASmallDevice();
     void largerRealSizesStopBeforeTheLimit_data();
     void largerRealSizesStopBeforeTheLimit();
+    void smallerRealSizesAreToppedUp_data();
     void smallerRealSizesAreToppedUp();
 
 private:
@@ -271,9 +272,17 @@ void TestConvertFill::largerRealSizesStopBeforeTheLimit() {
              qPrintable(words));
 }
 
+void TestConvertFill::smallerRealSizesAreToppedUp_data() {
+    QTest::addColumn<bool>("numbered");
+    QTest::newRow("names as they are") << false;
+    // Two files leave room for numbers of one digit: the top-up ends at the ninth.
+    QTest::newRow("numbered") << true;
+}
+
 // Estimates far above the real sizes draw few files; with the fill the copy takes more of the
 // draw's files, in its order, until no more fit within the limit.
 void TestConvertFill::smallerRealSizesAreToppedUp() {
+    QFETCH(bool, numbered);
     const TFileList list = Flacs(
         {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0});
     constexpr qint64 Limit = 200'000;
@@ -290,7 +299,7 @@ void TestConvertFill::smallerRealSizesAreToppedUp() {
     QVERIFY(outcome.Room && outcome.Room->Order.Count() == list.Count());
 
     const QString out = Path(QStringLiteral("out"));
-    const TCopyRunResult result = CopyListedFiles(drawn, out, false, GoOn, CopyOptions(outcome));
+    const TCopyRunResult result = CopyListedFiles(drawn, out, numbered, GoOn, CopyOptions(outcome));
     QVERIFY(!result.Cancelled);
     QCOMPARE(result.Failed, 0);
     QVERIFY(result.ToppedUp > 0);
@@ -299,8 +308,17 @@ void TestConvertFill::smallerRealSizesAreToppedUp() {
     const qint64 written = FolderBytes(out);
     QCOMPARE(written, result.CopiedBytes);
     QVERIFY(written <= Limit);
-    // The files of one length come out alike: at most about one more would have fitted.
-    QVERIFY2(written >= Limit * 8 / 10, qPrintable(QString::number(written)));
+    if (numbered) {
+        QCOMPARE(result.Copied, 9);
+        for (int at = 0; at < result.WrittenTargets.size(); ++at)
+            QVERIFY2(QFileInfo(result.WrittenTargets[at])
+                         .fileName()
+                         .startsWith(QString::number(at + 1) + u' '),
+                     qPrintable(result.WrittenTargets[at]));
+    } else {
+        // The files of one length come out alike: at most about one more would have fitted.
+        QVERIFY2(written >= Limit * 8 / 10, qPrintable(QString::number(written)));
+    }
     // The list's files first, then the next of the draw's order.
     QCOMPARE(result.Written.mid(0, 2), drawn.Paths());
     const TFileList &order = outcome.Room->Order;
