@@ -55,7 +55,7 @@ TRun ConvertAll(const QStringList &sources, const QString &cacheFolder) {
 }
 
 // The draw of a list of 100,000 files (the FLAC files above, each many times over) with their
-// lengths from the tags, a tenth of them MP3 by name, into a limit of 1,000 MB: by sizes, and by
+// lengths from the tags, a tenth of them MP3 by name, into a limit of 7,500 MB: by sizes, and by
 // estimates (a probe for each file the draw may take).
 constexpr int DrawFiles = 100'000;
 
@@ -82,7 +82,7 @@ void BenchDrawWithEstimates(QTextStream &out, const QStringList &sources) {
     for (const bool fill : {false, true}) {
         for (const bool estimates : {false, true}) {
             TDrawPlan plan;
-            plan.LimitText = QStringLiteral("1000");
+            plan.LimitText = QStringLiteral("7500");
             plan.Fill = fill;
             plan.Tags = tags;
             if (estimates)
@@ -93,7 +93,7 @@ void BenchDrawWithEstimates(QTextStream &out, const QStringList &sources) {
                 SetRandomSeed(1);
                 outcome = DrawFromPlan(list, plan, *DrawOptionsOf(plan), drawn, goOn);
             });
-            out << "convert: draw of " << DrawFiles << " files into 1000 MB"
+            out << "convert: draw of " << DrawFiles << " files into 7500 MB"
                 << (fill ? " with the fill" : "")
                 << (estimates ? ", by estimates: " : ", by sizes: ")
                 << QString::number(seconds, 'f', 3) << " s, " << drawn.Count() << " files, "

@@ -80,6 +80,7 @@ private Q_SLOTS:
 
     void drawCountsTheFilesTheRuleConvertsByEstimate_data();
     void drawCountsTheFilesTheRuleConvertsByEstimate();
+    void cancelledDrawByEstimatesTakesNothing();
     void fillWithEstimatesNeverOverflowsASmallDevice();
     void largerRealSizesStopBeforeTheLimit_data();
     void largerRealSizesStopBeforeTheLimit();
@@ -184,6 +185,23 @@ void TestConvertFill::drawCountsTheFilesTheRuleConvertsByEstimate() {
         DrawFromPlan(list, plan, options, drawn, GoOn);
         QVERIFY(drawn.Count() < list.Count());
     }
+}
+
+void TestConvertFill::cancelledDrawByEstimatesTakesNothing() {
+    const TFileList list = Flacs({1.0, 1.2, 0.8});
+    TDrawPlan plan;
+    plan.LimitText = QStringLiteral("1");
+    plan.Convert.When = TConvertWhen::Lossless;
+    plan.Tags = TagsOf(list);
+    TFileList drawn = list;
+    const TDrawOutcome outcome =
+        DrawFromPlan(list, plan, *DrawOptionsOf(plan), drawn,
+                     [](const QString &action, const QString &, qint32, qint32, qint32) {
+                         return action != ProgressStart();
+                     });
+    QVERIFY(!outcome.Finished);
+    QVERIFY(drawn.IsEmpty());
+    QVERIFY(!outcome.Room);
 }
 
 // Filling a small device by the estimates, then copying with the real sizes: nothing fails for

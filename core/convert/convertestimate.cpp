@@ -4,9 +4,14 @@
 #include "core/convert/audioprobe.h"
 
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -156,6 +161,45 @@ qint64 TConvertEstimates::BytesOf(TFileId file) const {
     const std::lock_guard lock(m_mutex);
     m_probed[file] = estimate;
     return estimate;
+}
+
+bool TConvertEstimates::ProbeAhead(const std::vector<TFileId> &files,
+                                   const std::function<bool()> &keepOn) const {
+    if (files.empty())
+        return true;
+    const int threads =
+        std::min(std::max(1, QThread::idealThreadCount()), static_cast<int>(files.size()));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    int running = threads;
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
+    for (int i = 0; i < threads; ++i) {
+        workers.emplace_back([&] {
+            for (size_t at = next++; at < files.size() && !stop; at = next++)
+                BytesOf(files[at]);
+            const std::lock_guard lock(doneMutex);
+            --running;
+            doneChanged.notify_all();
+        });
+    }
+    bool goOn = true;
+    {
+        std::unique_lock lock(doneMutex);
+        while (!doneChanged.wait_for(lock, std::chrono::milliseconds(40),
+                                     [&] { return running == 0; })) {
+            lock.unlock();
+            goOn = goOn && keepOn();
+            if (!goOn)
+                stop = true;
+            lock.lock();
+        }
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    return goOn;
 }
 
 std::shared_ptr<const TConvertRoom> ConvertRoomOf(const TFileList &fullList,

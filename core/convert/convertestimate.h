@@ -6,6 +6,7 @@
 #include "core/lists/randomlist.h"
 #include "core/tags/tagtable.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,11 @@ public:
 
     qint64 BytesOf(TFileId file) const override;
     qint64 LeastBytesOf(TFileId file) const override;
+
+    // Probes the files on several threads at once (one per core), so that BytesOf then finds
+    // them probed. keepOn is asked on this thread every few tens of milliseconds meanwhile:
+    // false stops the probes between files and returns false.
+    bool ProbeAhead(const std::vector<TFileId> &files, const std::function<bool()> &keepOn) const;
 
     const TConvertRule &Rule() const { return m_rule; }
     const std::shared_ptr<const TFileStore> &Store() const { return m_store; }
