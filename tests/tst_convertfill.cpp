@@ -11,6 +11,7 @@
 #include "tests/support/smalltmpfs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +152,14 @@ void TestConvertFill::drawCountsTheFilesTheRuleConvertsByEstimate() {
         QVERIFY(!path.isEmpty());
         files.emplace_back(path, QFileInfo(path).size());
     }
+    // A picture beside them counts as its size under every rule.
+    const QString cover = Path(QStringLiteral("music/cover.jpg"));
+    {
+        QFile picture(cover);
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        QVERIFY(picture.write(QByteArray(5000, 'x')) == 5000);
+    }
+    files.emplace_back(cover, 5000);
     const TFileList list = MakeFileList(files);
     TDrawPlan plan;
     plan.Convert.When = when;
@@ -158,7 +167,8 @@ void TestConvertFill::drawCountsTheFilesTheRuleConvertsByEstimate() {
     qint64 expected = 0;
     for (int at = 0; at < list.Count(); ++at) {
         const bool flac = list.Path(at).endsWith(QLatin1String(".flac"));
-        if (flac ? flacByEstimate : mp3ByEstimate) {
+        const bool mp3 = list.Path(at).endsWith(QLatin1String(".mp3"));
+        if ((flac && flacByEstimate) || (mp3 && mp3ByEstimate)) {
             const TResult<TAudioProbe> probe = ProbeAudio(list.Path(at));
             QVERIFY(probe);
             const qint64 estimate = EstimateConvertedSize(*probe, plan.Convert.Target);

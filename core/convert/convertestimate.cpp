@@ -25,7 +25,8 @@ struct TFormatGuess {
 constexpr qint64 AlacFromBitRate = 512000;
 
 // The format a file of this name most likely holds, as a probe names it, and whether it is
-// lossless; nothing for a name of no sound format known here. A file in an MP4 box is told by
+// lossless; no format for a kind of file that holds no sound, nothing for a name of a kind not
+// known here. A file in an MP4 box is told by
 // its bit rate (bit/s, 0 when unknown).
 std::optional<TFormatGuess> GuessFormat(QStringView fileName, qint64 bitRate) {
     const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -50,6 +51,14 @@ std::optional<TFormatGuess> GuessFormat(QStringView fileName, qint64 bitRate) {
     for (const auto &[name, guess] : Extensions) {
         if (extension.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return guess;
+    }
+    // What lies beside the music in its folders holds no sound: no format.
+    static const std::array<const char *, 14> NoSound = {"jpg", "jpeg", "png", "gif", "bmp",
+                                                         "txt", "pdf",  "cue", "log", "nfo",
+                                                         "m3u", "m3u8", "pls", "sfv"};
+    for (const char *name : NoSound) {
+        if (extension.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return TFormatGuess{"", false};
     }
     if (extension.compare(QLatin1String("m4a"), Qt::CaseInsensitive) == 0 ||
         extension.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0)
@@ -103,6 +112,10 @@ std::optional<TAudioProbe> TConvertEstimates::Guess(TFileId file) const {
 }
 
 bool TConvertEstimates::SurelyKept(const TAudioProbe &guess) const {
+    // A file that holds no sound is copied as it is, or skipped when the rule would convert
+    // it whatever it is: it counts as its size.
+    if (guess.Format.isEmpty())
+        return true;
     switch (m_rule.When) {
     case TConvertWhen::Never:
         return true;

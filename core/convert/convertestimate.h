@@ -38,8 +38,8 @@ public:
     const std::shared_ptr<const TFileStore> &Store() const { return m_store; }
 
 private:
-    // What the name, the size and the tags tell of a file; nothing for a name of no sound format
-    // known here.
+    // What the name, the size and the tags tell of a file (no format for a kind that holds no
+    // sound); nothing for a name of a kind not known here.
     std::optional<TAudioProbe> Guess(TFileId file) const;
     // Whether the rule leaves the file as it is whatever its headers say.
     bool SurelyKept(const TAudioProbe &guess) const;
