@@ -16,6 +16,16 @@ qint64 SaturatingSum(qint64 a, qint64 b) {
     return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<qint64>::max() : sum;
 }
 
+// What a file takes of the draw's room, as DrawCopyList counts it; least: at most that, without
+// reading the file (see TDrawBytes).
+qint64 ChargeOf(const TFileStore &store, const TDrawOptions &options, TFileId file, bool least) {
+    const qint64 bytes = !options.Bytes ? store.BytesOf(file)
+                         : least        ? options.Bytes->LeastBytesOf(file)
+                                        : options.Bytes->BytesOf(file);
+    return DrawChargeOf(bytes, options.BytesPerNameUnit != 0 ? store.NameOf(file).size() : 0,
+                        options);
+}
+
 // What the cap per artist and the songs once look at in a file; empty texts for a file whose
 // tags were not read, which neither of them holds back.
 struct TSongOf {
@@ -143,10 +153,17 @@ std::vector<qint32> WholeAlbumOrder(const TFileList &fullList, const TTagTable &
     std::vector<bool> albumTaken(albums, false);
     std::vector<TSongOf> albumSongs;
     taken.reserve(count);
-    for (size_t a = 0; a < albums; ++a) {
+    const auto albumCharge = [&](size_t a, bool least) {
         qint64 charge = 0;
         for (size_t at = firstOf[a]; at < firstOf[a + 1]; ++at)
-            charge = SaturatingSum(charge, DrawCharge(store, options, fileOf(byAlbum[at])));
+            charge = SaturatingSum(charge, ChargeOf(store, options, fileOf(byAlbum[at]), least));
+        return charge;
+    };
+    for (size_t a = 0; a < albums; ++a) {
+        // An album that does not fit by what its files take at least is not read.
+        const qint64 charge = options.Bytes && albumCharge(a, true) > room
+                                  ? std::numeric_limits<qint64>::max()
+                                  : albumCharge(a, false);
         if (charge > room) {
             if (!options.Fill)
                 return taken; // the first album that does not fit ends the draw
@@ -172,7 +189,9 @@ std::vector<qint32> WholeAlbumOrder(const TFileList &fullList, const TTagTable &
         if (albumTaken[static_cast<size_t>(albumOf[i])])
             continue;
         const TFileId file = fileOf(order[i]);
-        const qint64 charge = DrawCharge(store, options, file);
+        if (options.Bytes && ChargeOf(store, options, file, true) > room)
+            continue;
+        const qint64 charge = ChargeOf(store, options, file, false);
         if (charge > room)
             continue;
         single.front() = SongOf(tags, file, tagOptions.SongOnce);

@@ -18,7 +18,8 @@
 QString AlbumKeyOf(const TFileList &fullList, const TTagTable &tags, int at);
 
 // The draw of whole albums: the rows of the full list (from 1) to take, in the order they are
-// written, all within room (in bytes, as DrawRoom counts it, each file as DrawCharge counts it).
+// written, all within room (in bytes, as DrawRoomBytes counts it, each file as DrawCopyList
+// counts it under options).
 // order is the draw's order of rows (BuildDrawOrder, then ApplyTagDrawOrder without the cap and
 // the songs once); an album comes where its first file comes in it and brings all its files,
 // in track order (disc, track, then name). Without options.Fill the first album that does not
