@@ -279,6 +279,37 @@ private Q_SLOTS:
             QVERIFY(orders.size() > 5);
     }
 
+    // With a device's counting (allocation units, the room of each entry and name, room kept
+    // back) the albums chosen are exactly what the draw then takes.
+    void albumsCountAsTheDrawCounts() {
+        const TAlbumFixture fixture = AlbumFixture();
+        for (const bool fill : {false, true}) {
+            TDrawPlan plan = AlbumPlan(fixture, 0, fill);
+            TDrawOptions options;
+            options.Fill = fill;
+            options.AllocationUnit = 300'000;
+            options.BytesPerFile = 1000;
+            options.BytesPerNameUnit = 3;
+            options.ReservedBytes = 50'000;
+            // Each file takes 1.2 MB and a little: room for four of them and a half.
+            options.LimitBytes = 5'500'000;
+            for (quint32 seed = 1; seed <= 30; ++seed) {
+                SetRandomSeed(seed);
+                TFileList drawn;
+                DrawFromPlan(
+                    fixture.List, plan, options, drawn,
+                    [](const QString &, const QString &, qint32, qint32, qint32) { return true; });
+                const std::optional<TAlbumDraw> draw = SplitDraw(drawn.Paths());
+                QVERIFY2(draw, qPrintable(drawn.Paths().join(u'|')));
+                QVERIFY(drawn.Count() <= 4);
+                if (fill)
+                    QCOMPARE(drawn.Count(), 4);
+                else
+                    QVERIFY(draw->Singles.isEmpty());
+            }
+        }
+    }
+
     void albumsOfTheSelectionOnly() {
         // An album is the files of it that pass: the selection takes Beta's second song out.
         TAlbumFixture fixture = AlbumFixture();
