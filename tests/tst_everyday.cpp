@@ -4,6 +4,8 @@
 // and once with the toolkit's scale factor 2 (a second registration of this program).
 #include "app/filelistmodel.h"
 #include "app/showmyprogress.h"
+#include "app/tree/selectedtreeview.h"
+#include "app/tree/sourcetree.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/glancesize.h"
 #include "core/lists/stringgrid.h"
@@ -85,6 +87,7 @@ private Q_SLOTS:
     void playlistInsteadOfCopyDisablesTheCopyOptions();
     void missingSourceFolderIsSaid_data();
     void missingSourceFolderIsSaid();
+    void missingRootComesBackWhenItsFolderIsMade();
     void progressTitleAndPercentStayReadable();
     void fullListMarkedStaleWhenExtensionsChange_data();
     void fullListMarkedStaleWhenExtensionsChange();
@@ -416,6 +419,13 @@ void TestEveryday::missingSourceFolderIsSaid() {
     QVERIFY(!QFileInfo::exists(missing));
     auto *dirIn = w.Find<QLineEdit>(QStringLiteral("LDirIn"));
     QVERIFY(dirIn->toolTip().contains(QStringLiteral("не существует")));
+    // The tree's root says it too: greyed, with nothing to expand.
+    const QAbstractItemModel *tree = w.Find<QTreeView>(QStringLiteral("ST"))->model();
+    QCOMPARE(tree->index(0, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Папка не существует"));
+    QCOMPARE(tree->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+             QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(!tree->hasChildren(tree->index(0, 0)));
 
     w.dialogs->ConfirmAnswers.enqueue(choose);
     if (choose)
@@ -430,6 +440,8 @@ void TestEveryday::missingSourceFolderIsSaid() {
     if (choose) {
         QCOMPARE(w->State().SourceDir, Source());
         QVERIFY(dirIn->toolTip().isEmpty());
+        QVERIFY(!tree->index(0, 0).data(Qt::ToolTipRole).isValid());
+        QVERIFY(!tree->index(0, 0).data(Qt::ForegroundRole).isValid());
         // The folder chosen is listed by the next click.
         w.Find<QPushButton>(QStringLiteral("ButList"))->click();
         QVERIFY(w.WaitIdle());
@@ -438,6 +450,29 @@ void TestEveryday::missingSourceFolderIsSaid() {
         QCOMPARE(w->State().SourceDir, missing);
         QVERIFY(w->FileGridModel().ShowsNoFilesFound());
     }
+}
+
+void TestEveryday::missingRootComesBackWhenItsFolderIsMade() {
+    TTestWindow w;
+    w->State().SourceDir = Source();
+    w->BuildSourceTree();
+    auto *tree = w.Find<TSelectableTree>(QStringLiteral("ST"));
+    const QAbstractItemModel *model = tree->model();
+    QVERIFY(model->index(0, 0).data(Qt::ToolTipRole).isValid());
+    QVERIFY(!model->hasChildren(model->index(0, 0)));
+
+    QVERIFY(MakeFile(Source(QStringLiteral("sub/a.mp3")), 1000));
+    RefreshSourceTree(*tree);
+    QVERIFY(!model->index(0, 0).data(Qt::ToolTipRole).isValid());
+    QVERIFY(!model->index(0, 0).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(model->rowCount(model->index(0, 0)), 1);
+
+    // Gone again: its nodes stay, greyed.
+    QVERIFY(QDir(Source()).removeRecursively());
+    RefreshSourceTree(*tree);
+    QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Папка не существует"));
+    QCOMPARE(model->rowCount(model->index(0, 0)), 1);
 }
 
 void TestEveryday::progressTitleAndPercentStayReadable() {
