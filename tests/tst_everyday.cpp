@@ -9,6 +9,8 @@
 #include "core/lists/formatmb.h"
 #include "core/lists/glancesize.h"
 #include "core/lists/stringgrid.h"
+#include "core/settings/interfacelanguage.h"
+#include "core/startup.h"
 #include "core/writing/writer.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,6 +41,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+Q_DECLARE_METATYPE(TInterfaceLanguage)
 
 namespace {
 
@@ -69,6 +74,7 @@ private Q_SLOTS:
     void init() { m_dir = std::make_unique<TTempCurrentDir>(); }
     void cleanup() { m_dir.reset(); }
 
+    void windowKeepsItsShapeOnEveryPage_data();
     void windowKeepsItsShapeOnEveryPage();
     void smallStoredTreeWidthComesUpToLegible_data();
     void smallStoredTreeWidthComesUpToLegible();
@@ -114,7 +120,17 @@ private:
     std::unique_ptr<TTempCurrentDir> m_dir;
 };
 
+void TestEveryday::windowKeepsItsShapeOnEveryPage_data() {
+    QTest::addColumn<TInterfaceLanguage>("language");
+    QTest::newRow("Russian") << TInterfaceLanguage::Russian;
+    QTest::newRow("English") << TInterfaceLanguage::English;
+}
+
 void TestEveryday::windowKeepsItsShapeOnEveryPage() {
+    QFETCH(TInterfaceLanguage, language);
+    InstallInterfaceLanguage(language);
+    const auto russianAgain =
+        qScopeGuard([] { InstallInterfaceLanguage(TInterfaceLanguage::Russian); });
     TTestWindow w;
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
