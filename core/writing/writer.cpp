@@ -138,10 +138,6 @@ private:
     std::optional<TClock::time_point> m_unwatchedSince;
 };
 
-} // namespace
-
-namespace {
-
 // Waits for the flush at the end of a copy run as WaitWithProgress does, with the bar and the
 // time left still following the device, which gets the last of the data now.
 bool WaitForFlush(TDeviceFlush &flush, TCopyGauge &gauge, const TProgressFunction &progress,
