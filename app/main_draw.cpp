@@ -129,6 +129,8 @@ void TForm1::ButTrelikClick() {
     // Once the draw looks at the tags, a song on two albums is drawn once.
     plan.Music.SongOnce = plan.Music.IsActive() || plan.Selection.IsActive();
     plan.TagCacheFile = m_tagColumns->CacheFile();
+    if (const TConversionGroup *group = ConversionGroupOf(*this))
+        plan.Convert = group->Settings().Rule;
     // With the free space as the limit, the destination's free space at this moment.
     const std::optional<TDrawOptions> options = DrawOptionsOf(plan);
     if (!options) {
@@ -148,6 +150,8 @@ void TForm1::DrawEnded(TJob &job) {
     if (result.Tags != nullptr)
         m_fileList->SetTags(result.Tags);
     m_copyList->SetList(std::move(result.Drawn));
+    if (TConversionGroup *group = ConversionGroupOf(*this))
+        group->KeepDrawRoom(result.Outcome.Room);
     if (!result.Outcome.Finished)
         return; // cancelled: the files taken stay, "Записать!" stays disabled
     ShowTotals(TPage::CopyFiles);
@@ -199,7 +203,7 @@ void TForm1::ButCopyClick() {
     TCopyOptions options;
     options.DevicePlaylist = ui->CheckDevicePlaylist->isChecked();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
-        options.Convert = group->Settings().Options();
+        options.Convert = group->RunOptions();
     RunJob(MakeCopyJob(m_copyList->List(), m_state.TargetDir, ui->CheckName->isChecked(), options),
            CopyOperationText(), [this](TJob &job) { CopyEnded(job); });
 }
