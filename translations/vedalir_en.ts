@@ -333,6 +333,10 @@
         <source>Язык сообщений — по LC_ALL, LC_MESSAGES или LANG: русский для русской локали и C, английский для остальных.</source>
         <translation>The language of the messages follows LC_ALL, LC_MESSAGES or LANG: Russian for a Russian or the C locale, English for the others.</translation>
     </message>
+    <message>
+        <source>После перекодирования около %1 МБ</source>
+        <translation>About %1 MB after conversion</translation>
+    </message>
 </context>
 <context>
     <name>Convert</name>
@@ -988,6 +992,10 @@ Folder: %2</translation>
         <source>Вернуть список расширений и настройки страницы «Настройки» к значениям по умолчанию?</source>
         <translation>Bring the list of extensions and the options of the “Settings” page back to their defaults?</translation>
     </message>
+    <message>
+        <source>Файлов: %1, после перекодирования около %2 МБ</source>
+        <translation>Files: %1, about %2 MB after conversion</translation>
+    </message>
 </context>
 <context>
     <name>TLanguageGroup</name>
@@ -1209,6 +1217,14 @@ Folder: %2</translation>
     <message>
         <source>Скопировано файлов: %1</source>
         <translation>Files copied: %1</translation>
+    </message>
+    <message>
+        <source>Из них добавлено в место, оставшееся после перекодирования: %1</source>
+        <translation>Of them added into the room that conversion left: %1</translation>
+    </message>
+    <message>
+        <source>Не скопировано (после перекодирования не хватило места): %1</source>
+        <translation>Not copied (no room left after conversion): %1</translation>
     </message>
 </context>
 </TS>
