@@ -230,6 +230,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Music = ReadTagDrawOptions(profile);
     KeepInSaneRanges(s, defaults);
     s.Convert = ReadConvertSettings(profile);
+    s.Language = ReadInterfaceLanguage(profile);
     return s;
 }
 
@@ -260,6 +261,7 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     WriteWidths(profile, Ini::FileGridSize, s.FileGridWidths);
     WriteWidths(profile, Ini::CopyGridSize, s.CopyGridWidths);
     WriteConvertSettings(profile, s.Convert);
+    WriteInterfaceLanguage(profile, s.Language);
 }
 
 QStringList ReadExclusionFolders(const TProfile &profile) {
