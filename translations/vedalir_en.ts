@@ -337,6 +337,22 @@
         <source>После перекодирования около %1 МБ</source>
         <translation>About %1 MB after conversion</translation>
     </message>
+    <message>
+        <source>Веса оценок от 5 звёзд до файлов без оценки, шесть целых чисел от 0 до 1000 через двоеточие (по умолчанию 20:18:15:13:11:10); включает --prefer-rated.</source>
+        <translation>The weights of the ratings from 5 stars down to unrated files, six whole numbers from 0 to 1000 joined by colons (20:18:15:13:11:10 by default); turns on --prefer-rated.</translation>
+    </message>
+    <message>
+        <source>W5:W4:W3:W2:W1:W0</source>
+        <translation>W5:W4:W3:W2:W1:W0</translation>
+    </message>
+    <message>
+        <source>Брать альбомы целиком, в порядке дорожек (альбом — исполнитель альбома и альбом из тегов, без них — папка); с --fill оставшееся место заполняется отдельными песнями.</source>
+        <translation>Take whole albums, in track order (an album is the album artist and the album of the tags, without them the folder); with --fill the room left is filled with single songs.</translation>
+    </message>
+    <message>
+        <source>неверное значение --rating-weights: %1 (нужно шесть целых чисел от 0 до %2 через двоеточие, не все нули, например 20:18:15:13:11:10)</source>
+        <translation>invalid value of --rating-weights: %1 (six whole numbers from 0 to %2 joined by colons, not all 0, are needed, for example 20:18:15:13:11:10)</translation>
+    </message>
 </context>
 <context>
     <name>Convert</name>
@@ -1063,10 +1079,6 @@ Folder: %2</translation>
         <translation>Take highly rated ones more often</translation>
     </message>
     <message>
-        <source>Файлы с высокой оценкой попадают в список чаще: 5 звёзд — в два раза чаще, чем файлы без оценки</source>
-        <translation>Highly rated files come into the list more often: 5 stars twice as often as unrated files</translation>
-    </message>
-    <message>
         <source>по</source>
         <translation>to</translation>
     </message>
@@ -1093,6 +1105,34 @@ Folder: %2</translation>
     <message>
         <source>От исполнителя не больше:</source>
         <translation>At most per artist:</translation>
+    </message>
+    <message>
+        <source>Файлы с высокой оценкой попадают в список чаще, по весам оценок: с весами 20 и 10 файл с 5 звёздами — в два раза чаще, чем файл без оценки</source>
+        <translation>Highly rated files come into the list more often, by the weights of the ratings: with the weights 20 and 10 a file of 5 stars twice as often as an unrated file</translation>
+    </message>
+    <message>
+        <source>Вес оценки %1 (в звёздах)</source>
+        <translation>Weight of a rating of %1 stars</translation>
+    </message>
+    <message>
+        <source>Вес файлов без оценки</source>
+        <translation>Weight of unrated files</translation>
+    </message>
+    <message>
+        <source>Целыми альбомами</source>
+        <translation>Whole albums</translation>
+    </message>
+    <message>
+        <source>Создание списка берёт альбомы целиком, в порядке дорожек (альбом — исполнитель альбома и альбом из тегов, без них — папка); с «Добирать» оставшееся место заполняется отдельными песнями</source>
+        <translation>The list takes whole albums, in track order (an album is the album artist and the album of the tags, without them the folder); with “Fill up” the room left is filled with single songs</translation>
+    </message>
+    <message>
+        <source>%1★</source>
+        <translation>%1★</translation>
+    </message>
+    <message>
+        <source>Веса оценок:</source>
+        <translation>Rating weights:</translation>
     </message>
 </context>
 <context>
