@@ -328,7 +328,9 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
         result.Cancelled = result.Copy.Cancelled;
         const int run = record.LastRun + 1;
         for (qsizetype at = 0; at < result.Copy.WrittenTargets.size(); ++at) {
-            const QString path = Joined(subFolder, NameOf(result.Copy.WrittenTargets[at]));
+            // Below the target folder, sub-folders of the player's limits included.
+            const QString path =
+                Joined(subFolder, result.Copy.WrittenTargets[at].mid(target.size() + 1));
             std::optional<TRecordedFile> file = DescribeFile(root, path);
             if (!file)
                 continue; // gone already: nothing of ours to record

@@ -41,6 +41,9 @@ TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
     outcome.Finished = DrawCopyList(fullList, drawn, plan.LimitText, order, progress, options);
     if (outcome.Finished)
         outcome.RecentDrawn = CountRecentFiles(drawn, recent);
+    if (outcome.Finished && drawn.IsEmpty() && options.LimitBytes && !fullList.IsEmpty() &&
+        !AnyFileFits(fullList, options))
+        outcome.NoFileFits = options.LimitBytes;
     return outcome;
 }
 

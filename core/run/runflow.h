@@ -49,6 +49,8 @@ std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan);
 struct TDrawOutcome {
     bool Finished = true; // false: the user cancelled, the files taken so far stay
     int RecentDrawn = 0;  // files of the recent lists among those drawn
+    // With a limit in bytes (the destination's free space) that no file fits in: that limit.
+    std::optional<qint64> NoFileFits;
 };
 
 // The draw of a run, with the generator as the caller seeded it: the files of the full list

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/writing/devicefit.h"
 
+#include "core/lists/formatmb.h"
 #include "core/platform/errors.h"
 #include "core/platform/filecopy.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/regularfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -79,6 +81,65 @@ std::optional<TDrawOptions> DestinationDrawOptions(const QString &targetDir, boo
         options.ReservedBytes += space->AllocationUnit;
     }
     return options;
+}
+
+qint64 RoomOfFile(qint64 bytes, qsizetype nameUnits, const TDrawOptions &options) {
+    const qint64 unit = options.AllocationUnit;
+    if (unit > 1 && bytes > 0 && bytes % unit != 0)
+        bytes += unit - bytes % unit;
+    return bytes + options.BytesPerFile + options.BytesPerNameUnit * nameUnits;
+}
+
+std::optional<TCopyFit> CopyFitOf(const TFileList &copyList, const QString &targetDir,
+                                  bool devicePlaylist) {
+    const std::optional<TDrawOptions> options = DestinationDrawOptions(targetDir, devicePlaylist);
+    if (!options)
+        return std::nullopt;
+    TCopyFit fit;
+    fit.FreeBytes = *options->LimitBytes;
+    fit.NeededBytes = options->ReservedBytes;
+    for (int at = 0; at < copyList.Count(); ++at)
+        fit.NeededBytes += RoomOfFile(copyList.Bytes(at), copyList.Name(at).size(), *options);
+    return fit;
+}
+
+TFileList FilesThatFit(const TFileList &copyList, const QString &targetDir, bool devicePlaylist) {
+    std::optional<TDrawOptions> options = DestinationDrawOptions(targetDir, devicePlaylist);
+    if (!options || copyList.IsEmpty())
+        return copyList;
+    // The draw's fill over the list in its own order.
+    options->Fill = true;
+    std::vector<qint32> order(static_cast<size_t>(copyList.Count()));
+    for (size_t at = 0; at < order.size(); ++at)
+        order[at] = static_cast<qint32>(at) + 1;
+    TFileList fitting;
+    DrawCopyList(
+        copyList, fitting, QString(), order,
+        [](const QString &, const QString &, qint32, qint32, qint32) { return true; }, *options);
+    return fitting;
+}
+
+QString CopyDoesNotFitText(const TCopyFit &fit) {
+    return QCoreApplication::translate("Writing", "Не поместится: нужно %1 МБ, свободно %2 МБ")
+        .arg(FormatMB(static_cast<double>(fit.NeededBytes) / 1e6),
+             FormatMB(static_cast<double>(fit.FreeBytes) / 1e6));
+}
+
+bool AnyFileFits(const TFileList &list, const TDrawOptions &options) {
+    if (!options.LimitBytes)
+        return true;
+    const qint64 room = *options.LimitBytes - options.ReservedBytes;
+    for (int at = 0; at < list.Count(); ++at) {
+        if (RoomOfFile(list.Bytes(at), list.Name(at).size(), options) <= room)
+            return true;
+    }
+    return false;
+}
+
+QString NoFileFitsText(qint64 freeBytes) {
+    return QCoreApplication::translate("Writing",
+                                       "На устройстве свободно %1 МБ: ни один файл не помещается")
+        .arg(FormatMB(static_cast<double>(freeBytes) / 1e6));
 }
 
 QString DosFileName(const QString &name) {

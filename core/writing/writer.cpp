@@ -6,15 +6,18 @@
 #include "core/platform/errors.h"
 #include "core/platform/filecopy.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/makefolder.h"
 #include "core/platform/pathcodec.h"
 #include "core/platform/systemtext.h"
 #include "core/platform/writebehind.h"
+#include "core/writing/copylayout.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/deviceflush.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <chrono>
@@ -49,44 +52,57 @@ QString PlaylistOperationText() {
 
 namespace {
 
-// Where each copy of a run goes and what the run leaves there, for the names of a file system
-// that may ask more of them than this one's.
+// The names taken in the folders a run writes into, for a file system that does not tell names
+// apart by their letter case: each folder's entries are read once, when a copy first goes there.
 class TTargetNames {
 public:
     TTargetNames(const QString &targetDir, bool dosNames)
         : m_targetDir(targetDir)
-        , m_dosNames(dosNames) {
-        if (m_dosNames)
-            m_taken = FoldedEntryNames(targetDir);
-    }
+        , m_dosNames(dosNames) {}
 
-    // The path of the copy of a row, made valid for the target's file system.
-    QString PathOf(const QString &source, int row, int rowCount, bool numbered) const {
-        const QString path = CopyTargetPath(m_targetDir, source, row, rowCount, numbered);
-        if (!m_dosNames)
-            return path;
-        const qsizetype slash = path.lastIndexOf(u'/');
-        return path.left(slash + 1) + DosFileName(path.mid(slash + 1));
-    }
     // True when a name that differs only in letter case is taken already, where case does not
     // tell names apart (the file system itself may still tell them apart through a FUSE
     // driver, but the devices that read it do not).
-    bool IsTaken(const QString &path) const {
-        return m_dosNames && m_taken.contains(NameOf(path).toCaseFolded());
+    bool IsTaken(const QString &path) {
+        return m_dosNames && NamesIn(FolderOf(path)).contains(NameOf(path).toCaseFolded());
     }
     void Take(const QString &path) {
         if (m_dosNames)
-            m_taken.insert(NameOf(path).toCaseFolded());
+            NamesIn(FolderOf(path)).insert(NameOf(path).toCaseFolded());
     }
-    const QSet<QString> &Taken() const { return m_taken; }
+    // The names taken in the target folder itself.
+    const QSet<QString> &Taken() { return m_dosNames ? NamesIn(m_targetDir) : m_none; }
 
     static QString NameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+    static QString FolderOf(const QString &path) { return path.left(path.lastIndexOf(u'/')); }
 
 private:
+    QSet<QString> &NamesIn(const QString &folder) {
+        auto found = m_taken.find(folder);
+        if (found == m_taken.end())
+            found = m_taken.insert(folder, FoldedEntryNames(folder));
+        return *found;
+    }
+
     QString m_targetDir;
     bool m_dosNames;
-    QSet<QString> m_taken; // folded
+    QHash<QString, QSet<QString>> m_taken; // folded, by folder
+    const QSet<QString> m_none;
 };
+
+QString NoRoomReason() {
+    return QCoreApplication::translate("Writing", "не поместился в свободное место");
+}
+
+QString OverFolderLimitReason(int folders) {
+    return QCoreApplication::translate("Writing", "нужна папка сверх предела устройства (%1)")
+        .arg(folders);
+}
+
+QString TooLargeReason() {
+    return QCoreApplication::translate(
+        "Writing", "файл больше 4 ГБ, а в файловой системе FAT файлы меньше 4 ГБ");
+}
 
 using TClock = std::chrono::steady_clock;
 
@@ -120,7 +136,7 @@ QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalByt
     return words;
 }
 
-TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetDir, bool numbered,
+TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir, bool numbered,
                                const TProgressFunction &progress, const TCopyOptions &options,
                                const TProgressWordsFunction &words) {
     const QString operationText = CopyOperationText();
@@ -135,8 +151,78 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         }
     }
     RemoveStaleTemporaryFiles(targetDir); // left by a copy that was killed part-way
-    TTargetNames names(targetDir, HasDosNames(targetDir));
-    QStringList playlist; // the names of this run's files that are in the folder now
+    const bool dosNames = HasDosNames(targetDir);
+    const bool fatLimit = HasFatFileSizeLimit(targetDir);
+    TTargetNames names(targetDir, dosNames);
+    const auto leaveOut = [&](const QString &source, int &count, const QString &reason) {
+        ++count;
+        if (result.NotWrittenLines.size() < MaxFailureLines)
+            result.NotWrittenLines << source + QStringLiteral(": ") + reason;
+    };
+    // The files that cannot go are left out before any copy, so that the numbers of those that
+    // go follow each other. The sizes of files to convert are known only once converted.
+    const bool converting = options.Convert.IsActive();
+    TFileList placed(listed.Store());
+    {
+        const TFileList fitting = options.OnlyWhatFits && !converting
+                                      ? FilesThatFit(listed, targetDir, options.DevicePlaylist)
+                                      : listed;
+        placed.Reserve(fitting.Count());
+        int next = 0; // in fitting, which holds the files of the list that fit in their order
+        for (int at = 0; at < listed.Count(); ++at) {
+            if (next >= fitting.Count() || fitting.Id(next) != listed.Id(at)) {
+                leaveOut(listed.Path(at), result.NoRoom, NoRoomReason());
+                continue;
+            }
+            ++next;
+            if (fatLimit && !converting && TooLargeForFat(listed.Bytes(at))) {
+                leaveOut(listed.Path(at), result.TooLarge, TooLargeReason());
+                continue;
+            }
+            placed.Append(listed.Id(at));
+        }
+    }
+    // Where each copy goes; those beyond the player's folders are left out as well.
+    std::vector<TCopyPlace> places;
+    {
+        const TTagTable *tags =
+            options.Naming != TDeviceNaming::Source ? options.Tags.get() : nullptr;
+        std::vector<TCopyNameSource> sources(static_cast<size_t>(placed.Count()));
+        for (int at = 0; at < placed.Count(); ++at) {
+            TCopyNameSource &source = sources[static_cast<size_t>(at)];
+            source.Name = placed.Name(at).toString();
+            if (tags && tags->IsRead(placed.Id(at)))
+                source.Tags = tags->Record(placed.Id(at));
+        }
+        TCopyLayoutOptions layout;
+        layout.Naming = options.Naming;
+        layout.Layout = options.Layout;
+        layout.Numbered = numbered;
+        // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth
+        // digits pads every number to them.
+        layout.FirstNumber = options.FirstNumber;
+        layout.NumberWidth = options.NumberWidth > 0
+                                 ? options.NumberWidth
+                                 : static_cast<int>(QString::number(placed.Count() + 1).size());
+        layout.DosNames = dosNames;
+        places = LayOutCopies(sources, layout);
+    }
+    TFileList copyList(listed.Store());
+    copyList.Reserve(placed.Count());
+    std::vector<TCopyPlace> placeOf;
+    placeOf.reserve(places.size());
+    for (int at = 0; at < placed.Count(); ++at) {
+        TCopyPlace &place = places[static_cast<size_t>(at)];
+        if (place.OverFolderLimit) {
+            leaveOut(placed.Path(at), result.OverFolderLimit,
+                     OverFolderLimitReason(options.Layout.MaxFolders));
+            continue;
+        }
+        copyList.Append(placed.Id(at));
+        placeOf.push_back(std::move(place));
+    }
+    QSet<QString> foldersMade;
+    QStringList playlist; // the paths of this run's files that are in the folder now
     const int files = copyList.Count();
     const int rowCount = files + 1;
     // The bar moves by bytes: the list's total is known before the first copy.
@@ -147,7 +233,8 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     std::optional<TClock::time_point> wordsShown;
     // The device writes while the copy goes on, not only at the flush.
     TWriteBehind writeBehind;
-    // The files to convert are converted a few files ahead of the copy.
+    // The files to convert are converted a few files ahead of the copy; the copies are still
+    // made one after another in the list's order, the order in which a FAT folder lists them.
     const std::unique_ptr<TConvertAhead> convert = StartConversions(copyList, options.Convert);
     const auto writePlaylist = [&] {
         if (!options.DevicePlaylist || playlist.isEmpty())
@@ -204,16 +291,28 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 result.FailureLines << source + QStringLiteral(": ") + prepared.Reason;
             continue;
         }
-        const QString named = prepared.Kind == TPreparedSource::Converted
-                                  ? ConvertedFileName(source, options.Convert.Rule.Target)
-                                  : source;
-        // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth
-        // digits pads every number to them.
-        const int number = options.FirstNumber + row - 1;
-        const int widthOf = options.NumberWidth > 0
-                                ? static_cast<int>(std::pow(10, options.NumberWidth - 1))
-                                : rowCount;
-        const QString target = names.PathOf(named, number, widthOf, numbered);
+        if (fatLimit && prepared.Kind == TPreparedSource::Converted &&
+            TooLargeForFat(prepared.Bytes)) {
+            doneBytes += copyList.Bytes(row - 1);
+            leaveOut(source, result.TooLarge, TooLargeReason());
+            continue;
+        }
+        const TCopyPlace &place = placeOf[static_cast<size_t>(row - 1)];
+        // A converted file's new extension is no change of its name for the device.
+        const QString relative = prepared.Kind == TPreparedSource::Converted
+                                     ? ConvertedFileName(place.Path, options.Convert.Rule.Target)
+                                     : place.Path;
+        const QString target = targetDir + u'/' + relative;
+        if (const QString folder = TTargetNames::FolderOf(target);
+            folder != targetDir && !foldersMade.contains(folder)) {
+            if (const TResult<void> made = MakeFolderWithParents(folder); !made) {
+                doneBytes += copyList.Bytes(row - 1);
+                if (++result.Failed <= MaxFailureLines)
+                    result.FailureLines << source + QStringLiteral(": ") + made.Error().Reason;
+                continue;
+            }
+            foldersMade.insert(folder);
+        }
         auto lastStep = TClock::now();
         const auto copyProgress = [&](qint64 copied) {
             if (TClock::now() - lastStep < CopyStepEvery)
@@ -234,11 +333,10 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             result.CopiedBytes += prepared.Kind == TPreparedSource::Converted
                                       ? prepared.Bytes
                                       : copyList.Bytes(row - 1);
-            // A converted file's new extension is no change of its name for the device.
-            if (target != CopyTargetPath(targetDir, named, number, widthOf, numbered))
+            if (place.Renamed)
                 ++result.Renamed;
             names.Take(target);
-            playlist << TTargetNames::NameOf(target);
+            playlist << relative;
             result.Written << source;
             result.WrittenTargets << target;
             break;
@@ -246,7 +344,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             ++result.Skipped;
             // That very file, put there before, still plays in the list's order.
             if (options.DevicePlaylist && LooksLikeCopyOf(target, prepared.Path))
-                playlist << TTargetNames::NameOf(target);
+                playlist << relative;
             break;
         case TFileCopyResult::Failed:
             if (++result.Failed <= MaxFailureLines)
@@ -276,6 +374,30 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     return result;
 }
 
+namespace {
+
+// The files a run did not write, by reason, and the first of them by name.
+QStringList NotWrittenLines(const TCopyRunResult &result) {
+    QStringList lines;
+    if (result.NoRoom != 0)
+        lines << QCoreApplication::translate("Writing", "Не записано (не поместилось): %1")
+                     .arg(result.NoRoom);
+    if (result.OverFolderLimit != 0)
+        lines << QCoreApplication::translate("Writing",
+                                             "Не записано (сверх предела папок устройства): %1")
+                     .arg(result.OverFolderLimit);
+    if (result.TooLarge != 0)
+        lines << QCoreApplication::translate("Writing",
+                                             "Не записано (файл больше, чем берёт FAT): %1")
+                     .arg(result.TooLarge);
+    lines << result.NotWrittenLines;
+    if (result.NoRoom + result.OverFolderLimit + result.TooLarge > result.NotWrittenLines.size())
+        lines << QStringLiteral("…");
+    return lines;
+}
+
+} // namespace
+
 QString CopyClosingMessage(const TCopyRunResult &result) {
     const auto megabytes = [](qint64 bytes) { return FormatMB(static_cast<double>(bytes) / 1e6); };
     QStringList lines{QCoreApplication::translate("Writing", "Готово"), QString()};
@@ -290,6 +412,7 @@ QString CopyClosingMessage(const TCopyRunResult &result) {
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
                      .arg(result.Skipped);
+    lines << NotWrittenLines(result);
     if (result.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                      .arg(result.Failed);
@@ -327,6 +450,7 @@ QString CopyCancelledMessage(const TCopyRunResult &result) {
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
                      .arg(result.Skipped);
+    lines << NotWrittenLines(result);
     if (result.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                      .arg(result.Failed)
