@@ -3,6 +3,7 @@
 
 #include "app/apptitle.h"
 #include "app/conversiongroup.h"
+#include "app/devicelayoutgroup.h"
 #include "app/exclusionfolders.h"
 #include "app/filegriddelegate.h"
 #include "app/filelistmodel.h"
@@ -212,6 +213,9 @@ void TForm1::SetupTables() {
     auto *conversion = new TConversionGroup(this);
     ui->ToolsOptionsLayout->addWidget(conversion);
     conversion->PlaceInTabOrder(before, ui->ButSaveOptions);
+    auto *deviceLayout = new TDeviceLayoutGroup(this);
+    ui->ToolsOptionsLayout->addWidget(deviceLayout);
+    deviceLayout->PlaceInTabOrder(conversion->LastField(), ui->ButSaveOptions);
     // While a selection is set, the tags of new lists are read as for the tag columns, and the
     // full list's totals say what passes.
     m_tagColumns->SetAlsoWanted([this] { return m_selection->Filter().IsActive(); });

@@ -6,6 +6,7 @@
 #include "app/main.h"
 
 #include "app/conversiongroup.h"
+#include "app/devicelayoutgroup.h"
 #include "app/exclusionfolders.h"
 #include "app/inputs.h"
 #include "app/screenfit.h"
@@ -129,6 +130,8 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.Music = m_selection->DrawOptions();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
         s.Convert = group->Settings();
+    if (const TDeviceLayoutGroup *group = DeviceLayoutGroupOf(*this))
+        s.Layout = group->Settings();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);
@@ -154,6 +157,8 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     m_selection->SetDrawOptions(s.Music);
     if (TConversionGroup *group = ConversionGroupOf(*this))
         group->SetSettings(s.Convert);
+    if (TDeviceLayoutGroup *group = DeviceLayoutGroupOf(*this))
+        group->SetSettings(s.Layout);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/writing/devicelayout.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -39,8 +41,14 @@ struct TCliOptions {
     std::optional<int> PerArtist;        // --per-artist N
     std::optional<bool> BalanceByArtist; // --balance-by folder|artist (also turns on --balance)
     bool PreferRated = false;            // --prefer-rated
-    bool DryRun = false;                 // --dry-run
-    bool Quiet = false;                  // --quiet
+    // The names on the device and the player's limits, each in place of the settings file's.
+    std::optional<TDeviceNaming> Names;   // --names source|artist-title|artist-album
+    std::optional<int> MaxFilesPerFolder; // --max-files-per-folder N (0: no limit)
+    std::optional<int> MaxFolders;        // --max-folders N
+    std::optional<int> MaxNameLength;     // --max-name-length N
+    bool WriteWhatFits = false;           // --write-what-fits
+    bool DryRun = false;                  // --dry-run
+    bool Quiet = false;                   // --quiet
 };
 
 // What the command line asks for.

@@ -362,7 +362,9 @@ void TestMainWindow::tabReachesEveryControl_data() {
                                              "CheckFresh CheckBalance GenreContains "
                                              "GenreNotContains YearFrom YearTo MinLength "
                                              "MinRating PerArtist CheckBalanceByArtist "
-                                             "CheckPreferRated ComboConvertWhen ButSaveOptions "
+                                             "CheckPreferRated ComboConvertWhen "
+                                             "ComboDeviceNames SpinMaxFilesPerFolder "
+                                             "SpinMaxFolders SpinMaxNameLength ButSaveOptions "
                                              "ButLoadOptions ButResetDefault ButDel");
     QTest::newRow("about") << 3 << top + names("Memo1 LHomePage");
 }

@@ -230,6 +230,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Music = ReadTagDrawOptions(profile);
     KeepInSaneRanges(s, defaults);
     s.Convert = ReadConvertSettings(profile);
+    s.Layout = ReadDeviceLayoutSettings(profile, DeviceLayoutSection());
     return s;
 }
 
@@ -260,6 +261,7 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     WriteWidths(profile, Ini::FileGridSize, s.FileGridWidths);
     WriteWidths(profile, Ini::CopyGridSize, s.CopyGridWidths);
     WriteConvertSettings(profile, s.Convert);
+    WriteDeviceLayoutSettings(profile, DeviceLayoutSection(), s.Layout);
 }
 
 QStringList ReadExclusionFolders(const TProfile &profile) {
@@ -293,6 +295,7 @@ void ResetSettingsPage(TStoredSettings &settings) {
     settings.CheckBalance = defaults.CheckBalance;
     settings.Selection = defaults.Selection;
     settings.Music = defaults.Music;
+    settings.Layout = defaults.Layout;
     settings.ExtInList = defaults.ExtInList;
     settings.ExtAll = defaults.ExtAll;
     settings.NeedSize = defaults.NeedSize;
