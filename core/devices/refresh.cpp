@@ -323,6 +323,8 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
         TCopyOptions options;
         options.FirstNumber = static_cast<int>(record.Files.size()) + 1;
         options.NumberWidth = width;
+        options.Naming = plan.Settings.Layout.Naming;
+        options.Layout = plan.Settings.Layout.Layout;
         result.Copy =
             CopyListedFiles(plan.Write, target, plan.Settings.Numbered, progress, options, words);
         result.Cancelled = result.Copy.Cancelled;

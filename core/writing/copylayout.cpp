@@ -74,8 +74,9 @@ TNamed NamedAsAsked(const TCopyNameSource &file, TDeviceNaming naming) {
     return {{artist, album}, name};
 }
 
+// A stem cut short may end in a blank or a dot, which would stand before the extension.
 void ChopTrailingBlanks(QString &text) {
-    while (text.endsWith(u' '))
+    while (text.endsWith(u' ') || text.endsWith(u'.'))
         text.chop(1);
 }
 
