@@ -100,8 +100,8 @@ QString OverFolderLimitReason(int folders) {
 }
 
 QString TooLargeReason() {
-    return QCoreApplication::translate(
-        "Writing", "файл больше 4 ГБ, а в файловой системе FAT файлы меньше 4 ГБ");
+    return QCoreApplication::translate("Writing",
+                                       "файл от 4 ГБ, а файловая система FAT таких не хранит");
 }
 
 using TClock = std::chrono::steady_clock;
@@ -388,7 +388,7 @@ QStringList NotWrittenLines(const TCopyRunResult &result) {
                      .arg(result.OverFolderLimit);
     if (result.TooLarge != 0)
         lines << QCoreApplication::translate("Writing",
-                                             "Не записано (файл больше, чем берёт FAT): %1")
+                                             "Не записано (файл от 4 ГБ не поместится в FAT): %1")
                      .arg(result.TooLarge);
     lines << result.NotWrittenLines;
     if (result.NoRoom + result.OverFolderLimit + result.TooLarge > result.NotWrittenLines.size())
