@@ -69,6 +69,7 @@ private:
 
 struct TRun {
     int Status = -1;
+    QString Out;
     QString Err;
 };
 
@@ -286,6 +287,7 @@ TRun TestCopyCheck::RunCli(const QStringList &arguments) const {
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.Status = process.exitCode();
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
     run.Err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
@@ -401,6 +403,11 @@ void TestCopyCheck::commandLineBadValues() {
     const TRun run = RunCli(arguments);
     QCOMPARE(run.Status, 2);
     QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
+    // The help names the option.
+    const TRun help = RunCli({QStringLiteral("--help")});
+    QCOMPARE(help.Status, 0);
+    QVERIFY(help.Out.contains(arguments.constFirst() + u' '));
+    QVERIFY(help.Out.contains(QStringLiteral("--write-what-fits")));
 }
 
 QTEST_MAIN(TestCopyCheck)
