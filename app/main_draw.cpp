@@ -229,20 +229,18 @@ void TForm1::ButCopyClick() {
     }
     options.Tags = m_fileList->Tags();
     options.TagCacheFile = m_tagColumns->CacheFile();
-    // A list that will not fit is said before anything is written. The sizes of converted
-    // files are known only once they are converted: then the copy itself stops short of the
-    // free space.
-    if (!options.Convert.IsActive()) {
-        const std::optional<TCopyFit> fit =
-            CopyFitOf(m_copyList->List(), m_state.TargetDir, options.DevicePlaylist);
-        if (fit && !fit->Fits()) {
-            if (!Dialogs().Choose(this, CopyDoesNotFitText(*fit), tr("Записать то, что поместится"),
-                                  tr("Отмена")))
-                return;
-            options.OnlyWhatFits = true;
-        }
+    // A list that will not fit is said before anything is written (not a list to convert: its
+    // sizes are known only once converted).
+    const bool numbered = ui->CheckName->isChecked();
+    const std::optional<TCopyFit> fit =
+        CheckCopyFits(m_copyList->List(), m_state.TargetDir, numbered, options);
+    if (fit && !fit->Fits()) {
+        if (!Dialogs().Choose(this, CopyDoesNotFitText(*fit), tr("Записать то, что поместится"),
+                              tr("Отмена")))
+            return;
+        options.OnlyWhatFits = true;
     }
-    RunJob(MakeCopyJob(m_copyList->List(), m_state.TargetDir, ui->CheckName->isChecked(), options),
+    RunJob(MakeCopyJob(m_copyList->List(), m_state.TargetDir, numbered, options),
            CopyOperationText(), [this](TJob &job) { CopyEnded(job); });
 }
 

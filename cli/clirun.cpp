@@ -436,22 +436,19 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     copyOptions.Layout = plan.Layout.Layout;
     copyOptions.Tags = drawn.Tags;
     copyOptions.TagCacheFile = DefaultTagCacheFile();
-    // A list that will not fit is said before anything is written, as in the window. The sizes
-    // of converted files are known only once they are converted: then the copy itself stops
-    // short of the free space.
-    if (!copyOptions.Convert.IsActive()) {
-        const std::optional<TCopyFit> fit =
-            CopyFitOf(copyList, plan.Target, copyOptions.DevicePlaylist);
-        if (fit && !fit->Fits()) {
-            PrintLine(streams.Err, CopyDoesNotFitText(*fit));
-            if (!options.WriteWhatFits) {
-                PrintLine(streams.Err, TCommandLineText::tr("Ничего не записано. Чтобы записать "
-                                                            "то, что поместится, добавьте "
-                                                            "--write-what-fits."));
-                return ExitNoRoom;
-            }
-            copyOptions.OnlyWhatFits = true;
+    // A list that will not fit is said before anything is written, as in the window (not a list
+    // to convert: its sizes are known only once converted).
+    const std::optional<TCopyFit> fit =
+        CheckCopyFits(copyList, plan.Target, plan.Numbered, copyOptions);
+    if (fit && !fit->Fits()) {
+        PrintLine(streams.Err, CopyDoesNotFitText(*fit));
+        if (!options.WriteWhatFits) {
+            PrintLine(streams.Err, TCommandLineText::tr("Ничего не записано. Чтобы записать то, "
+                                                        "что поместится, добавьте "
+                                                        "--write-what-fits."));
+            return ExitNoRoom;
         }
+        copyOptions.OnlyWhatFits = true;
     }
     const std::unique_ptr<TCopyJob> copy =
         MakeCopyJob(copyList, plan.Target, plan.Numbered, copyOptions);

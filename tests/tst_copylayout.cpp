@@ -402,6 +402,18 @@ void TestCopyLayout::fitBeforeTheCopy() {
              QStringList{files[1].first + QStringLiteral(": не поместился в свободное место")});
     QCOMPARE(FilesBelow(disk.Path()), (Texts({"1 1.mp3", "2 3.mp3"})));
     QVERIFY(CopyClosingMessage(result).contains(QStringLiteral("Не записано (не поместилось): 1")));
+
+    // The same files once more: their copies are there and take no more room, so the check
+    // lets them through to be passed over as they stand.
+    const TFileList written = MakeFileList({files[0], files[2]});
+    QVERIFY(!CopyFitOf(written, disk.Path(), false)->Fits());
+    QVERIFY(CheckCopyFits(written, disk.Path(), true, TCopyOptions())->Fits());
+    // Not so under other names: unnumbered, they would be new files.
+    QVERIFY(!CheckCopyFits(written, disk.Path(), false, TCopyOptions())->Fits());
+    // A list to convert is not checked before: its sizes are known only once converted.
+    TCopyOptions converting;
+    converting.Convert.Rule.When = TConvertWhen::Always;
+    QVERIFY(!CheckCopyFits(written, disk.Path(), true, converting));
 }
 
 void TestCopyLayout::noFileFits() {

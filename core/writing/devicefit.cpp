@@ -91,31 +91,41 @@ qint64 RoomOfFile(qint64 bytes, qsizetype nameUnits, const TDrawOptions &options
 }
 
 std::optional<TCopyFit> CopyFitOf(const TFileList &copyList, const QString &targetDir,
-                                  bool devicePlaylist) {
+                                  bool devicePlaylist, const std::vector<bool> &present) {
     const std::optional<TDrawOptions> options = DestinationDrawOptions(targetDir, devicePlaylist);
     if (!options)
         return std::nullopt;
     TCopyFit fit;
     fit.FreeBytes = *options->LimitBytes;
     fit.NeededBytes = options->ReservedBytes;
-    for (int at = 0; at < copyList.Count(); ++at)
+    for (int at = 0; at < copyList.Count(); ++at) {
+        if (static_cast<size_t>(at) < present.size() && present[static_cast<size_t>(at)])
+            continue;
         fit.NeededBytes += RoomOfFile(copyList.Bytes(at), copyList.Name(at).size(), *options);
+    }
     return fit;
 }
 
-TFileList FilesThatFit(const TFileList &copyList, const QString &targetDir, bool devicePlaylist) {
-    std::optional<TDrawOptions> options = DestinationDrawOptions(targetDir, devicePlaylist);
-    if (!options || copyList.IsEmpty())
+TFileList FilesThatFit(const TFileList &copyList, const QString &targetDir, bool devicePlaylist,
+                       const std::vector<bool> &present) {
+    const std::optional<TDrawOptions> options = DestinationDrawOptions(targetDir, devicePlaylist);
+    if (!options)
         return copyList;
-    // The draw's fill over the list in its own order.
-    options->Fill = true;
-    std::vector<qint32> order(static_cast<size_t>(copyList.Count()));
-    for (size_t at = 0; at < order.size(); ++at)
-        order[at] = static_cast<qint32>(at) + 1;
-    TFileList fitting;
-    DrawCopyList(
-        copyList, fitting, QString(), order,
-        [](const QString &, const QString &, qint32, qint32, qint32) { return true; }, *options);
+    TFileList fitting(copyList.Store());
+    fitting.Reserve(copyList.Count());
+    // The room left, as the draw's fill counts it: a file that fills it exactly still fits.
+    qint64 room = *options->LimitBytes - options->ReservedBytes;
+    for (int at = 0; at < copyList.Count(); ++at) {
+        if (static_cast<size_t>(at) < present.size() && present[static_cast<size_t>(at)]) {
+            fitting.Append(copyList.Id(at));
+            continue;
+        }
+        const qint64 bytes = RoomOfFile(copyList.Bytes(at), copyList.Name(at).size(), *options);
+        if (bytes > room)
+            continue;
+        room -= bytes;
+        fitting.Append(copyList.Id(at));
+    }
     return fitting;
 }
 

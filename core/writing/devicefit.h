@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // Fitting a copy run to the device that the destination folder lies on: a draw limited by its
 // free space, names its file system accepts, and a playlist of the copies beside them.
@@ -29,12 +30,15 @@ struct TCopyFit {
     qint64 FreeBytes = 0;
     bool Fits() const { return NeededBytes <= FreeBytes; }
 };
-// Nothing when the folder does not exist.
+// present, when given, tells for each file of the list whether its copy is there already: such
+// a file takes no more room. Nothing when the folder does not exist.
 std::optional<TCopyFit> CopyFitOf(const TFileList &copyList, const QString &targetDir,
-                                  bool devicePlaylist);
+                                  bool devicePlaylist, const std::vector<bool> &present = {});
 // The list's files in order while they fit into the destination's free space, passing over
-// those that do not, as the draw's fill does. The whole list when the free space cannot be read.
-TFileList FilesThatFit(const TFileList &copyList, const QString &targetDir, bool devicePlaylist);
+// those that do not, as the draw's fill does; those whose copies are there already (present) are
+// kept. The whole list when the free space cannot be read.
+TFileList FilesThatFit(const TFileList &copyList, const QString &targetDir, bool devicePlaylist,
+                       const std::vector<bool> &present = {});
 // "Не поместится: нужно X МБ, свободно Y МБ".
 QString CopyDoesNotFitText(const TCopyFit &fit);
 

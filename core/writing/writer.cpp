@@ -90,6 +90,47 @@ private:
     const QSet<QString> m_none;
 };
 
+// Where the copies of a list go, as a copy run puts them.
+std::vector<TCopyPlace> PlacesOf(const TFileList &list, bool numbered, const TCopyOptions &options,
+                                 bool dosNames) {
+    const TTagTable *tags = options.Naming != TDeviceNaming::Source ? options.Tags.get() : nullptr;
+    std::vector<TCopyNameSource> sources(static_cast<size_t>(list.Count()));
+    for (int at = 0; at < list.Count(); ++at) {
+        TCopyNameSource &source = sources[static_cast<size_t>(at)];
+        source.Name = list.Name(at).toString();
+        if (tags && tags->IsRead(list.Id(at)))
+            source.Tags = tags->Record(list.Id(at));
+    }
+    TCopyLayoutOptions layout;
+    layout.Naming = options.Naming;
+    layout.Layout = options.Layout;
+    layout.Numbered = numbered;
+    // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth digits
+    // pads every number to them.
+    layout.FirstNumber = options.FirstNumber;
+    layout.NumberWidth = options.NumberWidth > 0
+                             ? options.NumberWidth
+                             : static_cast<int>(QString::number(list.Count() + 1).size());
+    layout.DosNames = dosNames;
+    return LayOutCopies(sources, layout);
+}
+
+// Whether the copy of each file of a list is in the target folder already, where a copy run
+// would put it.
+std::vector<bool> CopiesPresent(const TFileList &list, const QString &targetDir, bool numbered,
+                                const TCopyOptions &options) {
+    const std::vector<TCopyPlace> places =
+        PlacesOf(list, numbered, options, HasDosNames(targetDir));
+    std::vector<bool> present(places.size());
+    for (size_t at = 0; at < places.size(); ++at) {
+        if (places[at].OverFolderLimit)
+            continue;
+        const QFileInfo target(targetDir + u'/' + places[at].Path);
+        present[at] = target.exists() || target.isSymLink();
+    }
+    return present;
+}
+
 QString NoRoomReason() {
     return QCoreApplication::translate("Writing", "не поместился в свободное место");
 }
@@ -117,6 +158,18 @@ qint32 CopyGaugePosition(qint64 done, qint64 total) {
 }
 
 } // namespace
+
+std::optional<TCopyFit> CheckCopyFits(const TFileList &copyList, const QString &targetDir,
+                                      bool numbered, const TCopyOptions &options) {
+    if (options.Convert.IsActive())
+        return std::nullopt;
+    std::optional<TCopyFit> fit = CopyFitOf(copyList, targetDir, options.DevicePlaylist);
+    // Only a list that seems too large has its copies looked for, one by one.
+    if (fit && !fit->Fits())
+        fit = CopyFitOf(copyList, targetDir, options.DevicePlaylist,
+                        CopiesPresent(copyList, targetDir, numbered, options));
+    return fit;
+}
 
 QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalBytes,
                           const QString &name, double secondsLeft) {
@@ -164,9 +217,12 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
     const bool converting = options.Convert.IsActive();
     TFileList placed(listed.Store());
     {
-        const TFileList fitting = options.OnlyWhatFits && !converting
-                                      ? FilesThatFit(listed, targetDir, options.DevicePlaylist)
-                                      : listed;
+        // The copies there already take no more room: they are passed over as they stand.
+        const TFileList fitting =
+            options.OnlyWhatFits && !converting
+                ? FilesThatFit(listed, targetDir, options.DevicePlaylist,
+                               CopiesPresent(listed, targetDir, numbered, options))
+                : listed;
         placed.Reserve(fitting.Count());
         int next = 0; // in fitting, which holds the files of the list that fit in their order
         for (int at = 0; at < listed.Count(); ++at) {
@@ -183,30 +239,7 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
         }
     }
     // Where each copy goes; those beyond the player's folders are left out as well.
-    std::vector<TCopyPlace> places;
-    {
-        const TTagTable *tags =
-            options.Naming != TDeviceNaming::Source ? options.Tags.get() : nullptr;
-        std::vector<TCopyNameSource> sources(static_cast<size_t>(placed.Count()));
-        for (int at = 0; at < placed.Count(); ++at) {
-            TCopyNameSource &source = sources[static_cast<size_t>(at)];
-            source.Name = placed.Name(at).toString();
-            if (tags && tags->IsRead(placed.Id(at)))
-                source.Tags = tags->Record(placed.Id(at));
-        }
-        TCopyLayoutOptions layout;
-        layout.Naming = options.Naming;
-        layout.Layout = options.Layout;
-        layout.Numbered = numbered;
-        // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth
-        // digits pads every number to them.
-        layout.FirstNumber = options.FirstNumber;
-        layout.NumberWidth = options.NumberWidth > 0
-                                 ? options.NumberWidth
-                                 : static_cast<int>(QString::number(placed.Count() + 1).size());
-        layout.DosNames = dosNames;
-        places = LayOutCopies(sources, layout);
-    }
+    std::vector<TCopyPlace> places = PlacesOf(placed, numbered, options, dosNames);
     TFileList copyList(listed.Store());
     copyList.Reserve(placed.Count());
     std::vector<TCopyPlace> placeOf;

@@ -5,6 +5,7 @@
 #include "core/lists/filelist.h"
 #include "core/lists/progress.h"
 #include "core/tags/tagtable.h"
+#include "core/writing/devicefit.h"
 #include "core/writing/devicelayout.h"
 
 #include <QString>
@@ -102,6 +103,13 @@ constexpr qint32 CopyGaugeMax = 10000;
 TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetDir, bool numbered,
                                const TProgressFunction &progress, const TCopyOptions &options = {},
                                const TProgressWordsFunction &words = {});
+
+// The check before a copy: what the copies of the list take in the target folder beside its free
+// space (CopyFitOf), placed as CopyListedFiles places them; the copies there already take no
+// more room. Nothing when the folder does not exist, or when files are converted on the way:
+// their sizes are known only once converted, and that copy keeps within the room itself.
+std::optional<TCopyFit> CheckCopyFits(const TFileList &copyList, const QString &targetDir,
+                                      bool numbered, const TCopyOptions &options);
 
 // The words under the bar during a copy: the file's number, the megabytes done of the total,
 // the file's name and, once known, the time left.
