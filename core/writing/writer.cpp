@@ -407,10 +407,7 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
     return result;
 }
 
-namespace {
-
-// The files a run did not write, by reason, and the first of them by name.
-QStringList NotWrittenLines(const TCopyRunResult &result) {
+QStringList CopyNotWrittenLines(const TCopyRunResult &result) {
     QStringList lines;
     if (result.NoRoom != 0)
         lines << QCoreApplication::translate("Writing", "Не записано (не поместилось): %1")
@@ -429,8 +426,6 @@ QStringList NotWrittenLines(const TCopyRunResult &result) {
     return lines;
 }
 
-} // namespace
-
 QString CopyClosingMessage(const TCopyRunResult &result) {
     const auto megabytes = [](qint64 bytes) { return FormatMB(static_cast<double>(bytes) / 1e6); };
     QStringList lines{QCoreApplication::translate("Writing", "Готово"), QString()};
@@ -445,7 +440,7 @@ QString CopyClosingMessage(const TCopyRunResult &result) {
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
                      .arg(result.Skipped);
-    lines << NotWrittenLines(result);
+    lines << CopyNotWrittenLines(result);
     if (result.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                      .arg(result.Failed);
@@ -483,7 +478,7 @@ QString CopyCancelledMessage(const TCopyRunResult &result) {
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
                      .arg(result.Skipped);
-    lines << NotWrittenLines(result);
+    lines << CopyNotWrittenLines(result);
     if (result.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                      .arg(result.Failed)

@@ -122,6 +122,10 @@ QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalByt
 // first reasons), and the free space left.
 QString CopyClosingMessage(const TCopyRunResult &result);
 
+// The lines of the closing message that tell the files not written by reason (no room, the
+// player's folders, too large for the file system) and the first of them by name.
+QStringList CopyNotWrittenLines(const TCopyRunResult &result);
+
 // The message that ends a cancelled copy run: what it did before the cancel and, while the
 // flush of those files goes on, that the device must stay plugged in.
 QString CopyCancelledMessage(const TCopyRunResult &result);
