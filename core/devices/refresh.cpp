@@ -390,10 +390,10 @@ QString DeviceRunClosingMessage(const TDeviceRunResult &result) {
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
                      .arg(result.Copy.Skipped);
+    lines << CopyNotWrittenLines(result.Copy);
     if (result.Copy.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                      .arg(result.Copy.Failed);
-    lines << CopyNotWrittenLines(result.Copy);
     lines << result.Copy.FailureLines << result.FailureLines;
     if (!result.PlaylistFailure.isEmpty())
         lines << QCoreApplication::translate("Writing", "Плейлист не записан: %1")
