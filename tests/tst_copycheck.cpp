@@ -161,6 +161,9 @@ void TestCopyCheck::checkBeforeTheCopy() {
     QVERIFY(w.WaitIdle());
 
     QCOMPARE(w.dialogs->Questions(), asked ? QStringList{CopyDoesNotFitText(*fit)} : QStringList());
+    const QStringList answers{QStringLiteral("Записать то, что поместится"),
+                              QStringLiteral("Отмена")};
+    QCOMPARE(w.dialogs->LastChoiceTexts, asked ? answers : QStringList());
     QCOMPARE(FilesBelow(disk.Path()), written);
     if (asked && !whatFits) {
         QVERIFY(w.dialogs->Messages().isEmpty());
