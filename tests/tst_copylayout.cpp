@@ -97,6 +97,8 @@ private Q_SLOTS:
 
     void places_data();
     void places();
+    void convertedNameWithinTheLimit_data();
+    void convertedNameWithinTheLimit();
     void fatSizeLimit_data();
     void fatSizeLimit();
     void layoutSettingsRoundTrip_data();
@@ -232,6 +234,24 @@ void TestCopyLayout::places() {
         paths << (place.OverFolderLimit ? QStringLiteral("-") : place.Path);
     }
     QCOMPARE(paths, expected);
+}
+
+void TestCopyLayout::convertedNameWithinTheLimit_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no limit") << "01/Долгое имя.opus" << 0 << "01/Долгое имя.opus";
+    QTest::newRow("within it") << "01/abc.opus" << 8 << "01/abc.opus";
+    QTest::newRow("a longer extension cuts the name")
+        << "A/B/05 Title.opus" << 11 << "A/B/05 Tit.opus";
+    QTest::newRow("a blank left before the extension goes") << "abc d.opus" << 9 << "abc.opus";
+}
+
+void TestCopyLayout::convertedNameWithinTheLimit() {
+    QFETCH(QString, path);
+    QFETCH(int, length);
+    QFETCH(QString, expected);
+    QCOMPARE(WithNameWithin(path, length), expected);
 }
 
 void TestCopyLayout::fatSizeLimit_data() {

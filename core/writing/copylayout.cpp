@@ -111,6 +111,11 @@ QString Folded(const QString &text) {
 
 } // namespace
 
+QString WithNameWithin(const QString &path, int length) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return path.left(slash + 1) + ShortenedName(path.mid(slash + 1), length);
+}
+
 QString SubFolderName(int index) {
     return QString::number(index + 1).rightJustified(2, u'0');
 }

@@ -56,5 +56,9 @@ struct TCopyPlace {
 std::vector<TCopyPlace> LayOutCopies(const std::vector<TCopyNameSource> &files,
                                      const TCopyLayoutOptions &options);
 
+// A path whose file name is cut to at most length characters (0: any), its extension kept: for a
+// copy whose extension changed after it was placed (a converted file).
+QString WithNameWithin(const QString &path, int length);
+
 // The name of the sub-folder of a place (0 for the first): "01", "02", ..., "100", ...
 QString SubFolderName(int index);

@@ -331,10 +331,13 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
             continue;
         }
         const TCopyPlace &place = placeOf[static_cast<size_t>(row - 1)];
-        // A converted file's new extension is no change of its name for the device.
-        const QString relative = prepared.Kind == TPreparedSource::Converted
-                                     ? ConvertedFileName(place.Path, options.Convert.Rule.Target)
-                                     : place.Path;
+        // A converted file's new extension is no change of its name for the device, though it
+        // may be longer than the one the file was placed with.
+        const QString relative =
+            prepared.Kind == TPreparedSource::Converted
+                ? WithNameWithin(ConvertedFileName(place.Path, options.Convert.Rule.Target),
+                                 options.Layout.MaxNameLength)
+                : place.Path;
         const QString target = targetDir + u'/' + relative;
         if (const QString folder = TTargetNames::FolderOf(target);
             folder != targetDir && !foldersMade.contains(folder)) {
