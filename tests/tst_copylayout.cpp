@@ -10,6 +10,7 @@
 #include "core/writing/copylayout.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/writer.h"
+#include "tests/support/audiofixtures.h"
 #include "tests/support/filelists.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void layoutSettingsRoundTrip();
     void copyIntoSubFolders();
     void copyWithNamesFromTags();
+    void convertedCopiesInPlayOrder();
     void fitBeforeTheCopy();
     void noFileFits();
     void refreshWithSubFolders();
@@ -382,6 +384,45 @@ void TestCopyLayout::copyWithNamesFromTags() {
                           QStringLiteral("Кино/Звезда/01 Звезда по имени Солнце.mp3")}));
     QCOMPARE(ReadAll(target + QStringLiteral("/Кино/Звезда/01 Звезда по имени Солнце.mp3")),
              paths[0].toUtf8());
+}
+
+void TestCopyLayout::convertedCopiesInPlayOrder() {
+    // Lossless files converted ahead of the copy, a lossy one between them as it is.
+    const QList<std::pair<QString, TToneFormat>> tones{
+        {QStringLiteral("a.flac"), TToneFormat::Flac},
+        {QStringLiteral("b.wav"), TToneFormat::Wav},
+        {QStringLiteral("c.mp3"), TToneFormat::Mp3},
+        {QStringLiteral("d.flac"), TToneFormat::Flac}};
+    std::vector<TTestFile> files;
+    QVERIFY(MakeDir(Source(QString())));
+    for (const auto &[name, format] : tones) {
+        TToneFile tone;
+        tone.Format = format;
+        tone.Seconds = 0.5;
+        QVERIFY(MakeToneFile(Source(name), tone));
+        files.emplace_back(Source(name), QFileInfo(Source(name)).size());
+    }
+    const QString target = m_dir->FilePath(QStringLiteral("out"));
+    QVERIFY(MakeDir(target));
+    TCopyOptions options;
+    options.Convert.Rule.When = TConvertWhen::Lossless;
+    options.Convert.CacheFolder = m_dir->FilePath(QStringLiteral("cache"));
+    options.Convert.Workers = 3;
+    options.Layout.MaxFilesPerFolder = 2;
+    const TCopyRunResult result = CopyListedFiles(
+        MakeFileList(files), target, true,
+        [](const QString &, const QString &, qint32, qint32, qint32) { return true; }, options);
+    QCOMPARE(result.Failed, 0);
+    // Made one after another in the list's order, the order a FAT folder lists them in.
+    const QStringList expected = Texts({"01/1 a.opus", "01/2 b.opus", "02/3 c.mp3", "02/4 d.opus"});
+    QStringList made;
+    for (const QString &path : result.WrittenTargets)
+        made << QDir(target).relativeFilePath(path);
+    QCOMPARE(made, expected);
+    QCOMPARE(FilesBelow(target), expected);
+    for (qsizetype at = 1; at < made.size(); ++at)
+        QVERIFY(QFileInfo(result.WrittenTargets[at - 1]).metadataChangeTime() <=
+                QFileInfo(result.WrittenTargets[at]).metadataChangeTime());
 }
 
 void TestCopyLayout::fitBeforeTheCopy() {
