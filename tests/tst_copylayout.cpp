@@ -209,6 +209,9 @@ void TestCopyLayout::places_data() {
         << Texts({"what_.mp3", "Who_ me/Best of_ _x_/Why_.mp3"});
     QTest::newRow("DOS names: a cut that ends in a dot")
         << Texts({"ab. cdefg.mp3"}) << dos(row(source, layout(0, 0, 7))) << Texts({"ab.mp3"});
+    QTest::newRow("a folder keeps the letter case its first file gave it")
+        << Texts({"1.mp3|ABBA|Waterloo|Waterloo", "2.mp3|Abba|Fernando|Arrival"})
+        << row(artistAlbum) << Texts({"ABBA/Waterloo/Waterloo.mp3", "ABBA/Arrival/Fernando.mp3"});
     QTest::newRow("album folders spread over sub-folders of their own")
         << Texts({"1.mp3|A|T1|X||1", "2.mp3|A|T2|X||2", "3.mp3|A|T3|X||3", "4.mp3|B|U|Y"})
         << row(artistAlbum, layout(2, 0, 0))

@@ -153,7 +153,7 @@ std::vector<TCopyPlace> LayOutCopies(const std::vector<TCopyNameSource> &files,
     // Names made for the device are kept apart; names as in the source are the user's own.
     const bool unique = options.Naming != TDeviceNaming::Source || options.Layout.MaxNameLength > 0;
     QHash<QString, int> placed;       // files placed so far in each folder before the spread
-    QHash<QString, QString> spelling; // each folder as its first file spelled it, by its key
+    QHash<QString, QString> spelling; // each folder as its first file spelled it, folded
     QSet<QString> foldersUsed;        // folded, "" for the target itself
     QSet<QString> taken;              // folded "folder/name"
     QHash<QString, int> nextSuffix;   // the next " (N)" to try for a folded "folder/name"
@@ -166,12 +166,16 @@ std::vector<TCopyPlace> LayOutCopies(const std::vector<TCopyNameSource> &files,
         if (perFolder > 0 && offset + folderFiles.value(key) > perFolder)
             folder << SubFolderName((offset + index) / perFolder);
 
-        // The folders it needs: every one on the way, or the target itself.
+        // The folders it needs: every one on the way, or the target itself, each spelled as
+        // the first file that went there spelled it.
         QStringList needed;
+        QStringList spelled;
         QString path;
         for (const QString &part : std::as_const(folder)) {
-            path = path.isEmpty() ? part : path + u'/' + part;
-            needed << Folded(path);
+            const QString joined = path.isEmpty() ? part : path + u'/' + part;
+            needed << Folded(joined);
+            path = spelling.value(needed.constLast(), joined);
+            spelled << path;
         }
         if (needed.isEmpty())
             needed << QString();
@@ -184,12 +188,14 @@ std::vector<TCopyPlace> LayOutCopies(const std::vector<TCopyNameSource> &files,
             places[at].Renamed = false;
             continue;
         }
+        for (qsizetype part = 0; part < spelled.size(); ++part) {
+            if (!spelling.contains(needed[part]))
+                spelling.insert(needed[part], spelled[part]);
+        }
         for (const QString &need : std::as_const(needed))
             foldersUsed.insert(need);
         const QString folderKey = needed.constLast();
-        const QString folderPath = spelling.contains(folderKey)
-                                       ? spelling.value(folderKey)
-                                       : spelling.insert(folderKey, path).value();
+        const QString &folderPath = path;
 
         QString name = names[at];
         if (unique) {
