@@ -380,6 +380,16 @@ void TForm1::ShowTotals() {
     ShowTotals(static_cast<TPage>(ui->PC->currentIndex()));
 }
 
+namespace {
+
+// What the copy list of a converting draw comes to on the device.
+std::optional<qint64> ConvertedBytesOf(const QWidget &window, const TFileList &list) {
+    const TConversionGroup *group = ConversionGroupOf(window);
+    return group ? group->ConvertedBytesOf(list) : std::nullopt;
+}
+
+} // namespace
+
 void TForm1::ShowTotals(TPage page) {
     const bool copyList = page == TPage::CopyFiles;
     const TFileListModel &list = copyList ? *m_copyList : *m_fileList;
@@ -398,6 +408,11 @@ void TForm1::ShowTotals(TPage page) {
                                     .arg(files)
                                     .arg(passing.Files)
                                     .arg(FormatMB(static_cast<double>(passing.Bytes) / 1e6)));
+    } else if (const std::optional<qint64> converted = ConvertedBytesOf(*this, list.List());
+               copyList && converted) {
+        ui->LFileCount->setText(tr("Файлов: %1, после перекодирования около %2 МБ")
+                                    .arg(files)
+                                    .arg(FormatMB(static_cast<double>(*converted) / 1e6)));
     } else {
         ui->LFileCount->setText(tr("Файлов: %1").arg(files));
     }
@@ -416,7 +431,11 @@ void TForm1::ShowFillBar() {
         ui->FillBar->setToolTip(QString());
         return;
     }
-    const double copyListMB = static_cast<double>(m_copyList->TotalBytes()) / 1e6;
+    // Converted files take their estimated sizes on the device.
+    const double copyListMB =
+        static_cast<double>(
+            ConvertedBytesOf(*this, m_copyList->List()).value_or(m_copyList->TotalBytes())) /
+        1e6;
     const double share = std::clamp(copyListMB / limit, 0.0, 1.0);
     ui->FillBar->setValue(static_cast<int>(share * ui->FillBar->maximum()));
     ui->FillBar->setToolTip(tr("Список занимает %1 из %2 МБ (%3%)")

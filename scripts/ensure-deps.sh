@@ -15,6 +15,8 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libsimpleini-dev fonts-d
           # tags and their cache, conversion while copying
           libtag1-dev libqt6sql6-sqlite libavformat-dev libavcodec-dev libswresample-dev
           libavutil-dev
+          # the benchmark of conversion beside the ffmpeg command
+          ffmpeg
           # devices: file system identities, and the desktop's disk service with its bus
           libblkid-dev udisks2 dbus)
 

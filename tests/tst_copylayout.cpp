@@ -461,7 +461,7 @@ void TestCopyLayout::fitBeforeTheCopy() {
         [](const QString &, const QString &, qint32, qint32, qint32) { return true; }, options);
     QCOMPARE(result.Copied, 2);
     QCOMPARE(result.Failed, 0);
-    QCOMPARE(result.NoRoom, 1);
+    QCOMPARE(result.NotFitting, 1);
     QCOMPARE(result.NotWrittenLines,
              QStringList{files[1].first + QStringLiteral(": не поместился в свободное место")});
     QCOMPARE(FilesBelow(disk.Path()), (Texts({"1 1.mp3", "2 3.mp3"})));

@@ -83,13 +83,6 @@ std::optional<TDrawOptions> DestinationDrawOptions(const QString &targetDir, boo
     return options;
 }
 
-qint64 RoomOfFile(qint64 bytes, qsizetype nameUnits, const TDrawOptions &options) {
-    const qint64 unit = options.AllocationUnit;
-    if (unit > 1 && bytes > 0 && bytes % unit != 0)
-        bytes += unit - bytes % unit;
-    return bytes + options.BytesPerFile + options.BytesPerNameUnit * nameUnits;
-}
-
 std::optional<TCopyFit> CopyFitOf(const TFileList &copyList, const QString &targetDir,
                                   bool devicePlaylist, const std::vector<bool> &present) {
     const std::optional<TDrawOptions> options = DestinationDrawOptions(targetDir, devicePlaylist);
@@ -101,7 +94,7 @@ std::optional<TCopyFit> CopyFitOf(const TFileList &copyList, const QString &targ
     for (int at = 0; at < copyList.Count(); ++at) {
         if (static_cast<size_t>(at) < present.size() && present[static_cast<size_t>(at)])
             continue;
-        fit.NeededBytes += RoomOfFile(copyList.Bytes(at), copyList.Name(at).size(), *options);
+        fit.NeededBytes += DrawChargeOf(copyList.Bytes(at), copyList.Name(at).size(), *options);
     }
     return fit;
 }
@@ -114,13 +107,13 @@ TFileList FilesThatFit(const TFileList &copyList, const QString &targetDir, bool
     TFileList fitting(copyList.Store());
     fitting.Reserve(copyList.Count());
     // The room left, as the draw's fill counts it: a file that fills it exactly still fits.
-    qint64 room = *options->LimitBytes - options->ReservedBytes;
+    qint64 room = DrawRoomBytes(QString(), *options);
     for (int at = 0; at < copyList.Count(); ++at) {
         if (static_cast<size_t>(at) < present.size() && present[static_cast<size_t>(at)]) {
             fitting.Append(copyList.Id(at));
             continue;
         }
-        const qint64 bytes = RoomOfFile(copyList.Bytes(at), copyList.Name(at).size(), *options);
+        const qint64 bytes = DrawChargeOf(copyList.Bytes(at), copyList.Name(at).size(), *options);
         if (bytes > room)
             continue;
         room -= bytes;
@@ -138,9 +131,12 @@ QString CopyDoesNotFitText(const TCopyFit &fit) {
 bool AnyFileFits(const TFileList &list, const TDrawOptions &options) {
     if (!options.LimitBytes)
         return true;
-    const qint64 room = *options.LimitBytes - options.ReservedBytes;
+    const qint64 room = DrawRoomBytes(QString(), options);
+    // A file to convert counts as the least it may come to, which needs no look at it.
     for (int at = 0; at < list.Count(); ++at) {
-        if (RoomOfFile(list.Bytes(at), list.Name(at).size(), options) <= room)
+        const qint64 bytes =
+            options.Bytes ? options.Bytes->LeastBytesOf(list.Id(at)) : list.Bytes(at);
+        if (DrawChargeOf(bytes, list.Name(at).size(), options) <= room)
             return true;
     }
     return false;

@@ -19,10 +19,6 @@
 // does not exist.
 std::optional<TDrawOptions> DestinationDrawOptions(const QString &targetDir, bool devicePlaylist);
 
-// The room a file takes where the draw's options count it: its size in allocation units and its
-// share of the entries and the playlist.
-qint64 RoomOfFile(qint64 bytes, qsizetype nameUnits, const TDrawOptions &options);
-
 // What a copy list takes in the destination folder beside what is free there, both counted as the
 // draw counts them (DestinationDrawOptions).
 struct TCopyFit {

@@ -2,6 +2,7 @@
 #include "core/writing/writer.h"
 
 #include "core/convert/convertahead.h"
+#include "core/convert/convertestimate.h"
 #include "core/lists/formatmb.h"
 #include "core/platform/errors.h"
 #include "core/platform/filecopy.h"
@@ -18,10 +19,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -91,8 +94,9 @@ private:
 };
 
 // Where the copies of a list go, as a copy run puts them.
+// numberWidth: the digits of every number; 0: as many as the options or the list's count ask.
 std::vector<TCopyPlace> PlacesOf(const TFileList &list, bool numbered, const TCopyOptions &options,
-                                 bool dosNames) {
+                                 bool dosNames, int numberWidth = 0) {
     const TTagTable *tags = options.Naming != TDeviceNaming::Source ? options.Tags.get() : nullptr;
     std::vector<TCopyNameSource> sources(static_cast<size_t>(list.Count()));
     for (int at = 0; at < list.Count(); ++at) {
@@ -108,7 +112,8 @@ std::vector<TCopyPlace> PlacesOf(const TFileList &list, bool numbered, const TCo
     // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth digits
     // pads every number to them.
     layout.FirstNumber = options.FirstNumber;
-    layout.NumberWidth = options.NumberWidth > 0
+    layout.NumberWidth = numberWidth > 0 ? numberWidth
+                         : options.NumberWidth > 0
                              ? options.NumberWidth
                              : static_cast<int>(QString::number(list.Count() + 1).size());
     layout.DosNames = dosNames;
@@ -144,6 +149,53 @@ QString TooLargeReason() {
     return QCoreApplication::translate("Writing",
                                        "файл от 4 ГБ, а файловая система FAT таких не хранит");
 }
+
+// The room that a converting copy keeps to, with the sizes of the files as they come out: the
+// draw's limit counted as the draw counted it, and the device's free space as it is now.
+class TCopyRoom {
+public:
+    TCopyRoom(const TConvertOptions &convert, const TFileList &copyList, const QString &targetDir,
+              bool devicePlaylist) {
+        // A room drawn from another scan's files is not this list's.
+        if (convert.Room && convert.Room->Store && convert.Room->Store == copyList.Store()) {
+            m_draw = convert.Room;
+            m_drawLeft = m_draw->RoomBytes;
+        }
+        if (const std::optional<TDrawOptions> device =
+                DestinationDrawOptions(targetDir, devicePlaylist)) {
+            m_device = *device;
+            m_deviceLeft = DrawRoomBytes(QString(), *device);
+        }
+    }
+
+    // Whether the draw filled: a file that does not fit is passed over, and the room the real
+    // sizes leave is taken by more of the draw's files.
+    bool Fills() const { return m_draw && m_draw->Counting.Fill; }
+    bool TopsUp() const { return Fills() && !m_draw->Order.IsEmpty(); }
+    const TFileList &Order() const { return m_draw->Order; }
+
+    bool Fits(qint64 bytes, qsizetype nameUnits) const {
+        return (!m_draw || DrawChargeOf(bytes, nameUnits, m_draw->Counting) <= m_drawLeft) &&
+               (!m_device || DrawChargeOf(bytes, nameUnits, *m_device) <= m_deviceLeft);
+    }
+    void Take(qint64 bytes, qsizetype nameUnits) {
+        if (m_draw)
+            m_drawLeft -= DrawChargeOf(bytes, nameUnits, m_draw->Counting);
+        if (m_device)
+            m_deviceLeft -= DrawChargeOf(bytes, nameUnits, *m_device);
+    }
+    // Whether a file of the draw's order may still fit: by the least it may take, since the
+    // files that came out smaller than their estimates are what left the room.
+    bool MayFit(TFileId file) const {
+        return Fits(m_draw->Counting.Bytes->LeastBytesOf(file), m_draw->Store->NameOf(file).size());
+    }
+
+private:
+    std::shared_ptr<const TConvertRoom> m_draw;
+    qint64 m_drawLeft = 0;
+    std::optional<TDrawOptions> m_device;
+    qint64 m_deviceLeft = 0;
+};
 
 using TClock = std::chrono::steady_clock;
 
@@ -213,7 +265,8 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
             result.NotWrittenLines << source + QStringLiteral(": ") + reason;
     };
     // The files that cannot go are left out before any copy, so that the numbers of those that
-    // go follow each other. The sizes of files to convert are known only once converted.
+    // go follow each other. The sizes of files to convert are known only once converted: that
+    // copy keeps to the room itself.
     const bool converting = options.Convert.IsActive();
     TFileList placed(listed.Store());
     {
@@ -227,7 +280,7 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
         int next = 0; // in fitting, which holds the files of the list that fit in their order
         for (int at = 0; at < listed.Count(); ++at) {
             if (next >= fitting.Count() || fitting.Id(next) != listed.Id(at)) {
-                leaveOut(listed.Path(at), result.NoRoom, NoRoomReason());
+                leaveOut(listed.Path(at), result.NotFitting, NoRoomReason());
                 continue;
             }
             ++next;
@@ -238,8 +291,23 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
             placed.Append(listed.Id(at));
         }
     }
+    // A converted file's size is known only once it is converted: the copy keeps to the room
+    // itself, with the real sizes.
+    std::optional<TCopyRoom> room;
+    if (converting)
+        room.emplace(options.Convert, placed, targetDir, options.DevicePlaylist);
+    // The room converted files leave is topped up with more files of the draw, unless the
+    // player's limits ask for the whole list laid out before the first copy.
+    const bool topsUp = room && room->TopsUp() && !options.Layout.IsActive();
+    // The numbers of a list that may be topped up leave room for a quarter more files; the
+    // top-up ends before its numbers would take another digit.
+    const int numberRows =
+        topsUp ? placed.Count() + 1 + placed.Count() / 4 + 1 : placed.Count() + 1;
+    const int numberWidth = options.NumberWidth > 0
+                                ? options.NumberWidth
+                                : static_cast<int>(QString::number(numberRows).size());
     // Where each copy goes; those beyond the player's folders are left out as well.
-    std::vector<TCopyPlace> places = PlacesOf(placed, numbered, options, dosNames);
+    std::vector<TCopyPlace> places = PlacesOf(placed, numbered, options, dosNames, numberWidth);
     TFileList copyList(listed.Store());
     copyList.Reserve(placed.Count());
     std::vector<TCopyPlace> placeOf;
@@ -256,19 +324,30 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
     }
     QSet<QString> foldersMade;
     QStringList playlist; // the paths of this run's files that are in the folder now
-    const int files = copyList.Count();
+    int files = copyList.Count();
     const int rowCount = files + 1;
+    // The files to convert are converted a few files ahead of the copy; the copies are still
+    // made one after another in the list's order, the order in which a FAT folder lists them.
+    std::unique_ptr<TConvertAhead> convert = StartConversions(copyList, options.Convert);
+    int convertedBefore = 0; // by the conversions that ended
+    const auto digitsLimit = [](int digits) {
+        qint64 limit = 1;
+        for (int i = 0; i < digits && limit <= std::numeric_limits<int>::max(); ++i)
+            limit *= 10;
+        return static_cast<int>(std::min<qint64>(limit - 1, std::numeric_limits<int>::max()));
+    };
+    const int lastRow = !numbered ? std::numeric_limits<int>::max()
+                        : options.NumberWidth > 0
+                            ? digitsLimit(options.NumberWidth) - options.FirstNumber + 1
+                            : digitsLimit(numberWidth);
     // The bar moves by bytes: the list's total is known before the first copy.
-    const qint64 totalBytes = copyList.TotalBytes();
+    qint64 totalBytes = copyList.TotalBytes();
     const auto started = TClock::now();
     qint64 doneBytes = 0; // of the files before the current one
     int file = 0;
     std::optional<TClock::time_point> wordsShown;
     // The device writes while the copy goes on, not only at the flush.
     TWriteBehind writeBehind;
-    // The files to convert are converted a few files ahead of the copy; the copies are still
-    // made one after another in the list's order, the order in which a FAT folder lists them.
-    const std::unique_ptr<TConvertAhead> convert = StartConversions(copyList, options.Convert);
     const auto writePlaylist = [&] {
         if (!options.DevicePlaylist || playlist.isEmpty())
             return;
@@ -302,35 +381,31 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
             QString text = CopyProgressWords(file, files, done, totalBytes,
                                              QDir::toNativeSeparators(source), left);
             if (convert)
-                text += u'\n' + ConvertedWords(convert->ConvertedCount());
+                text += u'\n' + ConvertedWords(convertedBefore + convert->ConvertedCount());
             words(text, false);
         }
         return progress(ProgressStart(), operationText, 0, CopyGaugeMax,
                         CopyGaugePosition(done, totalBytes));
     };
-    for (int row = 1; row < rowCount; ++row) {
-        const QString source = copyList.Path(row - 1);
-        ++file;
-        if (!step(doneBytes, source))
-            return cancelled();
-        const TPreparedSource prepared =
-            convert ? convert->Take(row - 1, [&] { return !step(doneBytes, source); })
-                    : TPreparedSource{TPreparedSource::AsIs, source, {}, 0, {}, false};
+    // Copies one file of the run as it was prepared, to its place.
+    enum class TCopied { Done, NoRoom, Cancelled };
+    const auto copyOne = [&](const TCopyPlace &place, const QString &source, qint64 sourceBytes,
+                             const TPreparedSource &prepared) {
         if (prepared.Kind == TPreparedSource::Cancelled)
-            return cancelled();
+            return TCopied::Cancelled;
         if (prepared.Kind == TPreparedSource::Failed) {
-            doneBytes += copyList.Bytes(row - 1);
+            doneBytes += sourceBytes;
             if (++result.Failed <= MaxFailureLines)
                 result.FailureLines << source + QStringLiteral(": ") + prepared.Reason;
-            continue;
+            return TCopied::Done;
         }
-        if (fatLimit && prepared.Kind == TPreparedSource::Converted &&
-            TooLargeForFat(prepared.Bytes)) {
-            doneBytes += copyList.Bytes(row - 1);
+        const qint64 writtenBytes =
+            prepared.Kind == TPreparedSource::Converted ? prepared.Bytes : sourceBytes;
+        if (fatLimit && TooLargeForFat(writtenBytes)) {
+            doneBytes += sourceBytes;
             leaveOut(source, result.TooLarge, TooLargeReason());
-            continue;
+            return TCopied::Done;
         }
-        const TCopyPlace &place = placeOf[static_cast<size_t>(row - 1)];
         // A converted file's new extension is no change of its name for the device, though it
         // may be longer than the one the file was placed with.
         const QString relative =
@@ -339,13 +414,18 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
                                  options.Layout.MaxNameLength)
                 : place.Path;
         const QString target = targetDir + u'/' + relative;
+        const qsizetype nameUnits = TTargetNames::NameOf(target).size();
+        if (room && !room->Fits(writtenBytes, nameUnits)) {
+            doneBytes += sourceBytes;
+            return TCopied::NoRoom;
+        }
         if (const QString folder = TTargetNames::FolderOf(target);
             folder != targetDir && !foldersMade.contains(folder)) {
             if (const TResult<void> made = MakeFolderWithParents(folder); !made) {
-                doneBytes += copyList.Bytes(row - 1);
+                doneBytes += sourceBytes;
                 if (++result.Failed <= MaxFailureLines)
                     result.FailureLines << source + QStringLiteral(": ") + made.Error().Reason;
-                continue;
+                return TCopied::Done;
             }
             foldersMade.insert(folder);
         }
@@ -362,13 +442,13 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
             names.IsTaken(target) ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
                                   : CopyFileNoReplace(prepared.Path, target, TFileCopyMethods(),
                                                       copyProgress, &writeBehind);
-        doneBytes += copyList.Bytes(row - 1);
+        doneBytes += sourceBytes;
         switch (copy.outcome) {
         case TFileCopyResult::Copied:
             ++result.Copied;
-            result.CopiedBytes += prepared.Kind == TPreparedSource::Converted
-                                      ? prepared.Bytes
-                                      : copyList.Bytes(row - 1);
+            result.CopiedBytes += writtenBytes;
+            if (room)
+                room->Take(writtenBytes, nameUnits);
             if (place.Renamed)
                 ++result.Renamed;
             names.Take(target);
@@ -387,11 +467,96 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
                 result.FailureLines << source + QStringLiteral(": ") + copy.Reason;
             break;
         case TFileCopyResult::Cancelled:
+            return TCopied::Cancelled;
+        }
+        return TCopied::Done;
+    };
+    for (int row = 1; row < rowCount; ++row) {
+        const QString source = copyList.Path(row - 1);
+        ++file;
+        if (!step(doneBytes, source))
             return cancelled();
+        const TPreparedSource prepared =
+            convert ? convert->Take(row - 1, [&] { return !step(doneBytes, source); })
+                    : TPreparedSource{TPreparedSource::AsIs, source, {}, 0, {}, false};
+        const TCopied copied = copyOne(placeOf[static_cast<size_t>(row - 1)], source,
+                                       copyList.Bytes(row - 1), prepared);
+        if (copied == TCopied::Cancelled)
+            return cancelled();
+        if (copied == TCopied::NoRoom) {
+            // With the fill a later, smaller file may still fit; otherwise the copy ends
+            // before the limit, as the draw does.
+            if (room->Fills()) {
+                ++result.NoRoom;
+                continue;
+            }
+            result.NoRoom += rowCount - row;
+            break;
         }
     }
-    if (convert)
+    if (convert) {
         convert->Finish();
+        convertedBefore += convert->ConvertedCount();
+        convert.reset();
+    }
+    // Converted files that came out smaller than their estimates leave room: with the fill the
+    // next files of the draw's order that fit take it, converted as the list's were.
+    if (topsUp) {
+        const TFileList &order = room->Order();
+        std::vector<bool> listed(static_cast<size_t>(order.Store()->FileCount()), false);
+        for (const TFileId id : copyList.Ids())
+            listed[id] = true;
+        const int batchSize = options.Convert.Workers > 0
+                                  ? options.Convert.Workers
+                                  : std::max(1, QThread::idealThreadCount());
+        int next = 0; // the next file of the order to look at
+        int row = rowCount - 1;
+        for (;;) {
+            // As many files as are converted at once, each of which may still fit.
+            TFileList batch(order.Store());
+            while (next < order.Count() && batch.Count() < batchSize &&
+                   row + batch.Count() < lastRow) {
+                const TFileId id = order.Id(next++);
+                if (!listed[id] && room->MayFit(id))
+                    batch.Append(id);
+            }
+            if (batch.IsEmpty())
+                break;
+            files += batch.Count();
+            totalBytes += batch.TotalBytes();
+            // Their numbers follow the list's.
+            TCopyOptions following = options;
+            following.FirstNumber = options.FirstNumber + row;
+            const std::vector<TCopyPlace> batchPlaces =
+                PlacesOf(batch, numbered, following, dosNames, numberWidth);
+            convert = StartConversions(batch, options.Convert);
+            int taken = 0;
+            for (int at = 0; at < batch.Count(); ++at) {
+                const QString source = batch.Path(at);
+                ++file;
+                ++row;
+                if (!step(doneBytes, source))
+                    return cancelled();
+                const TPreparedSource prepared =
+                    convert->Take(at, [&] { return !step(doneBytes, source); });
+                const int copiedBefore = result.Copied;
+                const TCopied copied = copyOne(batchPlaces[static_cast<size_t>(at)], source,
+                                               batch.Bytes(at), prepared);
+                if (copied == TCopied::Cancelled)
+                    return cancelled();
+                if (result.Copied > copiedBefore) {
+                    ++taken;
+                    ++result.ToppedUp;
+                }
+            }
+            convert->Finish();
+            convertedBefore += convert->ConvertedCount();
+            convert.reset();
+            // Estimates that ran ahead of the real sizes: the rest are not tried.
+            if (taken == 0)
+                break;
+        }
+    }
     writePlaylist();
     // "Готово" promises that the copies are on the device, which may be unplugged right after:
     // the flush is shown before the window goes. A cancel leaves it going on.
@@ -412,9 +577,9 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
 
 QStringList CopyNotWrittenLines(const TCopyRunResult &result) {
     QStringList lines;
-    if (result.NoRoom != 0)
+    if (result.NotFitting != 0)
         lines << QCoreApplication::translate("Writing", "Не записано (не поместилось): %1")
-                     .arg(result.NoRoom);
+                     .arg(result.NotFitting);
     if (result.OverFolderLimit != 0)
         lines << QCoreApplication::translate("Writing",
                                              "Не записано (сверх предела папок устройства): %1")
@@ -424,7 +589,8 @@ QStringList CopyNotWrittenLines(const TCopyRunResult &result) {
                                              "Не записано (файл от 4 ГБ не поместится в FAT): %1")
                      .arg(result.TooLarge);
     lines << result.NotWrittenLines;
-    if (result.NoRoom + result.OverFolderLimit + result.TooLarge > result.NotWrittenLines.size())
+    if (result.NotFitting + result.OverFolderLimit + result.TooLarge >
+        result.NotWrittenLines.size())
         lines << QStringLiteral("…");
     return lines;
 }
@@ -443,6 +609,14 @@ QString CopyClosingMessage(const TCopyRunResult &result) {
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
                      .arg(result.Skipped);
+    if (result.ToppedUp != 0)
+        lines << QCoreApplication::translate(
+                     "Writing", "Из них добавлено в место, оставшееся после перекодирования: %1")
+                     .arg(result.ToppedUp);
+    if (result.NoRoom != 0)
+        lines << QCoreApplication::translate(
+                     "Writing", "Не скопировано (после перекодирования не хватило места): %1")
+                     .arg(result.NoRoom);
     lines << CopyNotWrittenLines(result);
     if (result.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
