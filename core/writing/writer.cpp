@@ -503,9 +503,9 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
     // next files of the draw's order that fit take it, converted as the list's were.
     if (topsUp) {
         const TFileList &order = room->Order();
-        std::vector<bool> listed(static_cast<size_t>(order.Store()->FileCount()), false);
+        std::vector<bool> inList(static_cast<size_t>(order.Store()->FileCount()), false);
         for (const TFileId id : copyList.Ids())
-            listed[id] = true;
+            inList[id] = true;
         const int batchSize = options.Convert.Workers > 0
                                   ? options.Convert.Workers
                                   : std::max(1, QThread::idealThreadCount());
@@ -517,7 +517,7 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
             while (next < order.Count() && batch.Count() < batchSize &&
                    row + batch.Count() < lastRow) {
                 const TFileId id = order.Id(next++);
-                if (!listed[id] && room->MayFit(id))
+                if (!inList[id] && room->MayFit(id))
                     batch.Append(id);
             }
             if (batch.IsEmpty())
