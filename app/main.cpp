@@ -10,6 +10,7 @@
 #include "app/focusring.h"
 #include "app/folderdrop.h"
 #include "app/inputs.h"
+#include "app/languagegroup.h"
 #include "app/screenfit.h"
 #include "app/selectiongroup.h"
 #include "app/showmyprogress.h"
@@ -216,6 +217,10 @@ void TForm1::SetupTables() {
     auto *deviceLayout = new TDeviceLayoutGroup(this);
     ui->ToolsOptionsLayout->addWidget(deviceLayout);
     deviceLayout->PlaceInTabOrder(conversion->LastField(), ui->ButSaveOptions);
+    auto *language = new TLanguageGroup(this);
+    ui->ToolsOptionsLayout->addWidget(language);
+    QWidget::setTabOrder(ui->ButSaveOptions->previousInFocusChain(), language->Field());
+    QWidget::setTabOrder(language->Field(), ui->ButSaveOptions);
     // While a selection is set, the tags of new lists are read as for the tag columns, and the
     // full list's totals say what passes.
     m_tagColumns->SetAlsoWanted([this] { return m_selection->Filter().IsActive(); });

@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libsimpleini-dev fonts-dejavu-core
           xvfb xauth qt6-translations-l10n
+          # the interface's translations: Qt6LinguistTools for CMake, lupdate and lrelease
+          qt6-tools-dev qt6-l10n-tools
           # the install and package checks: validators, dpkg-shlibdeps and file for cpack
           desktop-file-utils appstream lintian dpkg-dev file man-db
           # the fuzz run of the settings reader and the size parser

@@ -364,8 +364,9 @@ void TestMainWindow::tabReachesEveryControl_data() {
                                              "MinRating PerArtist CheckBalanceByArtist "
                                              "CheckPreferRated ComboConvertWhen "
                                              "ComboDeviceNames SpinMaxFilesPerFolder "
-                                             "SpinMaxFolders SpinMaxNameLength ButSaveOptions "
-                                             "ButLoadOptions ButResetDefault ButDel");
+                                             "SpinMaxFolders SpinMaxNameLength ComboLanguage "
+                                             "ButSaveOptions ButLoadOptions ButResetDefault "
+                                             "ButDel");
     QTest::newRow("about") << 3 << top + names("Memo1 LHomePage");
 }
 

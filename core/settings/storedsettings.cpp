@@ -231,6 +231,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     KeepInSaneRanges(s, defaults);
     s.Convert = ReadConvertSettings(profile);
     s.Layout = ReadDeviceLayoutSettings(profile, DeviceLayoutSection());
+    s.Language = ReadInterfaceLanguage(profile);
     return s;
 }
 
@@ -262,6 +263,7 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     WriteWidths(profile, Ini::CopyGridSize, s.CopyGridWidths);
     WriteConvertSettings(profile, s.Convert);
     WriteDeviceLayoutSettings(profile, DeviceLayoutSection(), s.Layout);
+    WriteInterfaceLanguage(profile, s.Language);
 }
 
 QStringList ReadExclusionFolders(const TProfile &profile) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/convert/convertsettings.h"
+#include "core/settings/interfacelanguage.h"
 #include "core/tags/selectionsettings.h"
 #include "core/writing/devicelayout.h"
 
@@ -72,6 +73,8 @@ struct TStoredSettings {
     TStoredBounds Panel = {0, 0, 485, 217};
     TColumnWidths FileGridWidths = {29, 381, 67};
     TColumnWidths CopyGridWidths = {29, 381, 67};
+    // The language of the interface, taken at the next start.
+    TInterfaceLanguage Language = TInterfaceLanguage::Russian;
     friend bool operator==(const TStoredSettings &, const TStoredSettings &) = default;
 };
 

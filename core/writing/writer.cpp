@@ -11,6 +11,7 @@
 #include "core/platform/pathcodec.h"
 #include "core/platform/systemtext.h"
 #include "core/platform/writebehind.h"
+#include "core/writing/copyestimate.h"
 #include "core/writing/copylayout.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/deviceflush.h"
@@ -199,14 +200,69 @@ private:
 
 using TClock = std::chrono::steady_clock;
 
-// How often a copy reports while data moves, and how long before it guesses the time left.
+// How often a copy reports while data moves.
 constexpr auto CopyStepEvery = std::chrono::milliseconds(40);
-constexpr double SecondsBeforeTimeLeft = 3.0;
 
 qint32 CopyGaugePosition(qint64 done, qint64 total) {
     if (total <= 0)
         return 0;
     return static_cast<qint32>(std::min<qint64>(CopyGaugeMax, done * CopyGaugeMax / total));
+}
+
+// The bar and the time left of a copy run, by what the write-behind tells of the device.
+class TCopyGauge {
+public:
+    explicit TCopyGauge(const TWriteBehind &writeBehind)
+        : m_writeBehind(writeBehind) {}
+
+    // The estimate when doneBytes of the list's totalBytes are done (see
+    // TCopyProgressSample); a list topped up has grown. The bar never goes back: a guess of
+    // the data on its way gives way to what the device is seen to have.
+    TCopyEstimate Now(qint64 doneBytes, qint64 totalBytes) {
+        m_totalBytes = totalBytes;
+        const auto now = TClock::now();
+        const TWriteBehind::TDeviceProgress device = m_writeBehind.Progress();
+        if (!device.Idle || device.SettledBytes >= device.AskedBytes)
+            m_unwatchedSince.reset();
+        else if (!m_unwatchedSince)
+            m_unwatchedSince = now;
+        const auto seconds = [now](TClock::time_point since) {
+            return std::chrono::duration<double>(now - since).count();
+        };
+        TCopyEstimate estimate = EstimateCopy(
+            {seconds(m_started), m_totalBytes, doneBytes, device.AskedBytes, device.SettledBytes,
+             m_unwatchedSince ? seconds(*m_unwatchedSince) : 0.0});
+        estimate.DoneBytes = m_shownBytes = std::max(m_shownBytes, estimate.DoneBytes);
+        return estimate;
+    }
+    qint32 Position(const TCopyEstimate &estimate) const {
+        return CopyGaugePosition(estimate.DoneBytes, m_totalBytes);
+    }
+
+private:
+    const TClock::time_point m_started = TClock::now();
+    qint64 m_totalBytes = 0;
+    const TWriteBehind &m_writeBehind;
+    qint64 m_shownBytes = 0;
+    std::optional<TClock::time_point> m_unwatchedSince;
+};
+
+// Waits for the flush at the end of a copy run as WaitWithProgress does, with the bar and the
+// time left still following the device, which gets the last of the data now.
+bool WaitForFlush(TDeviceFlush &flush, TCopyGauge &gauge, const TProgressFunction &progress,
+                  const TProgressWordsFunction &words, int files, qint64 totalBytes) {
+    const QString operationText = FlushOperationText();
+    for (;;) {
+        const TCopyEstimate estimate = gauge.Now(totalBytes, totalBytes);
+        if (words)
+            words(CopyProgressWords(files, files, totalBytes, totalBytes, QString(),
+                                    estimate.SecondsLeft),
+                  false);
+        if (!progress(ProgressStart(), operationText, 0, CopyGaugeMax, gauge.Position(estimate)))
+            return false;
+        if (flush.WaitFor(CopyStepEvery))
+            return true;
+    }
 }
 
 } // namespace
@@ -230,7 +286,8 @@ QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalByt
                         .arg(files)
                         .arg(FormatMB(static_cast<double>(doneBytes) / 1e6),
                              FormatMB(static_cast<double>(totalBytes) / 1e6));
-    words += u'\n' + name;
+    if (!name.isEmpty())
+        words += u'\n' + name;
     if (secondsLeft >= 0) {
         const qint64 seconds = std::llround(secondsLeft);
         //: The time left, in minutes and seconds.
@@ -342,12 +399,13 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
                             : digitsLimit(numberWidth);
     // The bar moves by bytes: the list's total is known before the first copy.
     qint64 totalBytes = copyList.TotalBytes();
-    const auto started = TClock::now();
     qint64 doneBytes = 0; // of the files before the current one
     int file = 0;
     std::optional<TClock::time_point> wordsShown;
-    // The device writes while the copy goes on, not only at the flush.
+    // The device writes while the copy goes on, not only at the flush; the bar and the time
+    // left follow the device.
     TWriteBehind writeBehind;
+    TCopyGauge gauge(writeBehind);
     const auto writePlaylist = [&] {
         if (!options.DevicePlaylist || playlist.isEmpty())
             return;
@@ -371,21 +429,17 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
         // from inside a file: drawing them for each of many small files would cost more than
         // copying them.
         const auto now = TClock::now();
+        const TCopyEstimate estimate = gauge.Now(done, totalBytes);
         if (words && (!wordsShown || now - *wordsShown >= CopyStepEvery)) {
             wordsShown = now;
-            const double elapsed = std::chrono::duration<double>(now - started).count();
-            const double left =
-                elapsed >= SecondsBeforeTimeLeft && done > 0 && totalBytes > done
-                    ? elapsed * static_cast<double>(totalBytes - done) / static_cast<double>(done)
-                    : -1.0;
-            QString text = CopyProgressWords(file, files, done, totalBytes,
-                                             QDir::toNativeSeparators(source), left);
+            QString text =
+                CopyProgressWords(file, files, done, totalBytes, QDir::toNativeSeparators(source),
+                                  estimate.SecondsLeft);
             if (convert)
                 text += u'\n' + ConvertedWords(convertedBefore + convert->ConvertedCount());
             words(text, false);
         }
-        return progress(ProgressStart(), operationText, 0, CopyGaugeMax,
-                        CopyGaugePosition(done, totalBytes));
+        return progress(ProgressStart(), operationText, 0, CopyGaugeMax, gauge.Position(estimate));
     };
     // Copies one file of the run as it was prepared, to its place.
     enum class TCopied { Done, NoRoom, Cancelled };
@@ -562,7 +616,7 @@ TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir
     // the flush is shown before the window goes. A cancel leaves it going on.
     if (result.Copied > 0 || !result.Playlist.isEmpty()) {
         const std::shared_ptr<TDeviceFlush> flush = TDeviceFlush::Start(targetDir);
-        if (!WaitWithProgress(*flush, progress, words)) {
+        if (!WaitForFlush(*flush, gauge, progress, words, files, totalBytes)) {
             result.Cancelled = true;
             result.FlushGoingOn = flush;
             return result;
