@@ -192,6 +192,9 @@ public:
     // "Извлечь" ejects the device chosen.
     void DeviceChosen(const TRemovableVolume &volume);
     void ButRefreshDeviceClick();
+    // Whether the destination lies on the device chosen in the list and that device holds a
+    // record of this program's files.
+    bool TargetDeviceHasRecord() const;
     void ButEjectClick();
     TDevicePicker &DevicePicker() { return *m_devicePicker; }
     // Settings page.

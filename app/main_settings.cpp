@@ -6,6 +6,7 @@
 #include "app/main.h"
 
 #include "app/conversiongroup.h"
+#include "app/devicelayoutgroup.h"
 #include "app/exclusionfolders.h"
 #include "app/inputs.h"
 #include "app/languagegroup.h"
@@ -133,6 +134,8 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.Music = m_selection->DrawOptions();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
         s.Convert = group->Settings();
+    if (const TDeviceLayoutGroup *group = DeviceLayoutGroupOf(*this))
+        s.Layout = group->Settings();
     if (const TLanguageGroup *group = LanguageGroupOf(*this))
         s.Language = group->Language();
     s.Extensions.clear();
@@ -160,6 +163,8 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     m_selection->SetDrawOptions(s.Music);
     if (TConversionGroup *group = ConversionGroupOf(*this))
         group->SetSettings(s.Convert);
+    if (TDeviceLayoutGroup *group = DeviceLayoutGroupOf(*this))
+        group->SetSettings(s.Layout);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

@@ -181,6 +181,32 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         TCommandLineText::tr("Брать альбомы целиком, в порядке дорожек (альбом — исполнитель "
                              "альбома и альбом из тегов, без них — папка); с --fill оставшееся "
                              "место заполняется отдельными песнями."));
+    const QCommandLineOption names(
+        QStringLiteral("names"),
+        TCommandLineText::tr("Имена копий: source — как в источнике, artist-title — "
+                             "\"Исполнитель - Название\", artist-album — папки "
+                             "\"Исполнитель/Альбом/NN Название\" (по тегам; файл без нужных "
+                             "тегов сохраняет своё имя)."),
+        TCommandLineText::tr("source|artist-title|artist-album"));
+    const QCommandLineOption maxFilesPerFolder(
+        QStringLiteral("max-files-per-folder"),
+        TCommandLineText::tr("Не больше N файлов в папке: остальные раскладываются по папкам "
+                             "01, 02, … (0 — без предела)."),
+        TCommandLineText::tr("N"));
+    const QCommandLineOption maxFolders(
+        QStringLiteral("max-folders"),
+        TCommandLineText::tr("Не больше N папок: файлы, которым нужна папка сверх этого, не "
+                             "записываются (0 — без предела)."),
+        TCommandLineText::tr("N"));
+    const QCommandLineOption maxNameLength(
+        QStringLiteral("max-name-length"),
+        TCommandLineText::tr("Имена не длиннее N знаков, расширение остаётся (0 — без предела)."),
+        TCommandLineText::tr("N"));
+    const QCommandLineOption writeWhatFits(
+        QStringLiteral("write-what-fits"),
+        TCommandLineText::tr("Если список не помещается в конечную папку, записать то, что "
+                             "поместится; без этого параметра ничего не записывается и код "
+                             "выхода 3."));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
         TCommandLineText::tr("Только вывести выбранные файлы, ничего не копируя."));
@@ -208,6 +234,7 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     parser.addOptions(
         {genre, notGenre, year, minLength, minRating, perArtist, balanceBy, preferRated});
     parser.addOptions({ratingWeights, albums});
+    parser.addOptions({names, maxFilesPerFolder, maxFolders, maxNameLength, writeWhatFits});
 
     TCliCommand command;
     if (!parser.parse(arguments)) {
@@ -353,6 +380,18 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                         .arg(MaxRatingWeight);
     }
     o.Albums = parser.isSet(albums);
+    if (const std::optional<QString> text =
+            SingleValue(parser, names.names().constFirst(), error)) {
+        o.Names = ParseDeviceNaming(*text);
+        if (!o.Names && error.isEmpty())
+            error = TCommandLineText::tr("неверное значение --names: %1 (нужно source, "
+                                         "artist-title или artist-album)")
+                        .arg(*text);
+    }
+    o.MaxFilesPerFolder = count(maxFilesPerFolder, 99999);
+    o.MaxFolders = count(maxFolders, 99999);
+    o.MaxNameLength = count(maxNameLength, 255);
+    o.WriteWhatFits = parser.isSet(writeWhatFits);
     o.DryRun = parser.isSet(dryRun);
     o.Quiet = parser.isSet(quiet);
     if (o.DryRun && o.Playlist && error.isEmpty())

@@ -79,6 +79,7 @@ struct TRunPlan {
     QString HistoryFile; // the window's too when the settings file is the same
     TTagFilter Selection;
     TTagDrawOptions Music;
+    TDeviceLayoutSettings Layout;
 };
 
 // The conversion of the settings file, with what --convert and --convert-when change (both
@@ -171,6 +172,13 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     plan.Music.Albums = options.Albums || s.Music.Albums;
     // Once the draw looks at the tags, a song on two albums is drawn once.
     plan.Music.SongOnce = plan.Music.IsActive() || plan.Selection.IsActive();
+
+    plan.Layout = s.Layout;
+    plan.Layout.Naming = options.Names.value_or(plan.Layout.Naming);
+    TDeviceLayout &layout = plan.Layout.Layout;
+    layout.MaxFilesPerFolder = options.MaxFilesPerFolder.value_or(layout.MaxFilesPerFolder);
+    layout.MaxFolders = options.MaxFolders.value_or(layout.MaxFolders);
+    layout.MaxNameLength = options.MaxNameLength.value_or(layout.MaxNameLength);
 
     plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
     // The parser's own words are the window's message in another language: said here in one.
@@ -394,6 +402,10 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     if (const int recentDrawn = drawn.Outcome.RecentDrawn; recentDrawn > 0)
         PrintLine(streams.Err,
                   TCommandLineText::tr("Файлов из недавних списков: %1").arg(recentDrawn));
+    if (drawn.Outcome.NoFileFits) {
+        PrintLine(streams.Err, NoFileFitsText(*drawn.Outcome.NoFileFits));
+        return ExitNoRoom;
+    }
 
     if (options.DryRun) {
         for (int at = 0; at < copyList.Count(); ++at)
@@ -429,7 +441,24 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     copyOptions.DevicePlaylist = plan.DevicePlaylist;
     copyOptions.Convert = plan.Convert;
     copyOptions.Convert.Room = drawn.Outcome.Room;
+    copyOptions.Naming = plan.Layout.Naming;
+    copyOptions.Layout = plan.Layout.Layout;
     copyOptions.Tags = drawn.Tags;
+    copyOptions.TagCacheFile = DefaultTagCacheFile();
+    // A list that will not fit is said before anything is written, as in the window (not a list
+    // to convert: its sizes are known only once converted).
+    const std::optional<TCopyFit> fit =
+        CheckCopyFits(copyList, plan.Target, plan.Numbered, copyOptions);
+    if (fit && !fit->Fits()) {
+        PrintLine(streams.Err, CopyDoesNotFitText(*fit));
+        if (!options.WriteWhatFits) {
+            PrintLine(streams.Err, TCommandLineText::tr("Ничего не записано. Чтобы записать то, "
+                                                        "что поместится, добавьте "
+                                                        "--write-what-fits."));
+            return ExitNoRoom;
+        }
+        copyOptions.OnlyWhatFits = true;
+    }
     const std::unique_ptr<TCopyJob> copy =
         MakeCopyJob(copyList, plan.Target, plan.Numbered, copyOptions);
     RunHere(*copy, CopyOperationText(), progressLine);
@@ -441,7 +470,9 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     }
     PrintLine(streams.Err, CopyClosingMessage(result));
     const bool recorded = RecordWrittenFiles(plan, result.Written, streams);
-    const bool whole = result.Failed == 0 && result.SyncFailure.isEmpty() &&
+    // The files left out for want of room or by the player's limits were left out as asked; a
+    // file too large for the file system is not written and counts as failed.
+    const bool whole = result.Failed == 0 && result.TooLarge == 0 && result.SyncFailure.isEmpty() &&
                        result.PlaylistFailure.isEmpty() && recorded;
     return whole ? ExitDone : ExitFailed;
 }

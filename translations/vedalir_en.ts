@@ -353,6 +353,38 @@
         <source>неверное значение --rating-weights: %1 (нужно шесть целых чисел от 0 до %2 через двоеточие, не все нули, например 20:18:15:13:11:10)</source>
         <translation>invalid value of --rating-weights: %1 (six whole numbers from 0 to %2 joined by colons, not all 0, are needed, for example 20:18:15:13:11:10)</translation>
     </message>
+    <message>
+        <source>Имена копий: source — как в источнике, artist-title — &quot;Исполнитель - Название&quot;, artist-album — папки &quot;Исполнитель/Альбом/NN Название&quot; (по тегам; файл без нужных тегов сохраняет своё имя).</source>
+        <translation>Names of the copies: source — as in the source, artist-title — &quot;Artist - Title&quot;, artist-album — folders &quot;Artist/Album/NN Title&quot; (from the tags; a file without the tags it needs keeps its name).</translation>
+    </message>
+    <message>
+        <source>source|artist-title|artist-album</source>
+        <translation>source|artist-title|artist-album</translation>
+    </message>
+    <message>
+        <source>Не больше N файлов в папке: остальные раскладываются по папкам 01, 02, … (0 — без предела).</source>
+        <translation>At most N files in a folder: the others are spread over the folders 01, 02, … (0: no limit).</translation>
+    </message>
+    <message>
+        <source>Не больше N папок: файлы, которым нужна папка сверх этого, не записываются (0 — без предела).</source>
+        <translation>At most N folders: files that would need a folder beyond them are not written (0: no limit).</translation>
+    </message>
+    <message>
+        <source>Имена не длиннее N знаков, расширение остаётся (0 — без предела).</source>
+        <translation>Names of at most N characters, the extension kept (0: no limit).</translation>
+    </message>
+    <message>
+        <source>Если список не помещается в конечную папку, записать то, что поместится; без этого параметра ничего не записывается и код выхода 3.</source>
+        <translation>When the list does not fit into the destination folder, write what fits; without this option nothing is written and the exit status is 3.</translation>
+    </message>
+    <message>
+        <source>неверное значение --names: %1 (нужно source, artist-title или artist-album)</source>
+        <translation>invalid value of --names: %1 (expected source, artist-title or artist-album)</translation>
+    </message>
+    <message>
+        <source>Ничего не записано. Чтобы записать то, что поместится, добавьте --write-what-fits.</source>
+        <translation>Nothing was written. To write what fits, add --write-what-fits.</translation>
+    </message>
 </context>
 <context>
     <name>Convert</name>
@@ -612,6 +644,61 @@ Folder: %2</translation>
     <message>
         <source>Снять все пометки</source>
         <translation>Unmark all</translation>
+    </message>
+</context>
+<context>
+    <name>TDeviceLayoutGroup</name>
+    <message>
+        <source>На устройстве</source>
+        <translation>On the device</translation>
+    </message>
+    <message>
+        <source>Как в источнике</source>
+        <translation>As in the source</translation>
+    </message>
+    <message>
+        <source>Исполнитель - Название</source>
+        <translation>Artist - Title</translation>
+    </message>
+    <message>
+        <source>Исполнитель/Альбом/NN Название</source>
+        <translation>Artist/Album/NN Title</translation>
+    </message>
+    <message>
+        <source>Имена копий: как у исходных файлов или по тегам; файл без нужных тегов сохраняет своё имя</source>
+        <translation>The names of the copies: as the source files&apos; or from the tags; a file without the tags it needs keeps its name</translation>
+    </message>
+    <message>
+        <source>Сколько файлов берёт одна папка плеера; сверх этого файлы раскладываются по папкам 01, 02, … (0 — без предела)</source>
+        <translation>How many files one folder of the player takes; beyond that the files are spread over the folders 01, 02, … (0: no limit)</translation>
+    </message>
+    <message>
+        <source>Сколько папок читает плеер; файлы, которым нужна папка сверх этого, не записываются (0 — без предела)</source>
+        <translation>How many folders the player reads; files that would need a folder beyond that are not written (0: no limit)</translation>
+    </message>
+    <message>
+        <source>Самое длинное имя, которое показывает плеер; длинные имена укорачиваются, расширение остаётся (0 — без предела)</source>
+        <translation>The longest name the player shows; longer names are shortened, the extension kept (0: no limit)</translation>
+    </message>
+    <message>
+        <source>без предела</source>
+        <translation>no limit</translation>
+    </message>
+    <message>
+        <source>Имена:</source>
+        <translation>Names:</translation>
+    </message>
+    <message>
+        <source>Файлов в папке:</source>
+        <translation>Files in a folder:</translation>
+    </message>
+    <message>
+        <source>Папок:</source>
+        <translation>Folders:</translation>
+    </message>
+    <message>
+        <source>Длина имени:</source>
+        <translation>Name length:</translation>
     </message>
 </context>
 <context>
@@ -1012,6 +1099,18 @@ Folder: %2</translation>
         <source>Файлов: %1, после перекодирования около %2 МБ</source>
         <translation>Files: %1, about %2 MB after conversion</translation>
     </message>
+    <message>
+        <source>Обновить устройство</source>
+        <translation>Refresh the device</translation>
+    </message>
+    <message>
+        <source>Записать то, что поместится</source>
+        <translation>Write what fits</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>TLanguageGroup</name>
@@ -1265,6 +1364,38 @@ Folder: %2</translation>
     <message>
         <source>Не скопировано (после перекодирования не хватило места): %1</source>
         <translation>Not copied (no room left after conversion): %1</translation>
+    </message>
+    <message>
+        <source>Не поместится: нужно %1 МБ, свободно %2 МБ</source>
+        <translation>Will not fit: %1 MB needed, %2 MB free</translation>
+    </message>
+    <message>
+        <source>На устройстве свободно %1 МБ: ни один файл не помещается</source>
+        <translation>%1 MB free on the device: no file fits</translation>
+    </message>
+    <message>
+        <source>не поместился в свободное место</source>
+        <translation>did not fit into the free space</translation>
+    </message>
+    <message>
+        <source>нужна папка сверх предела устройства (%1)</source>
+        <translation>needs a folder beyond the device&apos;s limit (%1)</translation>
+    </message>
+    <message>
+        <source>файл от 4 ГБ, а файловая система FAT таких не хранит</source>
+        <translation>a file of 4 GB or more, which the FAT file system cannot hold</translation>
+    </message>
+    <message>
+        <source>Не записано (не поместилось): %1</source>
+        <translation>Not written (did not fit): %1</translation>
+    </message>
+    <message>
+        <source>Не записано (сверх предела папок устройства): %1</source>
+        <translation>Not written (beyond the device&apos;s folder limit): %1</translation>
+    </message>
+    <message>
+        <source>Не записано (файл от 4 ГБ не поместится в FAT): %1</source>
+        <translation>Not written (a file of 4 GB or more does not go onto FAT): %1</translation>
     </message>
 </context>
 </TS>

@@ -331,12 +331,16 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
         TCopyOptions options;
         options.FirstNumber = static_cast<int>(record.Files.size()) + 1;
         options.NumberWidth = width;
+        options.Naming = plan.Settings.Layout.Naming;
+        options.Layout = plan.Settings.Layout.Layout;
         result.Copy =
             CopyListedFiles(plan.Write, target, plan.Settings.Numbered, progress, options, words);
         result.Cancelled = result.Copy.Cancelled;
         const int run = record.LastRun + 1;
         for (qsizetype at = 0; at < result.Copy.WrittenTargets.size(); ++at) {
-            const QString path = Joined(subFolder, NameOf(result.Copy.WrittenTargets[at]));
+            // Below the target folder, sub-folders of the player's limits included.
+            const QString path =
+                Joined(subFolder, result.Copy.WrittenTargets[at].mid(target.size() + 1));
             std::optional<TRecordedFile> file = DescribeFile(root, path);
             if (!file)
                 continue; // gone already: nothing of ours to record
@@ -394,6 +398,7 @@ QString DeviceRunClosingMessage(const TDeviceRunResult &result) {
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
                      .arg(result.Copy.Skipped);
+    lines << CopyNotWrittenLines(result.Copy);
     if (result.Copy.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                      .arg(result.Copy.Failed);

@@ -28,6 +28,8 @@ struct TDeviceRunSettings {
     bool Playlist = true;
     // Room left free on the device after the run.
     qint64 KeepFreeBytes = 0;
+    // The names of the copies and the limits of the device's player.
+    TDeviceLayoutSettings Layout;
     // The draw: its order (fresh picks), its history and the fill. Its target, free space and
     // limit come from the device.
     TDrawPlan Draw;

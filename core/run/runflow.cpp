@@ -104,6 +104,9 @@ TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
     } else {
         outcome.EstimatedBytes = drawn.TotalBytes();
     }
+    if (outcome.Finished && drawn.IsEmpty() && counting.LimitBytes && !fullList.IsEmpty() &&
+        !AnyFileFits(fullList, counting))
+        outcome.NoFileFits = counting.LimitBytes;
     return outcome;
 }
 

@@ -59,6 +59,8 @@ struct TDrawOutcome {
     // and the room that the copy keeps to with their real sizes.
     qint64 EstimatedBytes = 0;
     std::shared_ptr<const TConvertRoom> Room;
+    // With a limit in bytes (the destination's free space) that no file fits in: that limit.
+    std::optional<qint64> NoFileFits;
 };
 
 // The draw of a run, with the generator as the caller seeded it: the files of the full list

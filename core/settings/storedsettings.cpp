@@ -230,6 +230,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Music = ReadTagDrawOptions(profile);
     KeepInSaneRanges(s, defaults);
     s.Convert = ReadConvertSettings(profile);
+    s.Layout = ReadDeviceLayoutSettings(profile, DeviceLayoutSection());
     s.Language = ReadInterfaceLanguage(profile);
     return s;
 }
@@ -261,6 +262,7 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     WriteWidths(profile, Ini::FileGridSize, s.FileGridWidths);
     WriteWidths(profile, Ini::CopyGridSize, s.CopyGridWidths);
     WriteConvertSettings(profile, s.Convert);
+    WriteDeviceLayoutSettings(profile, DeviceLayoutSection(), s.Layout);
     WriteInterfaceLanguage(profile, s.Language);
 }
 
@@ -295,6 +297,7 @@ void ResetSettingsPage(TStoredSettings &settings) {
     settings.CheckBalance = defaults.CheckBalance;
     settings.Selection = defaults.Selection;
     settings.Music = defaults.Music;
+    settings.Layout = defaults.Layout;
     settings.ExtInList = defaults.ExtInList;
     settings.ExtAll = defaults.ExtAll;
     settings.NeedSize = defaults.NeedSize;
