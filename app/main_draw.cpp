@@ -88,7 +88,8 @@ bool TForm1::ShowFreeSpace() {
     const std::optional<TDrawOptions> fit = DestinationDrawOptions(m_state.TargetDir, false);
     if (!fit)
         return false;
-    ui->NeedSize->setText(BytesAsSizeText(*fit->LimitBytes));
+    ui->NeedSize->setText(
+        BytesAsSizeText(std::max<qint64>(0, *fit->LimitBytes - KeepFreeBytesOnControls())));
     return true;
 }
 
@@ -117,6 +118,7 @@ void TForm1::ButTrelikClick() {
     TDrawPlan plan;
     plan.LimitText = ui->NeedSize->text();
     plan.FreeSpace = ui->CheckFreeSpace->isChecked();
+    plan.KeepFreeBytes = KeepFreeBytesOnControls();
     plan.Fill = ui->CheckFill->isChecked();
     plan.PlaylistBeside = ui->CheckDevicePlaylist->isChecked() && !ui->CheckWinAmp->isChecked();
     plan.Target = m_state.TargetDir;
@@ -200,6 +202,9 @@ void TForm1::ButCopyClick() {
     options.DevicePlaylist = ui->CheckDevicePlaylist->isChecked();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
         options.Convert = group->Settings().Options();
+    const TDeviceLayoutSettings layout = DeviceLayoutOnControls();
+    options.Naming = layout.Naming;
+    options.Layout = layout.Layout;
     RunJob(MakeCopyJob(m_copyList->List(), m_state.TargetDir, ui->CheckName->isChecked(), options),
            CopyOperationText(), [this](TJob &job) { CopyEnded(job); });
 }

@@ -5,6 +5,8 @@
 #include "core/settings/runhistory.h"
 #include "core/writing/devicefit.h"
 
+#include <algorithm>
+
 std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan) {
     TDrawOptions options;
     if (plan.FreeSpace) {
@@ -13,6 +15,7 @@ std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan) {
         if (!fit)
             return std::nullopt;
         options = *fit;
+        options.LimitBytes = std::max<qint64>(0, *options.LimitBytes - plan.KeepFreeBytes);
     }
     options.Fill = plan.Fill;
     return options;

@@ -230,6 +230,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Music = ReadTagDrawOptions(profile);
     KeepInSaneRanges(s, defaults);
     s.Convert = ReadConvertSettings(profile);
+    s.Devices = ReadDeviceProfiles(profile);
     return s;
 }
 
@@ -260,6 +261,8 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     WriteWidths(profile, Ini::FileGridSize, s.FileGridWidths);
     WriteWidths(profile, Ini::CopyGridSize, s.CopyGridWidths);
     WriteConvertSettings(profile, s.Convert);
+    for (const auto &[uuid, device] : s.Devices)
+        WriteDeviceProfile(profile, uuid, device);
 }
 
 QStringList ReadExclusionFolders(const TProfile &profile) {
