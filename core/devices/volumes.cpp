@@ -42,12 +42,22 @@ void FillVolumeSpace(std::vector<TRemovableVolume> &volumes) {
     }
 }
 
+QString MountInfoPath() {
+    const QString given = qEnvironmentVariable("VEDALIR_MOUNTINFO");
+    return given.isEmpty() ? QStringLiteral("/proc/self/mountinfo") : given;
+}
+
+QString SysBlockPath() {
+    const QString given = qEnvironmentVariable("VEDALIR_SYS_BLOCK");
+    return given.isEmpty() ? QStringLiteral("/sys/block") : given;
+}
+
 std::vector<TRemovableVolume> RemovableVolumesFromSystemTables() {
-    QFile mountInfo(QStringLiteral("/proc/self/mountinfo"));
+    QFile mountInfo(MountInfoPath());
     if (!mountInfo.open(QIODevice::ReadOnly))
         return {};
-    std::vector<TRemovableVolume> volumes =
-        RemovableVolumesFromMounts(ParseMountInfo(mountInfo.readAll()), ReadBlockDisks());
+    std::vector<TRemovableVolume> volumes = RemovableVolumesFromMounts(
+        ParseMountInfo(mountInfo.readAll()), ReadBlockDisks(SysBlockPath()));
     for (TRemovableVolume &volume : volumes) {
         const std::optional<TFileSystemIdentity> identity = ProbeFileSystem(volume.Device);
         if (!identity)
@@ -64,6 +74,9 @@ std::vector<TRemovableVolume> RemovableVolumesFromSystemTables() {
 }
 
 std::vector<TRemovableVolume> ListRemovableVolumes() {
+    if (qEnvironmentVariableIsSet("VEDALIR_MOUNTINFO") ||
+        qEnvironmentVariableIsSet("VEDALIR_SYS_BLOCK"))
+        return RemovableVolumesFromSystemTables();
     // A service that knows no block device at all runs without the system's device manager
     // (in a container): the system's tables know better then.
     const std::optional<TUdisksObjects> objects = ReadUdisksObjects(QDBusConnection::systemBus());

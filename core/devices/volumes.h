@@ -76,8 +76,15 @@ void FillVolumeSpace(std::vector<TRemovableVolume> &volumes);
 // libblkid, their size and free space.
 std::vector<TRemovableVolume> RemovableVolumesFromSystemTables();
 
+// The system's tables may be read from other files: VEDALIR_MOUNTINFO names a mount table in
+// place of /proc/self/mountinfo, VEDALIR_SYS_BLOCK a folder in place of /sys/block (for the
+// tests of the command line, and to look at another system's tables); unset, the system's own.
+QString MountInfoPath();
+QString SysBlockPath();
+
 // The removable volumes mounted now: from the disk service when it answers and knows the
-// system's disks, otherwise from the system's tables.
+// system's disks (unless the system's tables are read from other files), otherwise from the
+// system's tables.
 std::vector<TRemovableVolume> ListRemovableVolumes();
 
 // The volume that a text names: its UUID or its mount point exactly, else its label ignoring
