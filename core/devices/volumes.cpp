@@ -32,6 +32,19 @@ std::optional<TFileSystemIdentity> ProbeFileSystem(const QString &device) {
     return TFileSystemIdentity{value("UUID"), value("LABEL"), value("TYPE")};
 }
 
+QString UuidFromDiskLinks(const QString &device, const QString &folder) {
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return QString();
+    const QDir links(folder);
+    for (const QFileInfo &link :
+         links.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (link.isSymLink() && link.canonicalFilePath() == target)
+            return link.fileName();
+    }
+    return QString();
+}
+
 void FillVolumeSpace(std::vector<TRemovableVolume> &volumes) {
     for (TRemovableVolume &volume : volumes) {
         const QStorageInfo storage(volume.MountPoint);
@@ -60,8 +73,11 @@ std::vector<TRemovableVolume> RemovableVolumesFromSystemTables() {
         ParseMountInfo(mountInfo.readAll()), ReadBlockDisks(SysBlockPath()));
     for (TRemovableVolume &volume : volumes) {
         const std::optional<TFileSystemIdentity> identity = ProbeFileSystem(volume.Device);
-        if (!identity)
+        if (!identity) {
+            // A device the user may not read: its UUID as the device manager links it.
+            volume.Uuid = UuidFromDiskLinks(volume.Device);
             continue;
+        }
         volume.Uuid = identity->Uuid;
         if (!identity->Label.isEmpty())
             volume.Label = identity->Label;

@@ -69,6 +69,12 @@ struct TFileSystemIdentity {
 };
 std::optional<TFileSystemIdentity> ProbeFileSystem(const QString &device);
 
+// The UUID of a device's file system as the system's device manager links it, for a user who
+// may not read the device itself: the name of the link in folder (/dev/disk/by-uuid) that leads
+// to the device. Empty when none does.
+QString UuidFromDiskLinks(const QString &device,
+                          const QString &folder = QStringLiteral("/dev/disk/by-uuid"));
+
 // Fills in the size and the free space of each volume from its mounted file system.
 void FillVolumeSpace(std::vector<TRemovableVolume> &volumes);
 
