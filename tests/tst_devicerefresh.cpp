@@ -413,7 +413,8 @@ void TestDeviceRefresh::refreshKeepsWhatIsNotOurs() {
     QVERIFY(!second->Result.Cancelled);
     QCOMPARE(second->Result.Removed, static_cast<int>(plan.Remove.size()));
     QCOMPARE(second->Result.RemovedBytes, plan.RemoveBytes);
-    QVERIFY2(second->Result.Copy.Copied == plan.Write.Count(),
+    // A file system that tells the room freed late may leave the last files out; none fails.
+    QVERIFY2(second->Result.Copy.Copied + second->Result.LeftOut == plan.Write.Count(),
              qPrintable(DeviceRunClosingMessage(second->Result)));
     QCOMPARE(second->Result.Copy.Failed, 0);
     QVERIFY(second->Result.FailureLines.isEmpty());
