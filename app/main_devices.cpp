@@ -135,13 +135,11 @@ void TForm1::ButRefreshDeviceClick() {
     // the playlist, the names, the limits and the conversion.
     TDeviceRunSettings settings =
         DeviceRunSettingsOf(DeviceProfileOnControls(volume->MountPoint), volume->MountPoint);
-    // The device is filled: the draw goes on past a file that does not fit, and the files of
-    // the last runs come last.
-    settings.Draw.Fill = true;
-    settings.Draw.Order.Fresh = true;
-    settings.Draw.Order.FreshRuns = ui->FreshRuns->value();
-    settings.Draw.Order.Balance = ui->CheckBalance->isChecked();
-    settings.Draw.HistoryFile = HistoryFilePath();
+    // The device is filled, the files of the last runs last.
+    TDrawOrderOptions order;
+    order.FreshRuns = ui->FreshRuns->value();
+    order.Balance = ui->CheckBalance->isChecked();
+    SetRefreshDraw(settings, order, HistoryFilePath());
     Randomize();
     RunJob(std::make_unique<TDevicePlanJob>(
                [fullList = m_fileList->List(), settings](TJobContext &context) {

@@ -440,12 +440,7 @@ int RunRefresh(const TRunPlan &plan, const TFileList &fullList, const TCliOption
     TDeviceRunSettings settings = DeviceRunSettingsOf(plan.Device, plan.Volume->MountPoint);
     settings.Draw.LimitText = plan.SizeText;
     settings.Convert = plan.Convert;
-    // The device is filled: the draw goes on past a file that does not fit, and the files of
-    // the last runs come last.
-    settings.Draw.Fill = true;
-    settings.Draw.Order = plan.Draw;
-    settings.Draw.Order.Fresh = true;
-    settings.Draw.HistoryFile = plan.HistoryFile;
+    SetRefreshDraw(settings, plan.Draw, plan.HistoryFile);
     using TDevicePlanJob = TJobOf<std::optional<TDevicePlan>>;
     TDevicePlanJob planJob([&fullList, &settings](TJobContext &context) {
         return PlanDeviceRun(fullList, settings, context.ProgressProtocol());

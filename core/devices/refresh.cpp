@@ -190,6 +190,14 @@ TDeviceRunSettings DeviceRunSettingsOf(const TDeviceProfile &profile, const QStr
     return settings;
 }
 
+void SetRefreshDraw(TDeviceRunSettings &settings, const TDrawOrderOptions &order,
+                    const QString &historyFile) {
+    settings.Draw.Fill = true;
+    settings.Draw.Order = order;
+    settings.Draw.Order.Fresh = true;
+    settings.Draw.HistoryFile = historyFile;
+}
+
 std::optional<TDevicePlan> PlanDeviceRun(const TFileList &fullList,
                                          const TDeviceRunSettings &settings,
                                          const TProgressFunction &progress) {

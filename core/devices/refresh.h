@@ -43,6 +43,10 @@ struct TDeviceRunSettings {
 // the size rule (the limit text its fixed size), the numbers, the playlist, the names, the
 // limits and the conversion. The draw's order and history are the caller's.
 TDeviceRunSettings DeviceRunSettingsOf(const TDeviceProfile &profile, const QString &root);
+// The draw of a refresh in the settings: the device is filled (the draw goes on past a file that
+// does not fit) and the files of the last runs come last, with the order's other options.
+void SetRefreshDraw(TDeviceRunSettings &settings, const TDrawOrderOptions &order,
+                    const QString &historyFile);
 
 // Why a file of an earlier run stays where a refresh would have removed it.
 enum class TKeptReason {
