@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/conversiongroup.h"
 
+#include "core/convert/convertestimate.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -120,6 +122,21 @@ TConvertSettings TConversionGroup::Settings() const {
             settings.Rule.DevicePlays << format.trimmed().toLower();
     settings.CacheLimitMB = m_cacheLimit->value();
     return settings;
+}
+
+TConvertOptions TConversionGroup::RunOptions() const {
+    TConvertOptions options = Settings().Options();
+    options.Room = m_drawRoom;
+    return options;
+}
+
+std::optional<qint64> TConversionGroup::ConvertedBytesOf(const TFileList &list) const {
+    if (!m_drawRoom || !m_drawRoom->Counting.Bytes || m_drawRoom->Store != list.Store())
+        return std::nullopt;
+    qint64 bytes = 0;
+    for (const TFileId file : list.Ids())
+        bytes += m_drawRoom->Counting.Bytes->BytesOf(file);
+    return bytes;
 }
 
 void TConversionGroup::PlaceInTabOrder(QWidget *before, QWidget *after) {

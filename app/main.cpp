@@ -9,6 +9,7 @@
 #include "app/focusring.h"
 #include "app/folderdrop.h"
 #include "app/inputs.h"
+#include "app/languagegroup.h"
 #include "app/screenfit.h"
 #include "app/selectiongroup.h"
 #include "app/showmyprogress.h"
@@ -212,6 +213,10 @@ void TForm1::SetupTables() {
     auto *conversion = new TConversionGroup(this);
     ui->ToolsOptionsLayout->addWidget(conversion);
     conversion->PlaceInTabOrder(before, ui->ButSaveOptions);
+    auto *language = new TLanguageGroup(this);
+    ui->ToolsOptionsLayout->addWidget(language);
+    QWidget::setTabOrder(ui->ButSaveOptions->previousInFocusChain(), language->Field());
+    QWidget::setTabOrder(language->Field(), ui->ButSaveOptions);
     // While a selection is set, the tags of new lists are read as for the tag columns, and the
     // full list's totals say what passes.
     m_tagColumns->SetAlsoWanted([this] { return m_selection->Filter().IsActive(); });
@@ -376,6 +381,16 @@ void TForm1::ShowTotals() {
     ShowTotals(static_cast<TPage>(ui->PC->currentIndex()));
 }
 
+namespace {
+
+// What the copy list of a converting draw comes to on the device.
+std::optional<qint64> ConvertedBytesOf(const QWidget &window, const TFileList &list) {
+    const TConversionGroup *group = ConversionGroupOf(window);
+    return group ? group->ConvertedBytesOf(list) : std::nullopt;
+}
+
+} // namespace
+
 void TForm1::ShowTotals(TPage page) {
     const bool copyList = page == TPage::CopyFiles;
     const TFileListModel &list = copyList ? *m_copyList : *m_fileList;
@@ -394,6 +409,11 @@ void TForm1::ShowTotals(TPage page) {
                                     .arg(files)
                                     .arg(passing.Files)
                                     .arg(FormatMB(static_cast<double>(passing.Bytes) / 1e6)));
+    } else if (const std::optional<qint64> converted = ConvertedBytesOf(*this, list.List());
+               copyList && converted) {
+        ui->LFileCount->setText(tr("Файлов: %1, после перекодирования около %2 МБ")
+                                    .arg(files)
+                                    .arg(FormatMB(static_cast<double>(*converted) / 1e6)));
     } else {
         ui->LFileCount->setText(tr("Файлов: %1").arg(files));
     }
@@ -412,7 +432,11 @@ void TForm1::ShowFillBar() {
         ui->FillBar->setToolTip(QString());
         return;
     }
-    const double copyListMB = static_cast<double>(m_copyList->TotalBytes()) / 1e6;
+    // Converted files take their estimated sizes on the device.
+    const double copyListMB =
+        static_cast<double>(
+            ConvertedBytesOf(*this, m_copyList->List()).value_or(m_copyList->TotalBytes())) /
+        1e6;
     const double share = std::clamp(copyListMB / limit, 0.0, 1.0);
     ui->FillBar->setValue(static_cast<int>(share * ui->FillBar->maximum()));
     ui->FillBar->setToolTip(tr("Список занимает %1 из %2 МБ (%3%)")

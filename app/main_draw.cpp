@@ -131,6 +131,8 @@ void TForm1::ButTrelikClick() {
     // Once the draw looks at the tags, a song on two albums is drawn once.
     plan.Music.SongOnce = plan.Music.IsActive() || plan.Selection.IsActive();
     plan.TagCacheFile = m_tagColumns->CacheFile();
+    if (const TConversionGroup *group = ConversionGroupOf(*this))
+        plan.Convert = group->Settings().Rule;
     // With the free space as the limit, the destination's free space at this moment.
     const std::optional<TDrawOptions> options = DrawOptionsOf(plan);
     if (!options) {
@@ -150,6 +152,8 @@ void TForm1::DrawEnded(TJob &job) {
     if (result.Tags != nullptr)
         m_fileList->SetTags(result.Tags);
     m_copyList->SetList(std::move(result.Drawn));
+    if (TConversionGroup *group = ConversionGroupOf(*this))
+        group->KeepDrawRoom(result.Outcome.Room);
     if (!result.Outcome.Finished)
         return; // cancelled: the files taken stay, "Записать!" stays disabled
     ShowTotals(TPage::CopyFiles);
@@ -201,7 +205,7 @@ void TForm1::ButCopyClick() {
     TCopyOptions options;
     options.DevicePlaylist = ui->CheckDevicePlaylist->isChecked();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
-        options.Convert = group->Settings().Options();
+        options.Convert = group->RunOptions();
     const TDeviceLayoutSettings layout = DeviceLayoutOnControls();
     options.Naming = layout.Naming;
     options.Layout = layout.Layout;

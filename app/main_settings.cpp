@@ -8,6 +8,7 @@
 #include "app/conversiongroup.h"
 #include "app/exclusionfolders.h"
 #include "app/inputs.h"
+#include "app/languagegroup.h"
 #include "app/screenfit.h"
 #include "app/selectiongroup.h"
 #include "app/tree/selectedtreeview.h"
@@ -106,6 +107,9 @@ void TForm1::LoadSettings(const TResult<TProfile> &read, const QString &fileName
     m_profileUuid.clear();
     m_profileRoot.clear();
     ShowPageSettings(s);
+    // Not an option of the lists: "Восстановить умолчания" leaves it as it is.
+    if (TLanguageGroup *group = LanguageGroupOf(*this))
+        group->SetLanguage(s.Language);
     m_listExt->SetRowCount(static_cast<int>(s.Extensions.size()));
     for (qsizetype row = 0; row < s.Extensions.size(); ++row)
         m_listExt->SetCell(0, static_cast<int>(row), s.Extensions[row]);
@@ -133,6 +137,8 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.Music = m_selection->DrawOptions();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
         s.Convert = group->Settings();
+    if (const TLanguageGroup *group = LanguageGroupOf(*this))
+        s.Language = group->Language();
     s.Extensions.clear();
     for (int row = 0; row < m_listExt->RowCount(); ++row)
         s.Extensions << m_listExt->Cell(0, row);

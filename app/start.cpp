@@ -2,6 +2,8 @@
 #include "app/appicon.h"
 #include "app/apptitle.h"
 #include "app/main.h"
+#include "core/settings/profile.h"
+#include "core/settings/storedsettings.h"
 #include "core/startup.h"
 
 #include <QApplication>
@@ -21,10 +23,20 @@ namespace {
 // Usage errors end the program with this status, as they do for the command-line front end.
 constexpr int BadUsage = 2;
 
-void NameApplication(QCoreApplication &app) {
+void NameApplication() {
     QCoreApplication::setApplicationName(AppTitle());
     QCoreApplication::setApplicationVersion(QStringLiteral(VEDALIR_VERSION));
-    InstallQtTranslations(app);
+    // --help and the usage errors speak as the command-line program does; the window then
+    // speaks the language of its settings file.
+    InstallCommandLineLanguage();
+}
+
+// The language that the window's settings file chooses (the default one when the file is
+// missing); settingsFile empty for "data.ini" in the current folder, as the window has it.
+TInterfaceLanguage WindowLanguage(const QString &settingsFile) {
+    const QString file =
+        settingsFile.isEmpty() ? QDir::currentPath() + u'/' + SettingsFileName() : settingsFile;
+    return ReadInterfaceLanguage(TProfile::FromFile(file));
 }
 
 // Reads the options: answers --help and --version and ends the program on a usage error.
@@ -67,7 +79,7 @@ int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         QCoreApplication app(argc, argv);
-        NameApplication(app);
+        NameApplication();
         ParseOptions();
         std::fprintf(stderr, "vedalir: %s\n",
                      qPrintable(TCommandLineText::tr(
@@ -77,10 +89,12 @@ int main(int argc, char *argv[]) {
     }
 
     QApplication app(argc, argv);
-    NameApplication(app);
+    NameApplication();
     QGuiApplication::setDesktopFileName(ApplicationId());
     QApplication::setWindowIcon(ApplicationIcon());
     const QString settingsFile = ParseOptions();
+    InstallInterfaceLanguage(WindowLanguage(settingsFile));
+    QCoreApplication::setApplicationName(AppTitle()); // in the window's language
     // The folder of a settings file named on the command line is made when missing (the
     // user's configuration folder on a first start from the menu); the file itself is
     // written when the window closes.

@@ -6,6 +6,8 @@
 #include "bench/bench.h"
 #include "core/convert/audioprobe.h"
 #include "core/convert/convertahead.h"
+#include "core/run/runflow.h"
+#include "core/tags/tagtable.h"
 #include "tests/support/audiofixtures.h"
 
 #include <QDir>
@@ -52,6 +54,55 @@ TRun ConvertAll(const QStringList &sources, const QString &cacheFolder) {
     return run;
 }
 
+// The draw of a list of 100,000 files (the FLAC files above, each many times over) with their
+// lengths from the tags, a tenth of them MP3 by name, into a limit of 7,500 MB: by sizes, and by
+// estimates (a probe for each file the draw may take).
+constexpr int DrawFiles = 100'000;
+
+void BenchDrawWithEstimates(QTextStream &out, const QStringList &sources) {
+    auto store = std::make_shared<TFileStore>();
+    const QFileInfo first(sources.constFirst());
+    const TFolderIndex folder = store->AddFolder(first.absolutePath());
+    for (int i = 0; i < DrawFiles; ++i) {
+        const QFileInfo source(sources[i % sources.size()]);
+        // An MP3 of that name is not there: by its name the rule leaves it as it is.
+        const QString name =
+            i % 10 == 9 ? source.completeBaseName() + QStringLiteral(".mp3") : source.fileName();
+        store->AddFile(folder, name, source.size());
+    }
+    auto tags = std::make_shared<TTagTable>(store->FileCount());
+    TTagRecord record;
+    record.LengthMs = qint64(FileSeconds * 1000);
+    for (TFileId file = 0; file < TFileId(store->FileCount()); ++file)
+        tags->Set(file, record);
+    const TFileList list = TFileList::AllOf(store);
+    const TProgressFunction goOn = [](const QString &, const QString &, qint32, qint32, qint32) {
+        return true;
+    };
+    for (const bool fill : {false, true}) {
+        for (const bool estimates : {false, true}) {
+            TDrawPlan plan;
+            plan.LimitText = QStringLiteral("7500");
+            plan.Fill = fill;
+            plan.Tags = tags;
+            if (estimates)
+                plan.Convert.When = TConvertWhen::Lossless;
+            TFileList drawn;
+            TDrawOutcome outcome;
+            const double seconds = BestSeconds(Rounds, [&] {
+                SetRandomSeed(1);
+                outcome = DrawFromPlan(list, plan, *DrawOptionsOf(plan), drawn, goOn);
+            });
+            out << "convert: draw of " << DrawFiles << " files into 7500 MB"
+                << (fill ? " with the fill" : "")
+                << (estimates ? ", by estimates: " : ", by sizes: ")
+                << QString::number(seconds, 'f', 3) << " s, " << drawn.Count() << " files, "
+                << QString::number(double(outcome.EstimatedBytes) / 1e6, 'f', 1) << " MB"
+                << Qt::endl;
+        }
+    }
+}
+
 int BenchConvert() {
     QTextStream out(stdout);
     const int cores = std::max(1, QThread::idealThreadCount());
@@ -77,6 +128,15 @@ int BenchConvert() {
     for (const QString &source : sources)
         if (const TResult<TAudioProbe> probe = ProbeAudio(source))
             estimate += EstimateConvertedSize(*probe, DefaultConvertTarget(TConvertFormat::Opus));
+    constexpr int ProbeRounds = 25;
+    const double probeSeconds = BestSeconds(Rounds, [&] {
+        for (int round = 0; round < ProbeRounds; ++round)
+            for (const QString &source : sources)
+                (void)ProbeAudio(source);
+    });
+    out << "convert: probe of a FLAC file's headers: "
+        << QString::number(probeSeconds / (ProbeRounds * Files) * 1e3, 'f', 3) << " ms" << Qt::endl;
+    BenchDrawWithEstimates(out, sources);
 
     double best = -1;
     TRun first;

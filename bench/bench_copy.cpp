@@ -83,7 +83,9 @@ bool CopyWithTheWindow(const QStringList &sources, const QString &targetDir, dou
     ClickAndWait(form, button);
     seconds = Seconds(timer);
     longestGap = std::max(longestGap, gaps.Stop());
-    if (shown->Messages == QStringList{QStringLiteral("Готово")})
+    // The closing message is "Готово" and below it the run in numbers.
+    if (shown->Messages.size() == 1 &&
+        shown->Messages.front().section(u'\n', 0, 0) == QStringLiteral("Готово"))
         return true;
     QTextStream(stdout) << "  unexpected message: " << shown->Messages.join(u'|') << Qt::endl;
     return false;

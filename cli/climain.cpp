@@ -15,7 +15,8 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vedalir-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VEDALIR_VERSION));
-    InstallQtTranslations(app);
+    // Like the other programs of a terminal, it speaks the language of the environment.
+    InstallCommandLineLanguage();
     CatchStopSignals();
 
     const TCliCommand command = ParseCliArguments(QCoreApplication::arguments());

@@ -63,10 +63,14 @@ std::optional<QString> SingleValue(const QCommandLineParser &parser, const QStri
 
 TCliCommand ParseCliArguments(const QStringList &arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(TCommandLineText::tr(
-        "Случайный список файлов заданного общего размера: поиск файлов в исходной "
-        "папке, случайный выбор в пределах размера и копирование в конечную папку "
-        "(или плейлист M3U). Без параметров берёт всё из файла настроек."));
+    parser.setApplicationDescription(
+        TCommandLineText::tr(
+            "Случайный список файлов заданного общего размера: поиск файлов в исходной "
+            "папке, случайный выбор в пределах размера и копирование в конечную папку "
+            "(или плейлист M3U). Без параметров берёт всё из файла настроек.") +
+        u'\n' +
+        TCommandLineText::tr("Язык сообщений — по LC_ALL, LC_MESSAGES или LANG: русский для "
+                             "русской локали и C, английский для остальных."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   TCommandLineText::tr("Показать эту справку."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -548,6 +548,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     drawPlan.Selection = plan.Selection;
     drawPlan.Music = plan.Music;
     drawPlan.TagCacheFile = DefaultTagCacheFile();
+    drawPlan.Convert = plan.Convert.Rule;
     const std::optional<TDrawOptions> drawOptions = DrawOptionsOf(drawPlan);
     if (!drawOptions)
         throw EAppError(TCommandLineText::tr("Указана неверная конечная папка!"));
@@ -572,6 +573,10 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
                   TCommandLineText::tr("Выбрано файлов: %1 (%2 МБ)")
                       .arg(copyList.Count())
                       .arg(FormatMB(static_cast<double>(copyList.TotalBytes()) / 1e6)));
+        if (plan.Convert.IsActive())
+            PrintLine(streams.Err,
+                      TCommandLineText::tr("После перекодирования около %1 МБ")
+                          .arg(FormatMB(static_cast<double>(drawn.Outcome.EstimatedBytes) / 1e6)));
         return ExitDone;
     }
 
@@ -593,6 +598,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     TCopyOptions copyOptions;
     copyOptions.DevicePlaylist = plan.DevicePlaylist;
     copyOptions.Convert = plan.Convert;
+    copyOptions.Convert.Room = drawn.Outcome.Room;
     copyOptions.Naming = plan.Layout.Naming;
     copyOptions.Layout = plan.Layout.Layout;
     const std::unique_ptr<TCopyJob> copy =

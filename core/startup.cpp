@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QList>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTranslator>
 
@@ -24,15 +26,50 @@ QString ApplicationId() {
     return QStringLiteral(VEDALIR_APP_ID);
 }
 
-bool InstallQtTranslations(QCoreApplication &app) {
-    auto *translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qtbase_ru"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        !QCoreApplication::installTranslator(translator)) {
+namespace {
+
+// Loads a translation and installs it, owned by the application; null when it is not found.
+QTranslator *Installed(const QString &name, const QString &folder) {
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(name, folder) || !QCoreApplication::installTranslator(translator)) {
         delete translator;
-        return false;
+        return nullptr;
     }
-    return true;
+    return translator;
+}
+
+} // namespace
+
+bool InstallInterfaceLanguage(TInterfaceLanguage language) {
+    // The translators of an earlier call: a language chosen anew replaces them.
+    static QList<QPointer<QTranslator>> installed;
+    for (const QPointer<QTranslator> &translator : std::as_const(installed)) {
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+    installed.clear();
+    const bool english = ResolvedLanguage(language) == TInterfaceLanguage::English;
+    const QString code = english ? QStringLiteral("en") : QStringLiteral("ru");
+    bool complete = true;
+    // Built into the program by the build (translations/); Russian is what the texts are.
+    if (english) {
+        QTranslator *own = Installed(QStringLiteral("vedalir_en"), QStringLiteral(":/i18n"));
+        complete = own != nullptr;
+        installed << own;
+    }
+    QTranslator *qt = Installed(QStringLiteral("qtbase_") + code,
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // Qt's texts are English as written: their English translation may well be missing.
+    complete = complete && (qt != nullptr || english);
+    installed << qt;
+    installed.removeAll(nullptr);
+    return complete;
+}
+
+bool InstallCommandLineLanguage() {
+    return InstallInterfaceLanguage(LanguageOfEnvironment());
 }
 
 QString UserSettingsFilePath() {

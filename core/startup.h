@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/settings/interfacelanguage.h"
+
 #include <QCoreApplication>
 #include <QString>
 
 class QCommandLineParser;
 
-// What both front ends do at start, on Qt Core alone: the application's identity, Qt's
-// own texts in Russian and the choice of the settings file.
+// What both front ends do at start, on Qt Core alone: the application's identity, the
+// language of the texts and the choice of the settings file.
 
 // The texts of both front ends' command lines (the options' help, the usage errors), in one
 // context for a translator.
@@ -19,10 +21,15 @@ class TCommandLineText {
 // metainfo and its folder in the user's configuration folder.
 QString ApplicationId();
 
-// Installs the translation of Qt's own texts (standard buttons, file dialogs, command-line
-// messages) into Russian, whatever the user's locale, since every text of the program is
-// Russian. False when the translation is not installed; Qt then speaks English.
-bool InstallQtTranslations(QCoreApplication &app);
+// Installs the translations of the texts into language (System resolved through the
+// environment), in place of those installed before: the program's own texts, which are
+// written in Russian, and Qt's (standard buttons, file dialogs, command-line messages). False
+// when one is not found; its texts then stay as they are written.
+bool InstallInterfaceLanguage(TInterfaceLanguage language);
+
+// The language of both command lines' own texts (--help, usage errors, a run's messages):
+// the environment's (LanguageOfEnvironment).
+bool InstallCommandLineLanguage();
 
 // The settings file in the user's configuration folder:
 // $XDG_CONFIG_HOME/<application id>/data.ini (~/.config when the variable is not set).

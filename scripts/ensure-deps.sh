@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev libsimpleini-dev fonts-dejavu-core
           xvfb xauth qt6-translations-l10n
+          # the interface's translations: Qt6LinguistTools for CMake, lupdate and lrelease
+          qt6-tools-dev qt6-l10n-tools
           # the install and package checks: validators, dpkg-shlibdeps and file for cpack
           desktop-file-utils appstream lintian dpkg-dev file man-db
           # the fuzz run of the settings reader and the size parser
@@ -15,6 +17,8 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev libsimpleini-dev fonts-d
           # tags and their cache, conversion while copying
           libtag1-dev libqt6sql6-sqlite libavformat-dev libavcodec-dev libswresample-dev
           libavutil-dev
+          # the benchmark of conversion beside the ffmpeg command
+          ffmpeg
           # devices: file system identities, and the desktop's disk service with its bus
           libblkid-dev udisks2 dbus)
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/platform/filesystem.h"
 #include "tests/support/audiofixtures.h"
+#include "tests/support/smalltmpfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void badValuesAreUsageErrors();
     void convertsWhileCopying_data();
     void convertsWhileCopying();
+    void fillsASmallDeviceByTheConvertedSizes();
 
 private:
     int Run(const QStringList &arguments, QString *err = nullptr) {
@@ -122,6 +125,42 @@ void TestConvertCli::convertsWhileCopying() {
         const TDecodedFile decoded = DecodeFile(Path(QStringLiteral("Out/") + name));
         QVERIFY2(qAbs(decoded.DurationMs - 1000) <= 50, qPrintable(name));
     }
+}
+
+// The free space of a small device as the limit, FLAC files converted into Opus: the draw
+// counts them by their estimates, the copy by their real sizes, and the device ends nearly full
+// without a file that failed for want of room.
+void TestConvertCli::fillsASmallDeviceByTheConvertedSizes() {
+    TSmallTmpfs disk(QStringLiteral("256k"));
+    REQUIRE_MOUNTED(disk);
+    for (int i = 1; i <= 16; ++i) {
+        TToneFile tone;
+        tone.Seconds = 0.8 + (i % 5) * 0.3;
+        QVERIFY(MakeToneFile(Path(QStringLiteral("In/%1.flac").arg(i, 2, 10, QChar(u'0'))), tone));
+    }
+    const std::optional<TFreeSpace> before = FreeSpaceOf(disk.Path());
+    QVERIFY(before);
+    QString err;
+    const int status =
+        Run(QStringList{QStringLiteral("--source"), Path(QStringLiteral("In")),
+                        QStringLiteral("--target"), disk.Path()} +
+                Args({"--ext", ".flac,.mp3", "--free-space", "--fill", "--no-number", "--convert",
+                      "opus:128", "--convert-when", "lossless", "--quiet"}),
+            &err);
+    QVERIFY2(status == 0, qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("из-за ошибок")), qPrintable(err));
+    const QStringList written = EntriesOf(disk.Path());
+    QVERIFY(written.size() > 4);
+    // The MP3 file of the fixtures is copied as it is, if at all.
+    for (const QString &name : written)
+        QVERIFY2(name.endsWith(QLatin1String(".opus")) || name == QLatin1String("b.mp3"),
+                 qPrintable(name));
+    const std::optional<TFreeSpace> after = FreeSpaceOf(disk.Path());
+    QVERIFY(after);
+    QVERIFY2(after->FreeBytes <= before->FreeBytes / 10,
+             qPrintable(QStringLiteral("%1 of %2 bytes left free")
+                            .arg(after->FreeBytes)
+                            .arg(before->FreeBytes)));
 }
 
 QTEST_GUILESS_MAIN(TestConvertCli)

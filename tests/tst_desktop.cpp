@@ -87,7 +87,7 @@ void TestDesktop::qtTextsInRussian() {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!QFile::exists(folder + QStringLiteral("/qtbase_ru.qm")))
         QSKIP("Qt's Russian translations (qt6-translations-l10n) are not installed");
-    QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+    QVERIFY(InstallInterfaceLanguage(TInterfaceLanguage::Russian));
 
     // A question as the window asks it.
     QMessageBox box(QMessageBox::Question, QStringLiteral("Ведалир"), QStringLiteral("Вопрос?"),

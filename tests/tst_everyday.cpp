@@ -4,9 +4,13 @@
 // and once with the toolkit's scale factor 2 (a second registration of this program).
 #include "app/filelistmodel.h"
 #include "app/showmyprogress.h"
+#include "app/tree/selectedtreeview.h"
+#include "app/tree/sourcetree.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/glancesize.h"
 #include "core/lists/stringgrid.h"
+#include "core/settings/interfacelanguage.h"
+#include "core/startup.h"
 #include "core/writing/writer.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
@@ -26,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +41,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+Q_DECLARE_METATYPE(TInterfaceLanguage)
 
 namespace {
 
@@ -67,6 +74,7 @@ private Q_SLOTS:
     void init() { m_dir = std::make_unique<TTempCurrentDir>(); }
     void cleanup() { m_dir.reset(); }
 
+    void windowKeepsItsShapeOnEveryPage_data();
     void windowKeepsItsShapeOnEveryPage();
     void smallStoredTreeWidthComesUpToLegible_data();
     void smallStoredTreeWidthComesUpToLegible();
@@ -85,6 +93,7 @@ private Q_SLOTS:
     void playlistInsteadOfCopyDisablesTheCopyOptions();
     void missingSourceFolderIsSaid_data();
     void missingSourceFolderIsSaid();
+    void missingRootComesBackWhenItsFolderIsMade();
     void progressTitleAndPercentStayReadable();
     void fullListMarkedStaleWhenExtensionsChange_data();
     void fullListMarkedStaleWhenExtensionsChange();
@@ -111,7 +120,17 @@ private:
     std::unique_ptr<TTempCurrentDir> m_dir;
 };
 
+void TestEveryday::windowKeepsItsShapeOnEveryPage_data() {
+    QTest::addColumn<TInterfaceLanguage>("language");
+    QTest::newRow("Russian") << TInterfaceLanguage::Russian;
+    QTest::newRow("English") << TInterfaceLanguage::English;
+}
+
 void TestEveryday::windowKeepsItsShapeOnEveryPage() {
+    QFETCH(TInterfaceLanguage, language);
+    InstallInterfaceLanguage(language);
+    const auto russianAgain =
+        qScopeGuard([] { InstallInterfaceLanguage(TInterfaceLanguage::Russian); });
     TTestWindow w;
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
@@ -416,6 +435,13 @@ void TestEveryday::missingSourceFolderIsSaid() {
     QVERIFY(!QFileInfo::exists(missing));
     auto *dirIn = w.Find<QLineEdit>(QStringLiteral("LDirIn"));
     QVERIFY(dirIn->toolTip().contains(QStringLiteral("не существует")));
+    // The tree's root says it too: greyed, with nothing to expand.
+    const QAbstractItemModel *tree = w.Find<QTreeView>(QStringLiteral("ST"))->model();
+    QCOMPARE(tree->index(0, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Папка не существует"));
+    QCOMPARE(tree->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+             QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(!tree->hasChildren(tree->index(0, 0)));
 
     w.dialogs->ConfirmAnswers.enqueue(choose);
     if (choose)
@@ -430,6 +456,8 @@ void TestEveryday::missingSourceFolderIsSaid() {
     if (choose) {
         QCOMPARE(w->State().SourceDir, Source());
         QVERIFY(dirIn->toolTip().isEmpty());
+        QVERIFY(!tree->index(0, 0).data(Qt::ToolTipRole).isValid());
+        QVERIFY(!tree->index(0, 0).data(Qt::ForegroundRole).isValid());
         // The folder chosen is listed by the next click.
         w.Find<QPushButton>(QStringLiteral("ButList"))->click();
         QVERIFY(w.WaitIdle());
@@ -438,6 +466,29 @@ void TestEveryday::missingSourceFolderIsSaid() {
         QCOMPARE(w->State().SourceDir, missing);
         QVERIFY(w->FileGridModel().ShowsNoFilesFound());
     }
+}
+
+void TestEveryday::missingRootComesBackWhenItsFolderIsMade() {
+    TTestWindow w;
+    w->State().SourceDir = Source();
+    w->BuildSourceTree();
+    auto *tree = w.Find<TSelectableTree>(QStringLiteral("ST"));
+    const QAbstractItemModel *model = tree->model();
+    QVERIFY(model->index(0, 0).data(Qt::ToolTipRole).isValid());
+    QVERIFY(!model->hasChildren(model->index(0, 0)));
+
+    QVERIFY(MakeFile(Source(QStringLiteral("sub/a.mp3")), 1000));
+    RefreshSourceTree(*tree);
+    QVERIFY(!model->index(0, 0).data(Qt::ToolTipRole).isValid());
+    QVERIFY(!model->index(0, 0).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(model->rowCount(model->index(0, 0)), 1);
+
+    // Gone again: its nodes stay, greyed.
+    QVERIFY(QDir(Source()).removeRecursively());
+    RefreshSourceTree(*tree);
+    QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Папка не существует"));
+    QCOMPARE(model->rowCount(model->index(0, 0)), 1);
 }
 
 void TestEveryday::progressTitleAndPercentStayReadable() {

@@ -362,8 +362,9 @@ void TestMainWindow::tabReachesEveryControl_data() {
                                              "CheckFresh CheckBalance GenreContains "
                                              "GenreNotContains YearFrom YearTo MinLength "
                                              "MinRating PerArtist CheckBalanceByArtist "
-                                             "CheckPreferRated ComboConvertWhen ButSaveOptions "
-                                             "ButLoadOptions ButResetDefault ButDel");
+                                             "CheckPreferRated ComboConvertWhen ComboLanguage "
+                                             "ButSaveOptions ButLoadOptions ButResetDefault "
+                                             "ButDel");
     QTest::newRow("about") << 3 << top + names("Memo1 LHomePage");
 }
 

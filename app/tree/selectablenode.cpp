@@ -89,6 +89,13 @@ void TSelectableNode::SetHasChildren(bool value) {
     FModel->NoteChanged(this);
 }
 
+void TSelectableNode::SetUnavailableReason(const QString &reason) {
+    if (reason == FUnavailableReason)
+        return;
+    FUnavailableReason = reason;
+    FModel->NoteChanged(this);
+}
+
 void TSelectableNode::SetImageIndex(int index) {
     if (index == FImageIndex)
         return;

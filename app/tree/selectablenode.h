@@ -62,6 +62,11 @@ public:
     bool HasChildren() const { return FHasChildren; }
     void SetHasChildren(bool value);
 
+    // Why the node's folder cannot be used (it is not there), shown as its tooltip while the
+    // node is drawn greyed; empty for a usable node.
+    const QString &UnavailableReason() const { return FUnavailableReason; }
+    void SetUnavailableReason(const QString &reason);
+
     // Node pictures, as indexes into the model's ImageList() (the tree's): ImageIndex is shown
     // normally, SelectedIndex while the node is the current node. -1 shows no picture.
     int ImageIndex() const { return FImageIndex; }
@@ -124,6 +129,7 @@ private:
     TSelectableNode *FParent;     // the hidden top node for a root
     std::vector<std::unique_ptr<TSelectableNode>> FChildren;
     QString FText;
+    QString FUnavailableReason;
     int FIndex = -1; // position in the parent, -1 until inserted
     int FImageIndex = -1;
     int FSelectedIndex = -1;

@@ -3,6 +3,9 @@
 
 #include "core/platform/pathcodec.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <algorithm>
 #include <functional>
 
@@ -304,6 +307,15 @@ QVariant TSelectableTreeModel::data(const QModelIndex &index, int role) const {
     }
     case Qt::CheckStateRole:
         return CheckStateOf(node->FStateIndex);
+    case Qt::ToolTipRole:
+        if (!node->FUnavailableReason.isEmpty())
+            return node->FUnavailableReason;
+        return {};
+    case Qt::ForegroundRole:
+        // Greyed as a disabled text is, though the node stays selectable to show its tooltip.
+        if (!node->FUnavailableReason.isEmpty())
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
     default:
         return {};
     }

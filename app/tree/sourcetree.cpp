@@ -4,6 +4,9 @@
 #include "app/tree/selectedtreeview.h"
 #include "core/lists/nameorder.h"
 #include "core/platform/direnum.h"
+#include "core/platform/pathcodec.h"
+
+#include <QCoreApplication>
 
 #include <QStringList>
 
@@ -100,6 +103,17 @@ void RefreshChildFolders(TSelectableTree &tree, TSelectableNode *node) {
     }
 }
 
+// Shows whether a root's folder is there: a missing one is greyed, says so and has no expand
+// button. True when it is there.
+bool ShowRootFolderState(TSelectableNode *root) {
+    const bool exists = IsExistingFolder(FolderPath(root));
+    root->SetUnavailableReason(
+        exists ? QString() : QCoreApplication::translate("SourceTree", "Папка не существует"));
+    if (!exists && root->Count() == 0)
+        root->SetHasChildren(false);
+    return exists;
+}
+
 // Children with this many or fewer are found by going through them.
 constexpr int FewChildren = 16;
 
@@ -111,10 +125,12 @@ void BuildSourceTree(TSelectableTree &tree, const QString &sourceDir) {
     TSelectableNode *root = tree.AddRoot(RootCaption(sourceDir));
     root->SetImageIndex(ClosedFolderPicture);
     root->SetSelectedIndex(root->ImageIndex());
-    root->SetHasChildren(true);
-    // Expanding raises the tree's Expanding, whose handler (STExpanding) loads the root's
-    // sub-folders and makes it the current node before it opens.
-    root->SetExpanded(true);
+    if (ShowRootFolderState(root)) {
+        root->SetHasChildren(true);
+        // Expanding raises the tree's Expanding, whose handler (STExpanding) loads the root's
+        // sub-folders and makes it the current node before it opens.
+        root->SetExpanded(true);
+    }
     tree.SelectAll();
     tree.EndUpdate();
 }
@@ -188,8 +204,12 @@ void RefreshSourceTree(TSelectableTree &tree) {
     tree.BeginUpdate();
     // The roots were loaded when the tree was built, even those that showed no sub-folder.
     std::vector<TSelectableNode *> pending;
-    for (TSelectableNode *root = tree.GetFirstNode(); root; root = root->GetNextSibling())
+    // A root whose folder has come since loads its sub-folders now; one whose folder has gone
+    // keeps its nodes, greyed.
+    for (TSelectableNode *root = tree.GetFirstNode(); root; root = root->GetNextSibling()) {
+        ShowRootFolderState(root);
         pending.push_back(root);
+    }
     while (!pending.empty()) {
         TSelectableNode *node = pending.back();
         pending.pop_back();

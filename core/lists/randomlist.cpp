@@ -90,25 +90,45 @@ public:
         , m_options(options) {}
 
     qint64 operator()(TFileId file) const {
-        qint64 bytes = m_store.BytesOf(file);
-        const qint64 unit = m_options.AllocationUnit;
-        if (unit > 1 && bytes > 0) {
-            const qint64 rest = bytes % unit;
-            if (rest != 0)
-                bytes = SaturatingAdd(bytes, unit - rest);
-        }
-        qint64 beside = m_options.BytesPerFile;
-        if (m_options.BytesPerNameUnit != 0)
-            beside += m_options.BytesPerNameUnit * m_store.NameOf(file).size();
-        return SaturatingAdd(bytes, beside);
+        return Of(m_options.Bytes ? m_options.Bytes->BytesOf(file) : m_store.BytesOf(file), file);
+    }
+    // At most what the file takes, without reading it.
+    qint64 Least(TFileId file) const {
+        return Of(m_options.Bytes ? m_options.Bytes->LeastBytesOf(file) : m_store.BytesOf(file),
+                  file);
     }
 
 private:
+    qint64 Of(qint64 bytes, TFileId file) const {
+        return DrawChargeOf(
+            bytes, m_options.BytesPerNameUnit != 0 ? m_store.NameOf(file).size() : 0, m_options);
+    }
+
     const TFileStore &m_store;
     const TDrawOptions &m_options;
 };
 
 } // namespace
+
+qint64 DrawChargeOf(qint64 bytes, qsizetype nameUnits, const TDrawOptions &options) {
+    const qint64 unit = options.AllocationUnit;
+    if (unit > 1 && bytes > 0) {
+        const qint64 rest = bytes % unit;
+        if (rest != 0)
+            bytes = SaturatingAdd(bytes, unit - rest);
+    }
+    qint64 beside = options.BytesPerFile;
+    if (options.BytesPerNameUnit != 0)
+        beside += options.BytesPerNameUnit * nameUnits;
+    return SaturatingAdd(bytes, beside);
+}
+
+qint64 DrawRoomBytes(const QString &limitText, const TDrawOptions &options) {
+    // The limit L MB is L × 1,000,000 bytes; a fraction of a byte cannot hold a byte, so it is
+    // rounded down.
+    const qint64 limit = options.LimitBytes ? *options.LimitBytes : MBTextToBytes(limitText);
+    return SaturatingSubtract(limit, options.ReservedBytes);
+}
 
 QString DrawOperationText() {
     return QCoreApplication::translate("Draw", "формирование случайного списка.");
@@ -127,20 +147,14 @@ bool DrawCopyList(const TFileList &fullList, TFileList &copyList, const QString 
     }
     const TFileStore &store = *fullList.Store();
     const TFileCharge charge(store, options);
-    // The room left: the limit in bytes less what the files taken so far take. The limit L MB
-    // is L × 1,000,000 bytes; a fraction of a byte cannot hold a byte, so it is rounded down.
-    // It is read only when there is a file to check.
-    qint64 room = 0;
-    qint32 gaugeMax = 0;
-    if (options.LimitBytes) {
-        room = *options.LimitBytes;
-        gaugeMax = ToGaugeValue(std::nearbyint(static_cast<double>(room) / 1e6));
-    } else {
-        const double limit = ParseMB(limitText);
-        gaugeMax = ToGaugeValue(std::nearbyint(limit)); // halves to the even neighbour
-        room = MBTextToBytes(limitText);
-    }
-    room = SaturatingSubtract(room, options.ReservedBytes);
+    // The room left: the limit in bytes less what the files taken so far take. It is read only
+    // when there is a file to check.
+    const qint64 limitBytes = DrawRoomBytes(limitText, options);
+    qint64 room = limitBytes;
+    const qint32 gaugeMax =
+        options.LimitBytes
+            ? ToGaugeValue(std::nearbyint(static_cast<double>(*options.LimitBytes) / 1e6))
+            : ToGaugeValue(std::nearbyint(ParseMB(limitText))); // halves to the even neighbour
 
     // The files in the order of the draw: the full list's rows looked up once.
     std::vector<TFileId> files(static_cast<size_t>(count));
@@ -166,19 +180,24 @@ bool DrawCopyList(const TFileList &fullList, TFileList &copyList, const QString 
         for (int k = count; k-- > 0;) {
             prefetch(k - Ahead);
             const size_t at = static_cast<size_t>(k);
-            leastAhead[at] = std::min(leastAhead[at + 1], charge(files[at]));
+            leastAhead[at] = std::min(leastAhead[at + 1], charge.Least(files[at]));
         }
     }
     copyList.Reserve(count);
     for (int i = 0; i < count; ++i) {
         if (options.Fill && room < leastAhead[static_cast<size_t>(i)])
             break; // nothing left would fit
+        // With estimates the bar shows what the files taken count as, not their sizes.
+        const qint64 taken =
+            options.Bytes ? SaturatingSubtract(limitBytes, room) : copyList.TotalBytes();
         if (!progress(start, operationText, 0, gaugeMax,
-                      ToGaugeValue(static_cast<double>(copyList.TotalBytes()) / 1e6)))
+                      ToGaugeValue(static_cast<double>(taken) / 1e6)))
             return false;
         prefetch(i + Ahead);
         const TFileId file = files[static_cast<size_t>(i)];
-        const qint64 bytes = charge(file);
+        // A file that does not fit by what it takes at least is not read.
+        const qint64 bytes =
+            options.Bytes && charge.Least(file) > room ? charge.Least(file) : charge(file);
         // A file that fills the room exactly still fits.
         if (bytes > room) {
             if (options.Fill)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,19 @@ void ShuffleIndexes(std::vector<qint32> &indexes, qint32 highest);
 // The same on the generator as it stands, without reseeding.
 void ShuffleIndexesFromCurrentSeed(std::vector<qint32> &indexes, qint32 highest);
 
+// What the files of a draw count as in place of their sizes: the size they will most likely take
+// on the destination when that is not the size they have (a file converted on the way).
+class TDrawBytes {
+public:
+    virtual ~TDrawBytes() = default;
+    // The bytes the file counts as. May read the file: asked only of the files that the draw
+    // looks at, one thread at a time.
+    virtual qint64 BytesOf(TFileId file) const = 0;
+    // At most what BytesOf gives, without reading the file: the fill asks it of every file, to
+    // end as soon as no file left would fit, and passes over a file that does not fit by it.
+    virtual qint64 LeastBytesOf(TFileId file) const = 0;
+};
+
 // How a draw counts and takes the files of its permutation.
 struct TDrawOptions {
     // Pass over a file that does not fit and go on, taking every later file that still fits;
@@ -39,7 +53,16 @@ struct TDrawOptions {
     qint64 ReservedBytes = 0;
     qint64 BytesPerFile = 0;
     qint64 BytesPerNameUnit = 0;
+    // What each file counts as before the rounding and the room beside it; none: its size.
+    std::shared_ptr<const TDrawBytes> Bytes;
 };
+
+// The room a draw has: the limit typed as limitText (or options.LimitBytes) in bytes, less the
+// room kept back. Throws EConvertError when limitText is no number.
+qint64 DrawRoomBytes(const QString &limitText, const TDrawOptions &options);
+// What a file of the given size and name length takes of that room under the options: its size
+// rounded up to the allocation units, and the room beside it (options.Bytes is not asked).
+qint64 DrawChargeOf(qint64 bytes, qsizetype nameUnits, const TDrawOptions &options);
 
 // The operation text of the draw in the progress protocol.
 QString DrawOperationText();

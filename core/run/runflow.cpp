@@ -21,6 +21,36 @@ std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan) {
     return options;
 }
 
+namespace {
+
+// Probes the files that a draw by estimates will most likely take, those at the head of its
+// order until they would fill the room by the least they may take, and a tenth more (no more
+// than a draw takes in practice, when the lengths are not known). False when the user
+// cancelled.
+bool ProbeFirstFiles(const TConvertEstimates &estimates, const TFileList &fullList,
+                     const std::vector<qint32> &order, const QString &limitText,
+                     const TDrawOptions &counting, const TProgressFunction &progress) {
+    if (order.empty())
+        return true;
+    const qint64 room = DrawRoomBytes(limitText, counting);
+    const qint64 enough = room + room / 10;
+    std::vector<TFileId> first;
+    qint64 taken = 0;
+    constexpr size_t MostFiles = 10'000;
+    for (const qint32 row : order) {
+        if (taken > enough || first.size() == MostFiles)
+            break;
+        const TFileId file = fullList.Id(row - 1);
+        first.push_back(file);
+        taken += std::max<qint64>(estimates.LeastBytesOf(file), 1);
+    }
+    const QString operationText = DrawOperationText();
+    return estimates.ProbeAhead(first,
+                                [&] { return progress(ProgressStart(), operationText, 0, 0, 0); });
+}
+
+} // namespace
+
 TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
                           const TDrawOptions &options, TFileList &drawn,
                           const TProgressFunction &progress) {
@@ -40,10 +70,30 @@ TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
         order = ApplyTagDrawOrder(fullList, plan.Tags ? *plan.Tags : none, plan.Music,
                                   std::move(order));
     }
+    TDrawOptions counting = options;
     TDrawOutcome outcome;
-    outcome.Finished = DrawCopyList(fullList, drawn, plan.LimitText, order, progress, options);
+    if (plan.Convert.IsActive() && !counting.Bytes && fullList.Store()) {
+        const auto estimates =
+            std::make_shared<TConvertEstimates>(plan.Convert, fullList.Store(), plan.Tags);
+        counting.Bytes = estimates;
+        // The files the draw takes first are looked at on all cores beforehand.
+        if (!ProbeFirstFiles(*estimates, fullList, order, plan.LimitText, counting, progress)) {
+            drawn = TFileList(fullList.Store());
+            outcome.Finished = false;
+            return outcome;
+        }
+    }
+    outcome.Finished = DrawCopyList(fullList, drawn, plan.LimitText, order, progress, counting);
     if (outcome.Finished)
         outcome.RecentDrawn = CountRecentFiles(drawn, recent);
+    if (counting.Bytes) {
+        for (const TFileId file : drawn.Ids())
+            outcome.EstimatedBytes += counting.Bytes->BytesOf(file);
+        if (outcome.Finished)
+            outcome.Room = ConvertRoomOf(fullList, order, plan.LimitText, counting);
+    } else {
+        outcome.EstimatedBytes = drawn.TotalBytes();
+    }
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/convert/convertestimate.h"
 #include "core/lists/draworder.h"
 #include "core/lists/filelist.h"
 #include "core/lists/progress.h"
@@ -36,26 +37,35 @@ struct TDrawPlan {
     // The draw's options that look at the tags; the balance by artist takes the place of the
     // balance by folder.
     TTagDrawOptions Music;
+    // The conversion of the copy: each file it converts counts as its estimated converted size,
+    // from the length its tags give (so the tags are read first).
+    TConvertRule Convert;
 
     // Whether the draw needs the tags of the full list.
-    bool NeedsTags() const { return Selection.IsActive() || Music.IsActive(); }
+    bool NeedsTags() const {
+        return Selection.IsActive() || Music.IsActive() || Convert.IsActive();
+    }
 };
 
-// The draw's options for a plan: with FreeSpace the destination's free space (less the room to
-// keep free) as the limit (and
-// its allocation units and entries), and the fill. Nothing when the destination's free space is
-// to be the limit and cannot be read (no such folder).
+// The draw's options for a plan: with FreeSpace the destination's free space less the room to
+// keep free as the limit (and its allocation units and entries), and the fill. Nothing when the
+// destination's free space is to be the limit and cannot be read (no such folder).
 std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan);
 
 // What a draw of a plan did.
 struct TDrawOutcome {
     bool Finished = true; // false: the user cancelled, the files taken so far stay
     int RecentDrawn = 0;  // files of the recent lists among those drawn
+    // With the conversion on: what the files drawn come to (each converted one by its estimate),
+    // and the room that the copy keeps to with their real sizes.
+    qint64 EstimatedBytes = 0;
+    std::shared_ptr<const TConvertRoom> Room;
 };
 
 // The draw of a run, with the generator as the caller seeded it: the files of the full list
 // that pass the selection, the recent files of the history when the fresh picks are on, the
-// order of the options, then the draw into drawn.
+// order of the options, then the draw into drawn. With the conversion on (and no Bytes in the
+// options), the files the rule converts count as their estimated converted sizes.
 // Throws EConvertError when the limit text is no number.
 TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
                           const TDrawOptions &options, TFileList &drawn,

@@ -50,8 +50,11 @@ std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
                 return steps(action, operationText, min, max, position);
             if (step++ % ReportEvery != 0)
                 return !context.CancelRequested();
-            context.SetWords(DrawProgressWords(result.Drawn.Count(), result.Drawn.TotalBytes()),
-                             false);
+            // Files that are converted take what their estimates say, which the bar shows in
+            // whole megabytes; their own sizes would say far more than the limit.
+            const qint64 bytes = tagged.Convert.IsActive() ? qint64(position) * 1'000'000
+                                                           : result.Drawn.TotalBytes();
+            context.SetWords(DrawProgressWords(result.Drawn.Count(), bytes), false);
             return steps(action, operationText, min, max, position);
         };
         result.Outcome = DrawFromPlan(fullList, tagged, options, result.Drawn, progress);

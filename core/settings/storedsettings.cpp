@@ -230,6 +230,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Music = ReadTagDrawOptions(profile);
     KeepInSaneRanges(s, defaults);
     s.Convert = ReadConvertSettings(profile);
+    s.Language = ReadInterfaceLanguage(profile);
     s.Devices = ReadDeviceProfiles(profile);
     return s;
 }
@@ -261,6 +262,7 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     WriteWidths(profile, Ini::FileGridSize, s.FileGridWidths);
     WriteWidths(profile, Ini::CopyGridSize, s.CopyGridWidths);
     WriteConvertSettings(profile, s.Convert);
+    WriteInterfaceLanguage(profile, s.Language);
     for (const auto &[uuid, device] : s.Devices)
         WriteDeviceProfile(profile, uuid, device);
 }

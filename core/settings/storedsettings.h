@@ -3,6 +3,7 @@
 
 #include "core/convert/convertsettings.h"
 #include "core/devices/deviceprofile.h"
+#include "core/settings/interfacelanguage.h"
 #include "core/tags/selectionsettings.h"
 
 #include <QString>
@@ -72,6 +73,8 @@ struct TStoredSettings {
     TStoredBounds Panel = {0, 0, 485, 217};
     TColumnWidths FileGridWidths = {29, 381, 67};
     TColumnWidths CopyGridWidths = {29, 381, 67};
+    // The language of the interface, taken at the next start.
+    TInterfaceLanguage Language = TInterfaceLanguage::Russian;
     friend bool operator==(const TStoredSettings &, const TStoredSettings &) = default;
 };
 

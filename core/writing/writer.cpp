@@ -2,6 +2,7 @@
 #include "core/writing/writer.h"
 
 #include "core/convert/convertahead.h"
+#include "core/convert/convertestimate.h"
 #include "core/lists/formatmb.h"
 #include "core/platform/errors.h"
 #include "core/platform/filecopy.h"
@@ -9,16 +10,19 @@
 #include "core/platform/pathcodec.h"
 #include "core/platform/systemtext.h"
 #include "core/platform/writebehind.h"
+#include "core/writing/copyestimate.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/deviceflush.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -88,16 +92,118 @@ private:
     QSet<QString> m_taken; // folded
 };
 
+// The room that a converting copy keeps to, with the sizes of the files as they come out: the
+// draw's limit counted as the draw counted it, and the device's free space as it is now.
+class TCopyRoom {
+public:
+    TCopyRoom(const TConvertOptions &convert, const TFileList &copyList, const QString &targetDir,
+              bool devicePlaylist) {
+        // A room drawn from another scan's files is not this list's.
+        if (convert.Room && convert.Room->Store && convert.Room->Store == copyList.Store()) {
+            m_draw = convert.Room;
+            m_drawLeft = m_draw->RoomBytes;
+        }
+        if (const std::optional<TDrawOptions> device =
+                DestinationDrawOptions(targetDir, devicePlaylist)) {
+            m_device = *device;
+            m_deviceLeft = DrawRoomBytes(QString(), *device);
+        }
+    }
+
+    // Whether the draw filled: a file that does not fit is passed over, and the room the real
+    // sizes leave is taken by more of the draw's files.
+    bool Fills() const { return m_draw && m_draw->Counting.Fill; }
+    bool TopsUp() const { return Fills() && !m_draw->Order.IsEmpty(); }
+    const TFileList &Order() const { return m_draw->Order; }
+
+    bool Fits(qint64 bytes, qsizetype nameUnits) const {
+        return (!m_draw || DrawChargeOf(bytes, nameUnits, m_draw->Counting) <= m_drawLeft) &&
+               (!m_device || DrawChargeOf(bytes, nameUnits, *m_device) <= m_deviceLeft);
+    }
+    void Take(qint64 bytes, qsizetype nameUnits) {
+        if (m_draw)
+            m_drawLeft -= DrawChargeOf(bytes, nameUnits, m_draw->Counting);
+        if (m_device)
+            m_deviceLeft -= DrawChargeOf(bytes, nameUnits, *m_device);
+    }
+    // Whether a file of the draw's order may still fit: by the least it may take, since the
+    // files that came out smaller than their estimates are what left the room.
+    bool MayFit(TFileId file) const {
+        return Fits(m_draw->Counting.Bytes->LeastBytesOf(file), m_draw->Store->NameOf(file).size());
+    }
+
+private:
+    std::shared_ptr<const TConvertRoom> m_draw;
+    qint64 m_drawLeft = 0;
+    std::optional<TDrawOptions> m_device;
+    qint64 m_deviceLeft = 0;
+};
+
 using TClock = std::chrono::steady_clock;
 
-// How often a copy reports while data moves, and how long before it guesses the time left.
+// How often a copy reports while data moves.
 constexpr auto CopyStepEvery = std::chrono::milliseconds(40);
-constexpr double SecondsBeforeTimeLeft = 3.0;
 
 qint32 CopyGaugePosition(qint64 done, qint64 total) {
     if (total <= 0)
         return 0;
     return static_cast<qint32>(std::min<qint64>(CopyGaugeMax, done * CopyGaugeMax / total));
+}
+
+// The bar and the time left of a copy run, by what the write-behind tells of the device.
+class TCopyGauge {
+public:
+    explicit TCopyGauge(const TWriteBehind &writeBehind)
+        : m_writeBehind(writeBehind) {}
+
+    // The estimate when doneBytes of the list's totalBytes are done (see
+    // TCopyProgressSample); a list topped up has grown. The bar never goes back: a guess of
+    // the data on its way gives way to what the device is seen to have.
+    TCopyEstimate Now(qint64 doneBytes, qint64 totalBytes) {
+        m_totalBytes = totalBytes;
+        const auto now = TClock::now();
+        const TWriteBehind::TDeviceProgress device = m_writeBehind.Progress();
+        if (!device.Idle || device.SettledBytes >= device.AskedBytes)
+            m_unwatchedSince.reset();
+        else if (!m_unwatchedSince)
+            m_unwatchedSince = now;
+        const auto seconds = [now](TClock::time_point since) {
+            return std::chrono::duration<double>(now - since).count();
+        };
+        TCopyEstimate estimate = EstimateCopy(
+            {seconds(m_started), m_totalBytes, doneBytes, device.AskedBytes, device.SettledBytes,
+             m_unwatchedSince ? seconds(*m_unwatchedSince) : 0.0});
+        estimate.DoneBytes = m_shownBytes = std::max(m_shownBytes, estimate.DoneBytes);
+        return estimate;
+    }
+    qint32 Position(const TCopyEstimate &estimate) const {
+        return CopyGaugePosition(estimate.DoneBytes, m_totalBytes);
+    }
+
+private:
+    const TClock::time_point m_started = TClock::now();
+    qint64 m_totalBytes = 0;
+    const TWriteBehind &m_writeBehind;
+    qint64 m_shownBytes = 0;
+    std::optional<TClock::time_point> m_unwatchedSince;
+};
+
+// Waits for the flush at the end of a copy run as WaitWithProgress does, with the bar and the
+// time left still following the device, which gets the last of the data now.
+bool WaitForFlush(TDeviceFlush &flush, TCopyGauge &gauge, const TProgressFunction &progress,
+                  const TProgressWordsFunction &words, int files, qint64 totalBytes) {
+    const QString operationText = FlushOperationText();
+    for (;;) {
+        const TCopyEstimate estimate = gauge.Now(totalBytes, totalBytes);
+        if (words)
+            words(CopyProgressWords(files, files, totalBytes, totalBytes, QString(),
+                                    estimate.SecondsLeft),
+                  false);
+        if (!progress(ProgressStart(), operationText, 0, CopyGaugeMax, gauge.Position(estimate)))
+            return false;
+        if (flush.WaitFor(CopyStepEvery))
+            return true;
+    }
 }
 
 } // namespace
@@ -109,7 +215,8 @@ QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalByt
                         .arg(files)
                         .arg(FormatMB(static_cast<double>(doneBytes) / 1e6),
                              FormatMB(static_cast<double>(totalBytes) / 1e6));
-    words += u'\n' + name;
+    if (!name.isEmpty())
+        words += u'\n' + name;
     if (secondsLeft >= 0) {
         const qint64 seconds = std::llround(secondsLeft);
         //: The time left, in minutes and seconds.
@@ -137,18 +244,38 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     RemoveStaleTemporaryFiles(targetDir); // left by a copy that was killed part-way
     TTargetNames names(targetDir, HasDosNames(targetDir));
     QStringList playlist; // the names of this run's files that are in the folder now
-    const int files = copyList.Count();
+    int files = copyList.Count();
     const int rowCount = files + 1;
+    // The files to convert are converted a few files ahead of the copy.
+    std::unique_ptr<TConvertAhead> convert = StartConversions(copyList, options.Convert);
+    int convertedBefore = 0; // by the conversions that ended
+    // A converted file's size is known only once it is converted: the copy keeps to the room
+    // itself, with the real sizes.
+    std::optional<TCopyRoom> room;
+    if (options.Convert.IsActive())
+        room.emplace(options.Convert, copyList, targetDir, options.DevicePlaylist);
+    // The numbers of a list that may be topped up leave room for a quarter more files; the
+    // top-up ends before its numbers would take another digit.
+    const int numberRows = room && room->TopsUp() ? rowCount + files / 4 + 1 : rowCount;
+    const auto digitsLimit = [](int digits) {
+        qint64 limit = 1;
+        for (int i = 0; i < digits && limit <= std::numeric_limits<int>::max(); ++i)
+            limit *= 10;
+        return static_cast<int>(std::min<qint64>(limit - 1, std::numeric_limits<int>::max()));
+    };
+    const int lastRow = !numbered ? std::numeric_limits<int>::max()
+                        : options.NumberWidth > 0
+                            ? digitsLimit(options.NumberWidth) - options.FirstNumber + 1
+                            : digitsLimit(static_cast<int>(QString::number(numberRows).size()));
     // The bar moves by bytes: the list's total is known before the first copy.
-    const qint64 totalBytes = copyList.TotalBytes();
-    const auto started = TClock::now();
+    qint64 totalBytes = copyList.TotalBytes();
     qint64 doneBytes = 0; // of the files before the current one
     int file = 0;
     std::optional<TClock::time_point> wordsShown;
-    // The device writes while the copy goes on, not only at the flush.
+    // The device writes while the copy goes on, not only at the flush; the bar and the time
+    // left follow the device.
     TWriteBehind writeBehind;
-    // The files to convert are converted a few files ahead of the copy.
-    const std::unique_ptr<TConvertAhead> convert = StartConversions(copyList, options.Convert);
+    TCopyGauge gauge(writeBehind);
     const auto writePlaylist = [&] {
         if (!options.DevicePlaylist || playlist.isEmpty())
             return;
@@ -172,48 +299,47 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         // from inside a file: drawing them for each of many small files would cost more than
         // copying them.
         const auto now = TClock::now();
+        const TCopyEstimate estimate = gauge.Now(done, totalBytes);
         if (words && (!wordsShown || now - *wordsShown >= CopyStepEvery)) {
             wordsShown = now;
-            const double elapsed = std::chrono::duration<double>(now - started).count();
-            const double left =
-                elapsed >= SecondsBeforeTimeLeft && done > 0 && totalBytes > done
-                    ? elapsed * static_cast<double>(totalBytes - done) / static_cast<double>(done)
-                    : -1.0;
-            QString text = CopyProgressWords(file, files, done, totalBytes,
-                                             QDir::toNativeSeparators(source), left);
+            QString text =
+                CopyProgressWords(file, files, done, totalBytes, QDir::toNativeSeparators(source),
+                                  estimate.SecondsLeft);
             if (convert)
-                text += u'\n' + ConvertedWords(convert->ConvertedCount());
+                text += u'\n' + ConvertedWords(convertedBefore + convert->ConvertedCount());
             words(text, false);
         }
-        return progress(ProgressStart(), operationText, 0, CopyGaugeMax,
-                        CopyGaugePosition(done, totalBytes));
+        return progress(ProgressStart(), operationText, 0, CopyGaugeMax, gauge.Position(estimate));
     };
-    for (int row = 1; row < rowCount; ++row) {
-        const QString source = copyList.Path(row - 1);
-        ++file;
-        if (!step(doneBytes, source))
-            return cancelled();
-        const TPreparedSource prepared =
-            convert ? convert->Take(row - 1, [&] { return !step(doneBytes, source); })
-                    : TPreparedSource{TPreparedSource::AsIs, source, {}, 0, {}, false};
+    // Copies one file of the run as it was prepared, the row-th with its number.
+    enum class TCopied { Done, NoRoom, Cancelled };
+    const auto copyOne = [&](int row, const QString &source, qint64 sourceBytes,
+                             const TPreparedSource &prepared) {
         if (prepared.Kind == TPreparedSource::Cancelled)
-            return cancelled();
+            return TCopied::Cancelled;
         if (prepared.Kind == TPreparedSource::Failed) {
-            doneBytes += copyList.Bytes(row - 1);
+            doneBytes += sourceBytes;
             if (++result.Failed <= MaxFailureLines)
                 result.FailureLines << source + QStringLiteral(": ") + prepared.Reason;
-            continue;
+            return TCopied::Done;
         }
         const QString named = prepared.Kind == TPreparedSource::Converted
                                   ? ConvertedFileName(source, options.Convert.Rule.Target)
                                   : source;
+        const qint64 writtenBytes =
+            prepared.Kind == TPreparedSource::Converted ? prepared.Bytes : sourceBytes;
         // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth
         // digits pads every number to them.
         const int number = options.FirstNumber + row - 1;
         const int widthOf = options.NumberWidth > 0
                                 ? static_cast<int>(std::pow(10, options.NumberWidth - 1))
-                                : rowCount;
+                                : numberRows;
         const QString target = names.PathOf(named, number, widthOf, numbered);
+        const qsizetype nameUnits = TTargetNames::NameOf(target).size();
+        if (room && !room->Fits(writtenBytes, nameUnits)) {
+            doneBytes += sourceBytes;
+            return TCopied::NoRoom;
+        }
         auto lastStep = TClock::now();
         const auto copyProgress = [&](qint64 copied) {
             if (TClock::now() - lastStep < CopyStepEvery)
@@ -227,13 +353,13 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             names.IsTaken(target) ? TFileCopyResult{TFileCopyResult::TargetExists, {}}
                                   : CopyFileNoReplace(prepared.Path, target, TFileCopyMethods(),
                                                       copyProgress, &writeBehind);
-        doneBytes += copyList.Bytes(row - 1);
+        doneBytes += sourceBytes;
         switch (copy.outcome) {
         case TFileCopyResult::Copied:
             ++result.Copied;
-            result.CopiedBytes += prepared.Kind == TPreparedSource::Converted
-                                      ? prepared.Bytes
-                                      : copyList.Bytes(row - 1);
+            result.CopiedBytes += writtenBytes;
+            if (room)
+                room->Take(writtenBytes, nameUnits);
             // A converted file's new extension is no change of its name for the device.
             if (target != CopyTargetPath(targetDir, named, number, widthOf, numbered))
                 ++result.Renamed;
@@ -253,17 +379,95 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 result.FailureLines << source + QStringLiteral(": ") + copy.Reason;
             break;
         case TFileCopyResult::Cancelled:
+            return TCopied::Cancelled;
+        }
+        return TCopied::Done;
+    };
+    for (int row = 1; row < rowCount; ++row) {
+        const QString source = copyList.Path(row - 1);
+        ++file;
+        if (!step(doneBytes, source))
             return cancelled();
+        const TPreparedSource prepared =
+            convert ? convert->Take(row - 1, [&] { return !step(doneBytes, source); })
+                    : TPreparedSource{TPreparedSource::AsIs, source, {}, 0, {}, false};
+        const TCopied copied = copyOne(row, source, copyList.Bytes(row - 1), prepared);
+        if (copied == TCopied::Cancelled)
+            return cancelled();
+        if (copied == TCopied::NoRoom) {
+            // With the fill a later, smaller file may still fit; otherwise the copy ends
+            // before the limit, as the draw does.
+            if (room->Fills()) {
+                ++result.NoRoom;
+                continue;
+            }
+            result.NoRoom += rowCount - row;
+            break;
         }
     }
-    if (convert)
+    if (convert) {
         convert->Finish();
+        convertedBefore += convert->ConvertedCount();
+        convert.reset();
+    }
+    // Converted files that came out smaller than their estimates leave room: with the fill the
+    // next files of the draw's order that fit take it, converted as the list's were.
+    if (room && room->TopsUp()) {
+        const TFileList &order = room->Order();
+        std::vector<bool> listed(static_cast<size_t>(order.Store()->FileCount()), false);
+        for (const TFileId id : copyList.Ids())
+            listed[id] = true;
+        const int batchSize = options.Convert.Workers > 0
+                                  ? options.Convert.Workers
+                                  : std::max(1, QThread::idealThreadCount());
+        int next = 0; // the next file of the order to look at
+        int row = rowCount - 1;
+        for (;;) {
+            // As many files as are converted at once, each of which may still fit.
+            TFileList batch(order.Store());
+            while (next < order.Count() && batch.Count() < batchSize &&
+                   row + batch.Count() < lastRow) {
+                const TFileId id = order.Id(next++);
+                if (!listed[id] && room->MayFit(id))
+                    batch.Append(id);
+            }
+            if (batch.IsEmpty())
+                break;
+            files += batch.Count();
+            totalBytes += batch.TotalBytes();
+            convert = StartConversions(batch, options.Convert);
+            int taken = 0;
+            for (int at = 0; at < batch.Count(); ++at) {
+                const QString source = batch.Path(at);
+                ++file;
+                ++row;
+                if (!step(doneBytes, source))
+                    return cancelled();
+                const TPreparedSource prepared =
+                    convert->Take(at, [&] { return !step(doneBytes, source); });
+                const int copiedBefore = result.Copied;
+                const TCopied copied = copyOne(row, source, batch.Bytes(at), prepared);
+                if (copied == TCopied::Cancelled)
+                    return cancelled();
+                if (result.Copied > copiedBefore) {
+                    ++taken;
+                    ++result.ToppedUp;
+                }
+            }
+            convert->Finish();
+            convertedBefore += convert->ConvertedCount();
+            convert.reset();
+            // Estimates that ran ahead of the real sizes: the rest are not tried.
+            if (taken == 0)
+                break;
+        }
+    }
     writePlaylist();
     // "Готово" promises that the copies are on the device, which may be unplugged right after:
     // the flush is shown before the window goes. A cancel leaves it going on.
     if (result.Copied > 0 || !result.Playlist.isEmpty()) {
         const std::shared_ptr<TDeviceFlush> flush = TDeviceFlush::Start(targetDir);
-        if (!WaitWithProgress(*flush, progress, words)) {
+        if (!WaitForFlush(*flush, gauge, progress, words, files, totalBytes)) {
             result.Cancelled = true;
             result.FlushGoingOn = flush;
             return result;
@@ -290,6 +494,14 @@ QString CopyClosingMessage(const TCopyRunResult &result) {
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
                      .arg(result.Skipped);
+    if (result.ToppedUp != 0)
+        lines << QCoreApplication::translate(
+                     "Writing", "Из них добавлено в место, оставшееся после перекодирования: %1")
+                     .arg(result.ToppedUp);
+    if (result.NoRoom != 0)
+        lines << QCoreApplication::translate(
+                     "Writing", "Не скопировано (после перекодирования не хватило места): %1")
+                     .arg(result.NoRoom);
     if (result.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                      .arg(result.Failed);

@@ -56,6 +56,10 @@ struct TCopyRunResult {
     int Renamed = 0;        // copied under a name changed to suit the target's file system
     int Skipped = 0;        // a file of that name was already in the target folder
     int Failed = 0;
+    // With conversion: not written, since its converted size no longer fitted on the device or
+    // within the limit; and written beyond the list, in the room converted files left.
+    int NoRoom = 0;
+    int ToppedUp = 0;
     QStringList FailureLines; // "<source>: <reason>", the first ones only
     QString SyncFailure;      // "<target folder>: <reason>" when its device was not written
     QString Playlist;         // the name of the playlist written into the target folder
