@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QMutex>
 #include <QSpinBox>
+#include <QStorageInfo>
 #include <QTest>
 
 #include <memory>
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void listFollowsTheDevices();
     void refreshShowsThePlanFirst();
     void profileFollowsTheDevice();
+    void refreshTakesTheProfile();
     void ejectThatCannotBeDoneSaysWhy();
 
 private:
@@ -276,6 +278,44 @@ void TestDeviceWindow::profileFollowsTheDevice() {
     const TDeviceProfile &cardKept = saved.Devices.at(QStringLiteral("5555-0000"));
     QCOMPARE(cardKept.SubFolder, QString());
     QVERIFY(!cardKept.Playlist);
+}
+
+void TestDeviceWindow::refreshTakesTheProfile() {
+    TSmallTmpfs fs(QStringLiteral("2M"));
+    REQUIRE_MOUNTED(fs);
+    std::vector<TTestFile> files;
+    for (int at = 0; at < 30; ++at) {
+        const QString path = m_dir->FilePath(QStringLiteral("src/f%1.mp3").arg(at));
+        const qint64 bytes = 20'000 + at * 3'000;
+        QVERIFY(WriteAll(path, QByteArray(bytes, static_cast<char>('a' + at % 26))));
+        files.emplace_back(path, bytes);
+    }
+    // The stick's profile: a sub-folder, no numbers, 1 MB left free.
+    QVERIFY(WriteAll(m_dir->FilePath(QStringLiteral("data.ini")),
+                     "[Device 1234-ABCD]\nSubFolder=Музыка\nSizeRule=leave-free\n"
+                     "LeaveFreeMB=1\nNumbered=0\nPlaylist=0\n"));
+    m_volumes->Set({VolumeAt(fs.Path(), QStringLiteral("STICK"))});
+    TTestWindow w;
+    QVERIFY(ListedNow(w, 1));
+    w->DevicePicker().Choose(1);
+    QCOMPARE(w->State().TargetDir, fs.Path() + QStringLiteral("/Музыка"));
+    w->FileGridModel().SetList(MakeFileList(files));
+    w.dialogs->ConfirmAnswers.enqueue(true);
+    w->ButRefreshDeviceClick();
+    QVERIFY(QTest::qWaitFor([&] { return w.dialogs->Messages().size() == 1; }, 60000));
+    QVERIFY(w.WaitIdle());
+    const TDeviceRecord record = ReadDeviceRecord(fs.Path());
+    QVERIFY2(!record.Files.empty(), qPrintable(w.dialogs->Messages().join(u'\n')));
+    QVERIFY(!record.Playlist);
+    qint64 bytes = 0;
+    for (const TRecordedFile &file : record.Files) {
+        QVERIFY2(file.Path.startsWith(QStringLiteral("Музыка/f")), qPrintable(file.Path));
+        QCOMPARE(file.Number, 0);
+        bytes += file.Size;
+    }
+    // A megabyte of the two stays free.
+    QVERIFY2(bytes < 1'100'000, qPrintable(QString::number(bytes)));
+    QVERIFY(QStorageInfo(fs.Path()).bytesAvailable() >= 1'000'000);
 }
 
 void TestDeviceWindow::ejectThatCannotBeDoneSaysWhy() {
