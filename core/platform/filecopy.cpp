@@ -10,8 +10,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
