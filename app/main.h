@@ -28,6 +28,7 @@ class TJob;
 class TSelectableNode;
 class TSelectionGroup;
 class TTagColumns;
+class TTagTable;
 class TListExtEditing;
 class TStringGrid;
 class TFileListModel;
@@ -251,6 +252,8 @@ private:
     void DrawEnded(TJob &job);
     void CopyEnded(TJob &job);
     void PlaylistEnded(TJob &job, const QString &fileName);
+    // The tags of the copy list's files as far as they were read, for the playlists.
+    std::shared_ptr<const TTagTable> CopyListTags() const;
     // Marks the source folder's field while its folder is not there.
     void ShowSourceFolderState();
     QString MissingSourceText() const;

@@ -197,13 +197,15 @@ void TForm1::ButCopyClick() {
         if (!chosen)
             return;
         const QString fileName = SaveDialog.FileName;
-        RunJob(MakePlaylistJob(m_copyList->List(), fileName), PlaylistOperationText(),
+        RunJob(MakePlaylistJob(m_copyList->List(), fileName, CopyListTags()),
+               PlaylistOperationText(),
                [this, fileName](TJob &job) { PlaylistEnded(job, fileName); });
         return;
     }
 
     TCopyOptions options;
     options.DevicePlaylist = ui->CheckDevicePlaylist->isChecked();
+    options.Tags = CopyListTags();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
         options.Convert = group->RunOptions();
     const TDeviceLayoutSettings layout = DeviceLayoutOnControls();
@@ -211,6 +213,13 @@ void TForm1::ButCopyClick() {
     options.Layout = layout.Layout;
     RunJob(MakeCopyJob(m_copyList->List(), m_state.TargetDir, ui->CheckName->isChecked(), options),
            CopyOperationText(), [this](TJob &job) { CopyEnded(job); });
+}
+
+std::shared_ptr<const TTagTable> TForm1::CopyListTags() const {
+    // The full list's tags are the newest of the copy list's store.
+    if (m_fileList->Tags() != nullptr && m_fileList->List().Store() == m_copyList->List().Store())
+        return m_fileList->Tags();
+    return m_copyList->Tags();
 }
 
 void TForm1::PlaylistEnded(TJob &job, const QString &fileName) {

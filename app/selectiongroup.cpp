@@ -5,11 +5,15 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -49,8 +53,23 @@ TSelectionGroup::TSelectionGroup(QWidget *parent)
                                      "получает одинаковый шанс попасть в список"));
     m_preferRated = new QCheckBox(tr("Чаще брать высоко оценённые"), this);
     m_preferRated->setObjectName(QStringLiteral("CheckPreferRated"));
-    m_preferRated->setToolTip(tr("Файлы с высокой оценкой попадают в список чаще: 5 звёзд — "
-                                 "в два раза чаще, чем файлы без оценки"));
+    m_preferRated->setToolTip(tr("Файлы с высокой оценкой попадают в список чаще, по весам "
+                                 "оценок: с весами 20 и 10 файл с 5 звёздами — в два раза "
+                                 "чаще, чем файл без оценки"));
+    for (int stars = MaxRatingStars; stars >= 0; --stars) {
+        auto *weight = new QSpinBox(this);
+        weight->setObjectName(QStringLiteral("RatingWeight%1").arg(stars));
+        weight->setRange(0, MaxRatingWeight);
+        weight->setToolTip(stars > 0 ? tr("Вес оценки %1 (в звёздах)").arg(stars)
+                                     : tr("Вес файлов без оценки"));
+        m_ratingWeights << weight;
+    }
+    m_albums = new QCheckBox(tr("Целыми альбомами"), this);
+    m_albums->setObjectName(QStringLiteral("CheckAlbums"));
+    m_albums->setToolTip(tr("Создание списка берёт альбомы целиком, в порядке дорожек (альбом — "
+                            "исполнитель альбома и альбом из тегов, без них — папка); с "
+                            "«Добирать» оставшееся место заполняется отдельными песнями"));
+    SetDrawOptions(TTagDrawOptions());
 
     auto *years = new QHBoxLayout;
     years->addWidget(m_yearFrom);
@@ -68,6 +87,25 @@ TSelectionGroup::TSelectionGroup(QWidget *parent)
     form->addRow(tr("От исполнителя не больше:"), m_perArtist);
     form->addRow(m_balanceByArtist);
     form->addRow(m_preferRated);
+    // Three weights a line, each after its stars, so that the page stays narrow.
+    auto *weights = new QGridLayout;
+    for (int at = 0; at < m_ratingWeights.size(); ++at) {
+        const int stars = MaxRatingStars - at;
+        auto *label = new QLabel(tr("%1★").arg(stars), this);
+        label->setBuddy(m_ratingWeights[at]);
+        label->setToolTip(m_ratingWeights[at]->toolTip());
+        weights->addWidget(label, at / 3, at % 3 * 2);
+        weights->addWidget(m_ratingWeights[at], at / 3, at % 3 * 2 + 1);
+    }
+    weights->setColumnStretch(6, 1);
+    form->addRow(tr("Веса оценок:"), weights);
+    form->addRow(m_albums);
+    const auto weightsUsable = [this] {
+        for (QSpinBox *weight : m_ratingWeights)
+            weight->setEnabled(m_preferRated->isChecked());
+    };
+    connect(m_preferRated, &QCheckBox::toggled, this, weightsUsable);
+    weightsUsable();
 
     for (QLineEdit *edit : {m_genreContains, m_genreNotContains})
         connect(edit, &QLineEdit::textChanged, this, &TSelectionGroup::Changed);
@@ -76,8 +114,13 @@ TSelectionGroup::TSelectionGroup(QWidget *parent)
 }
 
 QList<QWidget *> TSelectionGroup::Fields() const {
-    return {m_genreContains, m_genreNotContains, m_yearFrom,        m_yearTo,     m_minLength,
-            m_minRating,     m_perArtist,        m_balanceByArtist, m_preferRated};
+    QList<QWidget *> fields{m_genreContains, m_genreNotContains, m_yearFrom,
+                            m_yearTo,        m_minLength,        m_minRating,
+                            m_perArtist,     m_balanceByArtist,  m_preferRated};
+    for (QSpinBox *weight : m_ratingWeights)
+        fields << weight;
+    fields << m_albums;
+    return fields;
 }
 
 TTagDrawOptions TSelectionGroup::DrawOptions() const {
@@ -85,6 +128,13 @@ TTagDrawOptions TSelectionGroup::DrawOptions() const {
     options.PerArtist = m_perArtist->value();
     options.BalanceByArtist = m_balanceByArtist->isChecked();
     options.PreferRated = m_preferRated->isChecked();
+    std::array<int, 6> weights{};
+    for (int stars = 0; stars <= MaxRatingStars; ++stars)
+        weights[static_cast<size_t>(stars)] = m_ratingWeights[MaxRatingStars - stars]->value();
+    // Weights that are all 0 prefer nothing: the defaults stand in for them.
+    if (std::any_of(weights.begin(), weights.end(), [](int weight) { return weight > 0; }))
+        options.RatingWeights = weights;
+    options.Albums = m_albums->isChecked();
     return options;
 }
 
@@ -92,6 +142,10 @@ void TSelectionGroup::SetDrawOptions(const TTagDrawOptions &options) {
     m_perArtist->setValue(options.PerArtist);
     m_balanceByArtist->setChecked(options.BalanceByArtist);
     m_preferRated->setChecked(options.PreferRated);
+    for (int stars = 0; stars <= MaxRatingStars; ++stars)
+        m_ratingWeights[MaxRatingStars - stars]->setValue(
+            options.RatingWeights[static_cast<size_t>(stars)]);
+    m_albums->setChecked(options.Albums);
 }
 
 TTagFilter TSelectionGroup::Filter() const {

@@ -25,8 +25,9 @@ public:
     // Shows a filter; Changed follows only when it differs from the one shown.
     void SetFilter(const TTagFilter &filter);
 
-    // The draw's tag options shown below the conditions (the weights as the defaults have
-    // them); the songs once whenever the draw looks at the tags.
+    // The draw's tag options shown below the conditions (weights that are all 0 read as the
+    // defaults); the songs once are not among them: the draw turns them on whenever it looks at
+    // the tags.
     TTagDrawOptions DrawOptions() const;
     void SetDrawOptions(const TTagDrawOptions &options);
 
@@ -44,4 +45,7 @@ private:
     QSpinBox *m_perArtist;
     QCheckBox *m_balanceByArtist;
     QCheckBox *m_preferRated;
+    // The weights of the ratings, from 5 stars down to unrated.
+    QList<QSpinBox *> m_ratingWeights;
+    QCheckBox *m_albums;
 };

@@ -4,6 +4,7 @@
 #include "core/convert/convertrule.h"
 #include "core/lists/folderscan.h"
 #include "core/startup.h"
+#include "core/tags/selectionsettings.h"
 #include "core/tags/tagrecord.h"
 
 #include <QCommandLineParser>
@@ -169,6 +170,17 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     const QCommandLineOption preferRated(
         QStringLiteral("prefer-rated"),
         TCommandLineText::tr("Чаще брать файлы с высокой оценкой."));
+    const QCommandLineOption ratingWeights(
+        QStringLiteral("rating-weights"),
+        TCommandLineText::tr("Веса оценок от 5 звёзд до файлов без оценки, шесть целых чисел от 0 "
+                             "до 1000 через двоеточие (по умолчанию 20:18:15:13:11:10); включает "
+                             "--prefer-rated."),
+        TCommandLineText::tr("W5:W4:W3:W2:W1:W0"));
+    const QCommandLineOption albums(
+        QStringLiteral("albums"),
+        TCommandLineText::tr("Брать альбомы целиком, в порядке дорожек (альбом — исполнитель "
+                             "альбома и альбом из тегов, без них — папка); с --fill оставшееся "
+                             "место заполняется отдельными песнями."));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
         TCommandLineText::tr("Только вывести выбранные файлы, ничего не копируя."));
@@ -219,6 +231,7 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     parser.addOptions({listDevices, device, refresh, plan, eject});
     parser.addOptions(
         {genre, notGenre, year, minLength, minRating, perArtist, balanceBy, preferRated});
+    parser.addOptions({ratingWeights, albums});
 
     TCliCommand command;
     if (!parser.parse(arguments)) {
@@ -352,6 +365,18 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         }
     }
     o.PreferRated = parser.isSet(preferRated);
+    if (const std::optional<QString> text =
+            SingleValue(parser, ratingWeights.names().constFirst(), error)) {
+        o.RatingWeights = ParseRatingWeights(*text);
+        o.PreferRated = true;
+        if (!o.RatingWeights && error.isEmpty())
+            error = TCommandLineText::tr("неверное значение --rating-weights: %1 (нужно шесть "
+                                         "целых чисел от 0 до %2 через двоеточие, не все нули, "
+                                         "например 20:18:15:13:11:10)")
+                        .arg(*text)
+                        .arg(MaxRatingWeight);
+    }
+    o.Albums = parser.isSet(albums);
     o.DryRun = parser.isSet(dryRun);
     o.Quiet = parser.isSet(quiet);
     if (o.DryRun && o.Playlist && error.isEmpty())

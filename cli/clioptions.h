@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -38,8 +39,11 @@ struct TCliOptions {
     std::optional<int> MinRating;        // --min-rating STARS
     std::optional<int> PerArtist;        // --per-artist N
     std::optional<bool> BalanceByArtist; // --balance-by folder|artist (also turns on --balance)
-    bool PreferRated = false;            // --prefer-rated
-    bool DryRun = false;                 // --dry-run
+    bool PreferRated = false;            // --prefer-rated (also --rating-weights)
+    // --rating-weights, by stars (unrated first), checked.
+    std::optional<std::array<int, 6>> RatingWeights;
+    bool Albums = false; // --albums (or as the settings file says)
+    bool DryRun = false; // --dry-run
     // Devices: list them; the device that a run fills (its profile applies); its refresh, the
     // plan of the refresh alone, the eject after the refresh or alone.
     bool ListDevices = false;      // --list-devices

@@ -238,6 +238,8 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     plan.Music.BalanceByArtist =
         plan.Draw.Balance && options.BalanceByArtist.value_or(s.Music.BalanceByArtist);
     plan.Music.PreferRated = options.PreferRated || s.Music.PreferRated;
+    plan.Music.RatingWeights = options.RatingWeights.value_or(s.Music.RatingWeights);
+    plan.Music.Albums = options.Albums || s.Music.Albums;
     // Once the draw looks at the tags, a song on two albums is drawn once.
     plan.Music.SongOnce = plan.Music.IsActive() || plan.Selection.IsActive();
 
@@ -581,7 +583,8 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     }
 
     if (!plan.Playlist.isEmpty()) {
-        const std::unique_ptr<TPlaylistJob> job = MakePlaylistJob(copyList, plan.Playlist);
+        const std::unique_ptr<TPlaylistJob> job =
+            MakePlaylistJob(copyList, plan.Playlist, drawn.Tags);
         RunHere(*job, PlaylistOperationText(), progressLine);
         const TPlaylistResult &written = job->Result().Written;
         if (job->Result().Cancelled || StopSignal() != 0)
@@ -599,6 +602,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     copyOptions.DevicePlaylist = plan.DevicePlaylist;
     copyOptions.Convert = plan.Convert;
     copyOptions.Convert.Room = drawn.Outcome.Room;
+    copyOptions.Tags = drawn.Tags;
     copyOptions.Naming = plan.Layout.Naming;
     copyOptions.Layout = plan.Layout.Layout;
     const std::unique_ptr<TCopyJob> copy =

@@ -10,17 +10,60 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testenv.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(TInterfaceLanguage)
 
 namespace {
+
+bool HasCyrillic(const QString &text) {
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04ff; });
+}
+
+// Every text the window shows on any page, with where it is: captions, titles, tooltips, the
+// items of lists and the tables' headers.
+QStringList ShownTexts(QWidget &window) {
+    QStringList texts;
+    const auto add = [&texts](const QObject &where, const QString &text) {
+        if (!text.isEmpty())
+            texts << where.objectName() + QStringLiteral(": ") + text;
+    };
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        add(*widget, widget->toolTip());
+        add(*widget, widget->windowTitle());
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            add(*widget, button->text());
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            add(*widget, label->text());
+        if (auto *group = qobject_cast<QGroupBox *>(widget))
+            add(*widget, group->title());
+        if (auto *pages = qobject_cast<QTabWidget *>(widget))
+            for (int page = 0; page < pages->count(); ++page)
+                add(*widget, pages->tabText(page));
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            for (int item = 0; item < combo->count(); ++item)
+                add(*widget, combo->itemText(item));
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model())
+            for (int column = 0; column < view->model()->columnCount(); ++column)
+                add(*widget, view->model()->headerData(column, Qt::Horizontal).toString());
+    }
+    return texts;
+}
 
 QString ComboText(const TTestWindow &w) {
     return w.Find<QComboBox>(QStringLiteral("ComboLanguage"))->currentText();
@@ -42,6 +85,7 @@ private Q_SLOTS:
     void settingsFileKeepsTheLanguage();
     void windowKeepsTheChosenLanguage();
     void windowSpeaksEnglishAndRussianAgain();
+    void englishWindowShowsNoRussian();
     void commandLineSpeaksTheEnvironmentsLanguage_data();
     void commandLineSpeaksTheEnvironmentsLanguage();
 
@@ -140,6 +184,19 @@ void TestLanguage::windowSpeaksEnglishAndRussianAgain() {
     w.Find<QPushButton>(QStringLiteral("ButList"))->click();
     QVERIFY(w.WaitIdle());
     QVERIFY(w.dialogs->Questions().constFirst().contains(QStringLiteral("не существует")));
+}
+
+void TestLanguage::englishWindowShowsNoRussian() {
+    QVERIFY(InstallInterfaceLanguage(TInterfaceLanguage::English));
+    TTestWindow w;
+    w->show();
+    QStringList russian;
+    for (const QString &text : ShownTexts(*w.form))
+        if (HasCyrillic(text))
+            russian << text;
+    // A language is named in its own words.
+    russian.removeAll(QStringLiteral("ComboLanguage: Русский"));
+    QVERIFY2(russian.isEmpty(), qPrintable(russian.join(u'\n')));
 }
 
 void TestLanguage::commandLineSpeaksTheEnvironmentsLanguage_data() {

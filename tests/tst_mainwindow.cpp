@@ -362,7 +362,8 @@ void TestMainWindow::tabReachesEveryControl_data() {
                                              "CheckFresh CheckBalance GenreContains "
                                              "GenreNotContains YearFrom YearTo MinLength "
                                              "MinRating PerArtist CheckBalanceByArtist "
-                                             "CheckPreferRated ComboConvertWhen ComboLanguage "
+                                             "CheckPreferRated CheckAlbums ComboConvertWhen "
+                                             "ComboLanguage "
                                              "ButSaveOptions ButLoadOptions ButResetDefault "
                                              "ButDel");
     QTest::newRow("about") << 3 << top + names("Memo1 LHomePage");

@@ -428,6 +428,8 @@ private Q_SLOTS:
         QTest::newRow("bytes that are no database") << "garbage";
         QTest::newRow("another program's database") << "foreign";
         QTest::newRow("a cache whose pages are damaged") << "damaged";
+        QTest::newRow("entries of a folder that make no sense") << "entries";
+        QTest::newRow("a cache of an earlier layout") << "layout";
     }
     void unusableCacheIsSetAsideAndRebuilt() {
         QFETCH(QString, kind);
@@ -448,6 +450,21 @@ private Q_SLOTS:
                 db.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        } else if (kind == u"entries" || kind == u"layout") {
+            QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 4);
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("change"));
+                db.setDatabaseName(CacheFile());
+                QVERIFY(db.open());
+                QSqlQuery query(db);
+                // An entry cut off after its name, or the number of the layout before.
+                QVERIFY(query.exec(kind == u"entries"
+                                       ? QStringLiteral("UPDATE folders SET entries = x'020041'")
+                                       : QStringLiteral("PRAGMA user_version=1")));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("change"));
         } else {
             QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 4);
             // Overwrite everything past the header: the file still opens, its tables do not.
@@ -495,6 +512,22 @@ private Q_SLOTS:
         QCOMPARE(whole.Tags->ReadCount(), 5);
         QCOMPARE(whole.FilesOpened, 2);
         QCOMPARE(whole.FromCache, 1);
+    }
+
+    // The cache keeps a folder's files together: files of a folder read in another listing stay
+    // beside those read before.
+    void folderKeepsTheTagsOfItsOtherFiles() {
+        const TFileList list = MakeCollection();
+        TFileList firstTwo(list.Store());
+        TFileList others(list.Store());
+        for (int at = 0; at < list.Count(); ++at)
+            (at < 2 ? firstTwo : others).Append(list.Id(at));
+        QCOMPARE(ReadTags(firstTwo, CacheFile()).FilesOpened, 2);
+        QCOMPARE(ReadTags(others, CacheFile()).FilesOpened, 2);
+        const TTagReadResult whole = ReadTags(list, CacheFile());
+        QCOMPARE(whole.FilesOpened, 0);
+        QCOMPARE(whole.Tags->Title(list.Id(0)), QStringLiteral("Песня 1"));
+        QCOMPARE(whole.Tags->Title(list.Id(3)), QStringLiteral("Песня 4"));
     }
 
     void cancelledReadingKeepsWhatItRead() {

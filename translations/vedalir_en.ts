@@ -337,6 +337,82 @@
         <source>После перекодирования около %1 МБ</source>
         <translation>About %1 MB after conversion</translation>
     </message>
+    <message>
+        <source>Веса оценок от 5 звёзд до файлов без оценки, шесть целых чисел от 0 до 1000 через двоеточие (по умолчанию 20:18:15:13:11:10); включает --prefer-rated.</source>
+        <translation>The weights of the ratings from 5 stars down to unrated files, six whole numbers from 0 to 1000 joined by colons (20:18:15:13:11:10 by default); turns on --prefer-rated.</translation>
+    </message>
+    <message>
+        <source>W5:W4:W3:W2:W1:W0</source>
+        <translation>W5:W4:W3:W2:W1:W0</translation>
+    </message>
+    <message>
+        <source>Брать альбомы целиком, в порядке дорожек (альбом — исполнитель альбома и альбом из тегов, без них — папка); с --fill оставшееся место заполняется отдельными песнями.</source>
+        <translation>Take whole albums, in track order (an album is the album artist and the album of the tags, without them the folder); with --fill the room left is filled with single songs.</translation>
+    </message>
+    <message>
+        <source>неверное значение --rating-weights: %1 (нужно шесть целых чисел от 0 до %2 через двоеточие, не все нули, например 20:18:15:13:11:10)</source>
+        <translation>invalid value of --rating-weights: %1 (six whole numbers from 0 to %2 joined by colons, not all 0, are needed, for example 20:18:15:13:11:10)</translation>
+    </message>
+    <message>
+        <source>Показать подключённые съёмные устройства, по одному в строке через табуляцию: метка, размер и свободное место в байтах, файловая система, точка монтирования, UUID.</source>
+        <translation>List the removable devices plugged in, one a line, separated by tabs: label, size and free space in bytes, file system, mount point, UUID.</translation>
+    </message>
+    <message>
+        <source>Записывать на это устройство (метка, UUID или точка монтирования) с его профилем из файла настроек: подпапка, размер, нумерация, плейлист, перекодирование. Вместо --target.</source>
+        <translation>Write to this device (label, UUID or mount point) with its profile from the settings file: sub-folder, size, numbering, playlist, conversion. Instead of --target.</translation>
+    </message>
+    <message>
+        <source>DEVICE</source>
+        <translation>DEVICE</translation>
+    </message>
+    <message>
+        <source>Обновить устройство: удалить файлы прошлых запусков, которые не изменились, и заполнить его новым списком. Нужен --device.</source>
+        <translation>Refresh the device: remove the files of earlier runs that are unchanged and fill it with a new list. Needs --device.</translation>
+    </message>
+    <message>
+        <source>Только показать план обновления устройства (что удалить, что записать, что остаётся и почему), ничего не меняя. Нужен --device.</source>
+        <translation>Only show the plan of the device's refresh (what goes, what is written, what stays and why), changing nothing. Needs --device.</translation>
+    </message>
+    <message>
+        <source>Извлечь устройство: после --refresh или без него (тогда ничего не записывается). Нужен --device.</source>
+        <translation>Eject the device: after --refresh, or without it (then nothing is written). Needs --device.</translation>
+    </message>
+    <message>
+        <source>параметру --%1 нужен --device</source>
+        <translation>--%1 needs --device</translation>
+    </message>
+    <message>
+        <source>метка «%1» есть у нескольких устройств (%2): укажите UUID или точку монтирования</source>
+        <translation>the label “%1” belongs to several devices (%2): give the UUID or the mount point</translation>
+    </message>
+    <message>
+        <source>устройство не найдено: %1 (подключённые устройства показывает vedalir-cli --list-devices)</source>
+        <translation>device not found: %1 (vedalir-cli --list-devices shows the devices plugged in)</translation>
+    </message>
+    <message>
+        <source>не удаётся создать папку на устройстве: %1</source>
+        <translation>cannot make the folder on the device: %1</translation>
+    </message>
+    <message>
+        <source>Устройство недоступно: %1</source>
+        <translation>The device is not available: %1</translation>
+    </message>
+    <message>
+        <source>Обновлять нечего.</source>
+        <translation>There is nothing to refresh.</translation>
+    </message>
+    <message>
+        <source>извлечение устройства.</source>
+        <translation>ejecting the device.</translation>
+    </message>
+    <message>
+        <source>Не удалось извлечь устройство %1: %2</source>
+        <translation>The device %1 could not be ejected: %2</translation>
+    </message>
+    <message>
+        <source>Устройство можно отключить.</source>
+        <translation>The device can be unplugged.</translation>
+    </message>
 </context>
 <context>
     <name>Convert</name>
@@ -406,6 +482,10 @@
     <message>
         <source>извлечение устройства.</source>
         <translation>ejecting the device.</translation>
+    </message>
+    <message>
+        <source>Не поместилось после удаления: %1 файлов (%2 МБ), не записаны</source>
+        <translation>Did not fit after the removals: %1 files (%2 MB), not written</translation>
     </message>
 </context>
 <context>
@@ -631,6 +711,19 @@ Folder: %2</translation>
     <message>
         <source>Устройство…</source>
         <translation>Device…</translation>
+    </message>
+    <message>
+        <source>оставить </source>
+        <extracomment>Before the megabytes to leave free on the device.</extracomment>
+        <translation>leave </translation>
+    </message>
+    <message>
+        <source> МБ</source>
+        <translation> MB</translation>
+    </message>
+    <message>
+        <source>Сколько мегабайт оставить свободными на устройстве, когда размер списка берётся по свободному месту</source>
+        <translation>How many megabytes to leave free on the device when the list's size is taken from the free space</translation>
     </message>
 </context>
 <context>
@@ -1063,10 +1156,6 @@ Folder: %2</translation>
         <translation>Take highly rated ones more often</translation>
     </message>
     <message>
-        <source>Файлы с высокой оценкой попадают в список чаще: 5 звёзд — в два раза чаще, чем файлы без оценки</source>
-        <translation>Highly rated files come into the list more often: 5 stars twice as often as unrated files</translation>
-    </message>
-    <message>
         <source>по</source>
         <translation>to</translation>
     </message>
@@ -1093,6 +1182,34 @@ Folder: %2</translation>
     <message>
         <source>От исполнителя не больше:</source>
         <translation>At most per artist:</translation>
+    </message>
+    <message>
+        <source>Файлы с высокой оценкой попадают в список чаще, по весам оценок: с весами 20 и 10 файл с 5 звёздами — в два раза чаще, чем файл без оценки</source>
+        <translation>Highly rated files come into the list more often, by the weights of the ratings: with the weights 20 and 10 a file of 5 stars twice as often as an unrated file</translation>
+    </message>
+    <message>
+        <source>Вес оценки %1 (в звёздах)</source>
+        <translation>Weight of a rating of %1 stars</translation>
+    </message>
+    <message>
+        <source>Вес файлов без оценки</source>
+        <translation>Weight of unrated files</translation>
+    </message>
+    <message>
+        <source>Целыми альбомами</source>
+        <translation>Whole albums</translation>
+    </message>
+    <message>
+        <source>Создание списка берёт альбомы целиком, в порядке дорожек (альбом — исполнитель альбома и альбом из тегов, без них — папка); с «Добирать» оставшееся место заполняется отдельными песнями</source>
+        <translation>The list takes whole albums, in track order (an album is the album artist and the album of the tags, without them the folder); with “Fill up” the room left is filled with single songs</translation>
+    </message>
+    <message>
+        <source>%1★</source>
+        <translation>%1★</translation>
+    </message>
+    <message>
+        <source>Веса оценок:</source>
+        <translation>Rating weights:</translation>
     </message>
 </context>
 <context>

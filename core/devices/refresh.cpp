@@ -6,6 +6,7 @@
 #include "core/platform/filesystem.h"
 #include "core/platform/regularfile.h"
 #include "core/platform/syncfs.h"
+#include "core/tags/playlistinfo.h"
 #include "core/writing/devicefit.h"
 
 #include <QCoreApplication>
@@ -77,29 +78,33 @@ int NumberInName(const QString &name) {
 // file renamed over it), otherwise under the first name that is free, never over a file that is
 // not ours.
 std::optional<TRecordedFile> WriteOwnPlaylist(const QString &root, const QString &subFolder,
-                                              const TDeviceRecord &record, QString &failure) {
+                                              const TDeviceRecord &record,
+                                              const TPlaylistTags &tags, QString &failure) {
     QStringList names;
+    QStringList sources;
     for (const TRecordedFile &file : record.Files) {
+        sources << file.Source;
         const QString folder = FolderOf(file.Path);
         names << (folder == subFolder
                       ? NameOf(file.Path)
                       : QDir(root + u'/' + subFolder).relativeFilePath(root + u'/' + file.Path));
     }
     const QString folder = subFolder.isEmpty() ? root : root + u'/' + subFolder;
+    const QStringList infoLines = tags.InfoLinesOf(sources);
     QString written;
     if (record.Playlist && FolderOf(record.Playlist->Path) == subFolder &&
         IsAsWritten(root, *record.Playlist)) {
         written = record.Playlist->Path;
         QSaveFile file(root + u'/' + written);
         if (!file.open(QIODevice::WriteOnly) ||
-            !CommitWholeContent(file, DevicePlaylistBytes(names))) {
+            !CommitWholeContent(file, DevicePlaylistBytes(names, infoLines))) {
             failure = root + u'/' + written + QStringLiteral(": ") + file.errorString();
             return std::nullopt;
         }
     } else {
         try {
-            written =
-                Joined(subFolder, WriteDevicePlaylist(folder, names, FoldedEntryNames(folder)));
+            written = Joined(
+                subFolder, WriteDevicePlaylist(folder, names, FoldedEntryNames(folder), infoLines));
         } catch (const EAppError &error) {
             failure = error.Message();
             return std::nullopt;
@@ -316,7 +321,10 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
                     QFile::remove(root + u'/' + record.Playlist->Path);
                 record.Playlist.reset();
             } else {
-                record.Playlist = WriteOwnPlaylist(root, subFolder, record, result.PlaylistFailure);
+                record.Playlist =
+                    WriteOwnPlaylist(root, subFolder, record,
+                                     TPlaylistTags(plan.Write.Store(), plan.Settings.Draw.Tags),
+                                     result.PlaylistFailure);
                 if (record.Playlist)
                     result.Playlist = record.Playlist->Path;
             }

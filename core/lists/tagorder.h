@@ -11,6 +11,11 @@
 #include <array>
 #include <vector>
 
+// The weights of the ratings unless the user sets others: unrated, then 1 to 5 stars.
+constexpr std::array<int, 6> DefaultRatingWeights{10, 11, 13, 15, 18, 20};
+// The highest weight of a rating: the draw's sums stay within its numbers for millions of files.
+constexpr int MaxRatingWeight = 1000;
+
 // The options of the draw that look at the files' tags.
 struct TTagDrawOptions {
     // At most this many files of one artist in a draw; 0: no cap.
@@ -23,10 +28,14 @@ struct TTagDrawOptions {
     // Files of more stars come earlier: each file's chance at each step is in proportion to
     // the weight of its rating, RatingWeights[stars] (0: unrated).
     bool PreferRated = false;
-    std::array<int, 6> RatingWeights{10, 11, 13, 15, 18, 20};
+    std::array<int, 6> RatingWeights = DefaultRatingWeights;
+    // The draw takes whole albums in track order (see WholeAlbumOrder).
+    bool Albums = false;
 
     // Whether any of them is on: only then are the tags needed.
-    bool IsActive() const { return PerArtist > 0 || BalanceByArtist || SongOnce || PreferRated; }
+    bool IsActive() const {
+        return PerArtist > 0 || BalanceByArtist || SongOnce || PreferRated || Albums;
+    }
 
     friend bool operator==(const TTagDrawOptions &, const TTagDrawOptions &) = default;
 };

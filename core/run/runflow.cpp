@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/runflow.h"
 
+#include "core/lists/albumorder.h"
 #include "core/platform/errors.h"
 #include "core/settings/runhistory.h"
 #include "core/writing/devicefit.h"
@@ -65,10 +66,16 @@ TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
                                     : TRecentFiles();
     std::vector<qint32> order =
         BuildDrawOrder(fullList, plan.Order.Balance && !plan.Music.BalanceByArtist, recent);
+    const TTagTable none(plan.Tags || !fullList.Store() ? 0 : fullList.Store()->FileCount());
+    const TTagTable &tags = plan.Tags ? *plan.Tags : none;
     if (plan.Music.IsActive()) {
-        const TTagTable none(fullList.Store() ? fullList.Store()->FileCount() : 0);
-        order = ApplyTagDrawOrder(fullList, plan.Tags ? *plan.Tags : none, plan.Music,
-                                  std::move(order));
+        TTagDrawOptions ordering = plan.Music;
+        // The albums' cap and songs once look at whole albums, below.
+        if (plan.Music.Albums) {
+            ordering.PerArtist = 0;
+            ordering.SongOnce = false;
+        }
+        order = ApplyTagDrawOrder(fullList, tags, ordering, std::move(order));
     }
     TDrawOptions counting = options;
     TDrawOutcome outcome;
@@ -83,6 +90,10 @@ TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
             return outcome;
         }
     }
+    // The albums come where their first files come, each whole, as the draw counts them.
+    if (plan.Music.Albums)
+        order = WholeAlbumOrder(fullList, tags, plan.Music, order,
+                                DrawRoomBytes(plan.LimitText, counting), counting);
     outcome.Finished = DrawCopyList(fullList, drawn, plan.LimitText, order, progress, counting);
     if (outcome.Finished)
         outcome.RecentDrawn = CountRecentFiles(drawn, recent);

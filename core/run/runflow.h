@@ -64,8 +64,9 @@ struct TDrawOutcome {
 
 // The draw of a run, with the generator as the caller seeded it: the files of the full list
 // that pass the selection, the recent files of the history when the fresh picks are on, the
-// order of the options, then the draw into drawn. With the conversion on (and no Bytes in the
-// options), the files the rule converts count as their estimated converted sizes.
+// order of the options, then the draw into drawn; with the albums, whole albums of the files
+// that pass (WholeAlbumOrder), written in the order drawn. With the conversion on (and no Bytes
+// in the options), the files the rule converts count as their estimated converted sizes.
 // Throws EConvertError when the limit text is no number.
 TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
                           const TDrawOptions &options, TFileList &drawn,

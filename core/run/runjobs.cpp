@@ -71,20 +71,22 @@ std::unique_ptr<TCopyJob> MakeCopyJob(TFileList copyList, const QString &targetD
         });
 }
 
-std::unique_ptr<TPlaylistJob> MakePlaylistJob(TFileList copyList, const QString &fileName) {
+std::unique_ptr<TPlaylistJob> MakePlaylistJob(TFileList copyList, const QString &fileName,
+                                              std::shared_ptr<const TTagTable> tags) {
     return std::make_unique<TPlaylistJob>(
-        [copyList = std::move(copyList), fileName](TJobContext &context) {
+        [copyList = std::move(copyList), fileName, tags = std::move(tags)](TJobContext &context) {
             TPlaylistJobResult result;
             const TProgressFunction steps = context.ProgressProtocol();
-            result.Written = WritePlaylist(copyList, fileName,
-                                           [&](const QString &action, const QString &operationText,
-                                               qint32 min, qint32 max, qint32 position) {
-                                               const bool goOn =
-                                                   steps(action, operationText, min, max, position);
-                                               if (!goOn)
-                                                   result.Cancelled = true;
-                                               return goOn;
-                                           });
+            result.Written = WritePlaylist(
+                copyList, fileName,
+                [&](const QString &action, const QString &operationText, qint32 min, qint32 max,
+                    qint32 position) {
+                    const bool goOn = steps(action, operationText, min, max, position);
+                    if (!goOn)
+                        result.Cancelled = true;
+                    return goOn;
+                },
+                tags);
             return result;
         });
 }

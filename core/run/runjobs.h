@@ -44,14 +44,16 @@ using TCopyJob = TJobOf<TCopyRunResult>;
 std::unique_ptr<TCopyJob> MakeCopyJob(TFileList copyList, const QString &targetDir, bool numbered,
                                       const TCopyOptions &options);
 
-// "Записать!" as a playlist. A cancel keeps the lines written so far. A playlist that cannot be
-// written fails the job with EWriteError.
+// "Записать!" as a playlist, extended with the files' tags as far as tags (of the list's store)
+// holds them. A cancel keeps the lines written so far. A playlist that cannot be written fails
+// the job with EWriteError.
 struct TPlaylistJobResult {
     TPlaylistResult Written;
     bool Cancelled = false;
 };
 using TPlaylistJob = TJobOf<TPlaylistJobResult>;
-std::unique_ptr<TPlaylistJob> MakePlaylistJob(TFileList copyList, const QString &fileName);
+std::unique_ptr<TPlaylistJob> MakePlaylistJob(TFileList copyList, const QString &fileName,
+                                              std::shared_ptr<const TTagTable> tags = nullptr);
 
 // Waits for a flush that a cancelled copy left going on (before the window closes): true once
 // it has ended, false when the user cancelled the wait.

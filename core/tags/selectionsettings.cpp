@@ -4,6 +4,11 @@
 #include "core/settings/profile.h"
 #include "core/tags/tagrecord.h"
 
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
+
 namespace {
 namespace Ini {
 const QString Selection = QStringLiteral("Selection");
@@ -16,6 +21,8 @@ const QString MinRating = QStringLiteral("MinRating");
 const QString PerArtist = QStringLiteral("PerArtist");
 const QString BalanceByArtist = QStringLiteral("BalanceByArtist");
 const QString PreferRated = QStringLiteral("PreferRated");
+const QString RatingWeights = QStringLiteral("RatingWeights");
+const QString Albums = QStringLiteral("Albums");
 } // namespace Ini
 } // namespace
 
@@ -57,13 +64,54 @@ TTagDrawOptions ReadTagDrawOptions(const TProfile &profile) {
     options.PerArtist = perArtist < 0 || perArtist > 99999 ? 0 : perArtist;
     options.BalanceByArtist = profile.ReadBool(Ini::Selection, Ini::BalanceByArtist, false);
     options.PreferRated = profile.ReadBool(Ini::Selection, Ini::PreferRated, false);
+    options.RatingWeights =
+        ParseRatingWeights(profile.ReadString(Ini::Selection, Ini::RatingWeights, QString()))
+            .value_or(DefaultRatingWeights);
+    options.Albums = profile.ReadBool(Ini::Selection, Ini::Albums, false);
     return options;
 }
 
 void WriteTagDrawOptions(TProfile &profile, const TTagDrawOptions &options) {
-    if (!options.IsActive() && !profile.HasKey(Ini::Selection, Ini::PerArtist))
-        return;
-    profile.WriteInteger(Ini::Selection, Ini::PerArtist, options.PerArtist);
-    profile.WriteBool(Ini::Selection, Ini::BalanceByArtist, options.BalanceByArtist);
-    profile.WriteBool(Ini::Selection, Ini::PreferRated, options.PreferRated);
+    if ((options.PerArtist > 0 || options.BalanceByArtist || options.PreferRated) ||
+        profile.HasKey(Ini::Selection, Ini::PerArtist)) {
+        profile.WriteInteger(Ini::Selection, Ini::PerArtist, options.PerArtist);
+        profile.WriteBool(Ini::Selection, Ini::BalanceByArtist, options.BalanceByArtist);
+        profile.WriteBool(Ini::Selection, Ini::PreferRated, options.PreferRated);
+    }
+    if (options.RatingWeights != DefaultRatingWeights ||
+        profile.HasKey(Ini::Selection, Ini::RatingWeights))
+        profile.WriteString(Ini::Selection, Ini::RatingWeights,
+                            RatingWeightsText(options.RatingWeights));
+    if (options.Albums || profile.HasKey(Ini::Selection, Ini::Albums))
+        profile.WriteBool(Ini::Selection, Ini::Albums, options.Albums);
+}
+
+std::optional<std::array<int, 6>> ParseRatingWeights(QStringView text) {
+    const QList<QStringView> parts = text.trimmed().split(u':');
+    if (parts.size() != 6)
+        return std::nullopt;
+    std::array<int, 6> weights{};
+    bool any = false;
+    for (qsizetype at = 0; at < 6; ++at) {
+        const QStringView part = parts[at].trimmed();
+        if (part.isEmpty() || part.size() > 4 ||
+            !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+        const int weight = part.toInt();
+        if (weight > MaxRatingWeight)
+            return std::nullopt;
+        // The text begins with 5 stars, the array with no rating.
+        weights[static_cast<size_t>(5 - at)] = weight;
+        any = any || weight > 0;
+    }
+    if (!any)
+        return std::nullopt;
+    return weights;
+}
+
+QString RatingWeightsText(const std::array<int, 6> &weights) {
+    QStringList parts;
+    for (size_t stars = 6; stars-- > 0;)
+        parts << QString::number(weights[stars]);
+    return parts.join(u':');
 }

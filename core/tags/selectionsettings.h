@@ -4,6 +4,10 @@
 #include "core/lists/tagorder.h"
 
 #include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
 
 class TProfile;
 
@@ -30,6 +34,14 @@ struct TTagFilter {
 TTagFilter ReadTagFilter(const TProfile &profile);
 void WriteTagFilter(TProfile &profile, const TTagFilter &filter);
 
-// The draw's tag options in the same section; the weights of the ratings are not kept.
+// The draw's tag options in the same section (the songs once are not kept: the draw turns
+// them on whenever it looks at the tags). A key is written once it is set: a file of someone
+// who never turned an option on stays as it was.
 TTagDrawOptions ReadTagDrawOptions(const TProfile &profile);
 void WriteTagDrawOptions(TProfile &profile, const TTagDrawOptions &options);
+
+// The weights of the ratings as the user writes them: six whole numbers from 0 to
+// MaxRatingWeight, from 5 stars down to unrated, joined by ":" ("20:18:15:13:11:10"), not all 0.
+// Nothing for another text. The array is by stars, unrated first.
+std::optional<std::array<int, 6>> ParseRatingWeights(QStringView text);
+QString RatingWeightsText(const std::array<int, 6> &weights);

@@ -12,38 +12,161 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
+#include <optional>
 
 namespace {
 
 // Marks the file as a tag cache of this program ("Vdlr"), and the layout of its table.
 constexpr qint64 CacheApplicationId = 0x56646c72;
-constexpr int CacheLayoutVersion = 1;
+constexpr int CacheLayoutVersion = 2;
 
 QString NewConnectionName() {
     static std::atomic<quint64> counter{0};
     return QStringLiteral("vedalir-tags-%1").arg(counter.fetch_add(1));
 }
 
-// The tables of the cache. The file's folder and name are its key and the table is ordered by
-// them, so that the files of one folder lie together and are found by one range lookup; the
-// key is the table's only index.
-const char *const CreateTable = R"(CREATE TABLE IF NOT EXISTS tags (
-    folder BLOB NOT NULL,
-    name BLOB NOT NULL,
-    size INTEGER NOT NULL,
-    mtime INTEGER NOT NULL,
-    artist TEXT,
-    album_artist TEXT,
-    album TEXT,
-    title TEXT,
-    genre TEXT,
-    track INTEGER,
-    disc INTEGER,
-    year INTEGER,
-    length_ms INTEGER,
-    rating INTEGER,
-    PRIMARY KEY (folder, name)) WITHOUT ROWID)";
+// The table of the cache: one row for each folder, its key, with the entries of its files in
+// one value (see TFolderCoding). A folder's files are read and written together, and a row a
+// file would cost the database's work for each of them and the folder's path in each key.
+// The rows are kept by row number, their key in an index beside them: a folder's entries are
+// too long for a table ordered by its key, which would spread them over pages of their own.
+const char *const CreateTable = R"(CREATE TABLE IF NOT EXISTS folders (
+    folder BLOB NOT NULL UNIQUE,
+    entries BLOB NOT NULL))";
+
+// The entries of a folder's files as the cache keeps them, back to back, numbers little-endian:
+// the name (2 bytes of length, then its bytes), the size and the modification time (8 bytes
+// each), the length in milliseconds (4 bytes), the year and the track (2 bytes each), the disc
+// and the rating (1 byte each), then the artist, the album artist, the album, the title and the
+// genre (each 2 bytes of length, then UTF-8). A text the same as the entry before's is kept as
+// the length 0xffff alone.
+class TFolderCoding {
+public:
+    static QByteArray Encode(const QHash<QByteArray, TCachedTags> &entries) {
+        QByteArray out;
+        out.reserve(entries.size() * 96);
+        std::array<QByteArray, TextCount> previous;
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+            const TCachedTags &tags = entry.value();
+            const TTagRecord &record = tags.Record;
+            PutText(out, entry.key());
+            Put<quint64>(out, static_cast<quint64>(tags.Stamp.Bytes));
+            Put<quint64>(out, static_cast<quint64>(tags.Stamp.ModifiedNs));
+            Put<quint32>(out,
+                         static_cast<quint32>(std::clamp<qint64>(record.LengthMs, 0, 0xffffffff)));
+            Put<quint16>(out, static_cast<quint16>(std::clamp(record.Year, 0, 0xffff)));
+            Put<quint16>(out, static_cast<quint16>(std::clamp(record.Track, 0, 0xffff)));
+            Put<quint8>(out, static_cast<quint8>(std::clamp(record.Disc, 0, 0xff)));
+            Put<quint8>(out, static_cast<quint8>(std::clamp(record.Rating, 0, 0xff)));
+            const std::array<const QString *, TextCount> texts = TextsOf(record);
+            for (size_t at = 0; at < TextCount; ++at) {
+                QByteArray text = texts[at]->toUtf8();
+                if (!text.isEmpty() && text == previous[at]) {
+                    Put<quint16>(out, SameAsBefore);
+                    continue;
+                }
+                PutText(out, text);
+                previous[at] = std::move(text);
+            }
+        }
+        return out;
+    }
+
+    // Nothing when the bytes are not entries of this layout: the file is then damaged.
+    static std::optional<QHash<QByteArray, TCachedTags>> Decode(const QByteArray &bytes) {
+        QHash<QByteArray, TCachedTags> entries;
+        const char *at = bytes.constData();
+        const char *const end = at + bytes.size();
+        std::array<QString, TextCount> previous;
+        while (at < end) {
+            QByteArray name;
+            TCachedTags tags;
+            TTagRecord &record = tags.Record;
+            quint16 year = 0;
+            quint16 track = 0;
+            quint8 disc = 0;
+            quint8 rating = 0;
+            quint32 length = 0;
+            quint64 size = 0;
+            quint64 modified = 0;
+            if (!TakeText(at, end, name) || !Take(at, end, size) || !Take(at, end, modified) ||
+                !Take(at, end, length) || !Take(at, end, year) || !Take(at, end, track) ||
+                !Take(at, end, disc) || !Take(at, end, rating))
+                return std::nullopt;
+            tags.Stamp.Bytes = static_cast<qint64>(size);
+            tags.Stamp.ModifiedNs = static_cast<qint64>(modified);
+            record.LengthMs = length;
+            record.Year = year;
+            record.Track = track;
+            record.Disc = disc;
+            record.Rating = rating;
+            std::array<QString *, TextCount> texts = TextsOf(record);
+            for (size_t field = 0; field < TextCount; ++field) {
+                quint16 units = 0;
+                if (!Take(at, end, units))
+                    return std::nullopt;
+                if (units == SameAsBefore) {
+                    *texts[field] = previous[field];
+                    continue;
+                }
+                if (end - at < units)
+                    return std::nullopt;
+                *texts[field] = previous[field] = QString::fromUtf8(at, units);
+                at += units;
+            }
+            entries.insert(name, std::move(tags));
+        }
+        return entries;
+    }
+
+private:
+    static constexpr size_t TextCount = 5;
+    static constexpr quint16 SameAsBefore = 0xffff;
+    // Longer texts are cut: no tag worth showing is near that long.
+    static constexpr qsizetype MaxTextBytes = 0xfffe;
+
+    static std::array<const QString *, TextCount> TextsOf(const TTagRecord &record) {
+        return {&record.Artist, &record.AlbumArtist, &record.Album, &record.Title, &record.Genre};
+    }
+    static std::array<QString *, TextCount> TextsOf(TTagRecord &record) {
+        return {&record.Artist, &record.AlbumArtist, &record.Album, &record.Title, &record.Genre};
+    }
+
+    template <typename T>
+    static void Put(QByteArray &out, T value) {
+        const T little = qToLittleEndian(value);
+        out.append(reinterpret_cast<const char *>(&little), sizeof little);
+    }
+    static void PutText(QByteArray &out, const QByteArray &text) {
+        const qsizetype size = std::min(text.size(), MaxTextBytes);
+        Put<quint16>(out, static_cast<quint16>(size));
+        out.append(text.constData(), size);
+    }
+
+    template <typename T>
+    static bool Take(const char *&at, const char *end, T &value) {
+        if (end - at < static_cast<qsizetype>(sizeof value))
+            return false;
+        std::memcpy(&value, at, sizeof value);
+        value = qFromLittleEndian(value);
+        at += sizeof value;
+        return true;
+    }
+    static bool TakeText(const char *&at, const char *end, QByteArray &text) {
+        quint16 size = 0;
+        if (!Take(at, end, size) || size == SameAsBefore || end - at < size)
+            return false;
+        text = QByteArray(at, size);
+        at += size;
+        return true;
+    }
+};
 
 QSqlDatabase OpenConnection(const QString &connection, const QString &fileName) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -91,14 +214,6 @@ bool CheckOrLayOut(QSqlDatabase &db) {
            Exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
-QVariant TextOrNull(const QString &text) {
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-QVariant NumberOrNull(qint64 number) {
-    return number == 0 ? QVariant() : QVariant(number);
-}
-
 } // namespace
 
 QString DefaultTagCacheFile() {
@@ -119,13 +234,10 @@ TTagCache::TTagCache(const QString &fileName)
         return;
     m_queries = std::make_unique<TQueries>(TQueries{QSqlQuery(db), QSqlQuery(db)});
     m_queries->Folder.setForwardOnly(true);
-    m_open = m_queries->Folder.prepare(QStringLiteral(
-                 "SELECT name, size, mtime, artist, album_artist, album, title, genre, track, "
-                 "disc, year, length_ms, rating FROM tags WHERE folder = ?")) &&
-             m_queries->Insert.prepare(QStringLiteral(
-                 "INSERT OR REPLACE INTO tags (folder, name, size, mtime, artist, album_artist, "
-                 "album, title, genre, track, disc, year, length_ms, rating) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    m_open =
+        m_queries->Folder.prepare(QStringLiteral("SELECT entries FROM folders WHERE folder = ?")) &&
+        m_queries->Insert.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO folders (folder, entries) VALUES (?, ?)"));
 }
 
 TTagCache::~TTagCache() {
@@ -171,36 +283,23 @@ void TTagCache::SetAside(const QString &fileName) {
 }
 
 QHash<QByteArray, TCachedTags> TTagCache::FolderEntries(const QByteArray &folder) {
-    QHash<QByteArray, TCachedTags> entries;
     if (!m_open)
-        return entries;
+        return {};
     QSqlQuery &query = m_queries->Folder;
     query.addBindValue(folder);
     if (!query.exec()) {
         m_failed = true;
-        return entries;
+        return {};
     }
-    while (query.next()) {
-        TCachedTags tags;
-        tags.Stamp.Bytes = query.value(1).toLongLong();
-        tags.Stamp.ModifiedNs = query.value(2).toLongLong();
-        TTagRecord &record = tags.Record;
-        record.Artist = query.value(3).toString();
-        record.AlbumArtist = query.value(4).toString();
-        record.Album = query.value(5).toString();
-        record.Title = query.value(6).toString();
-        record.Genre = query.value(7).toString();
-        record.Track = query.value(8).toInt();
-        record.Disc = query.value(9).toInt();
-        record.Year = query.value(10).toInt();
-        record.LengthMs = query.value(11).toLongLong();
-        record.Rating = query.value(12).toInt();
-        entries.insert(query.value(0).toByteArray(), std::move(tags));
-    }
-    if (query.lastError().isValid())
+    std::optional<QHash<QByteArray, TCachedTags>> entries;
+    if (query.next())
+        entries = TFolderCoding::Decode(query.value(0).toByteArray());
+    else
+        entries.emplace();
+    if (!entries || query.lastError().isValid())
         m_failed = true;
     query.finish();
-    return entries;
+    return entries.value_or(QHash<QByteArray, TCachedTags>());
 }
 
 bool TTagCache::Store(const std::vector<TEntry> &entries) {
@@ -211,23 +310,21 @@ bool TTagCache::Store(const std::vector<TEntry> &entries) {
         m_failed = true;
         return false;
     }
+    // Each folder's row in place of the one it had, with the entries it had for other files.
+    QHash<QByteArray, std::vector<const TEntry *>> byFolder;
+    for (const TEntry &entry : entries)
+        byFolder[entry.Folder].push_back(&entry);
     QSqlQuery &insert = m_queries->Insert;
-    for (const TEntry &entry : entries) {
-        const TTagRecord &record = entry.Tags.Record;
-        insert.addBindValue(entry.Folder);
-        insert.addBindValue(entry.Name);
-        insert.addBindValue(entry.Tags.Stamp.Bytes);
-        insert.addBindValue(entry.Tags.Stamp.ModifiedNs);
-        insert.addBindValue(TextOrNull(record.Artist));
-        insert.addBindValue(TextOrNull(record.AlbumArtist));
-        insert.addBindValue(TextOrNull(record.Album));
-        insert.addBindValue(TextOrNull(record.Title));
-        insert.addBindValue(TextOrNull(record.Genre));
-        insert.addBindValue(NumberOrNull(record.Track));
-        insert.addBindValue(NumberOrNull(record.Disc));
-        insert.addBindValue(NumberOrNull(record.Year));
-        insert.addBindValue(NumberOrNull(record.LengthMs));
-        insert.addBindValue(NumberOrNull(record.Rating));
+    for (auto folder = byFolder.cbegin(); folder != byFolder.cend(); ++folder) {
+        QHash<QByteArray, TCachedTags> kept = FolderEntries(folder.key());
+        if (m_failed) {
+            db.rollback();
+            return false;
+        }
+        for (const TEntry *entry : folder.value())
+            kept.insert(entry->Name, entry->Tags);
+        insert.addBindValue(folder.key());
+        insert.addBindValue(TFolderCoding::Encode(kept));
         if (!insert.exec()) {
             m_failed = true;
             db.rollback();

@@ -74,20 +74,39 @@ public:
             workers.emplace_back([this] { Work(); });
         for (std::thread &worker : workers)
             worker.join();
+        // The workers' last words may have come in another order than their counts.
+        m_context.SetProgress(m_done.load(), m_total);
     }
 
     bool CacheFailed() const { return m_cacheFailed; }
     int FilesOpened() const { return m_opened; }
     int FromCache() const { return m_fromCache; }
-    bool AllDone() const { return m_done == m_total; }
+    bool AllDone() const { return m_done.load() == m_total; }
     const std::vector<TFreshFile> &FreshFiles() const { return m_fresh; }
 
 private:
+    // The records a worker has read go into the table this many at a time: taken for each
+    // folder, the lock kept the workers waiting for one another.
+    static constexpr size_t RecordsPerHandOver = 256;
+
     void Work() {
         YieldToInteractiveThreads();
         TTagCache cache(m_cacheFile);
         std::vector<std::pair<TFileId, TTagRecord>> records;
         std::vector<TFreshFile> fresh;
+        int opened = 0;
+        const auto handOver = [&] {
+            const QMutexLocker lock(&m_mutex);
+            for (const auto &[file, record] : records)
+                m_table.Set(file, record);
+            m_fresh.insert(m_fresh.end(), fresh.begin(), fresh.end());
+            m_opened += opened;
+            m_fromCache += static_cast<int>(records.size()) - opened;
+            records.clear();
+            fresh.clear();
+            opened = 0;
+        };
+        const QString words = QCoreApplication::translate("Tags", "Прочитано тегов: %1 из %2");
         for (;;) {
             const size_t at = m_next.fetch_add(1);
             if (at >= m_work.size() || m_context.CancelRequested())
@@ -96,43 +115,39 @@ private:
             const QString &folderPath = m_store.FolderPath(folder.Folder);
             const QHash<QByteArray, TCachedTags> cached =
                 cache.FolderEntries(ToNativeName(folderPath));
-            int opened = 0;
-            records.clear();
-            fresh.clear();
+            const TFolderStamps stamps(folderPath);
+            qint64 looked = 0;
             for (const TFileId file : folder.Files) {
                 if (m_context.CancelRequested())
                     break;
+                ++looked;
                 const QStringView name = m_store.NameOf(file);
                 if (!HasTagFormat(name)) {
                     records.emplace_back(file, TTagRecord());
                     continue;
                 }
-                const QString path = m_store.PathOf(file);
-                const std::optional<TFileStamp> stamp = FileStampOf(path);
+                const QByteArray nativeName = ToNativeName(name);
+                const std::optional<TFileStamp> stamp = stamps.Of(nativeName);
                 if (stamp) {
-                    const auto hit = cached.constFind(ToNativeName(name));
+                    const auto hit = cached.constFind(nativeName);
                     if (hit != cached.cend() && hit->Stamp == *stamp) {
                         records.emplace_back(file, hit->Record);
                         continue;
                     }
                 }
+                const QString path = m_store.PathOf(file);
                 ++opened;
                 records.emplace_back(file, ReadFileTags(path).value_or(TTagRecord()));
                 if (stamp)
                     fresh.push_back({file, *stamp});
             }
-            const QMutexLocker lock(&m_mutex);
-            for (const auto &[file, record] : records)
-                m_table.Set(file, record);
-            m_fresh.insert(m_fresh.end(), fresh.begin(), fresh.end());
-            m_opened += opened;
-            m_fromCache += static_cast<int>(records.size()) - opened;
-            m_done += static_cast<qint64>(records.size());
-            m_context.SetProgress(m_done, m_total);
-            m_context.SetWords(QCoreApplication::translate("Tags", "Прочитано тегов: %1 из %2")
-                                   .arg(m_done)
-                                   .arg(m_total));
+            if (records.size() >= RecordsPerHandOver)
+                handOver();
+            const qint64 done = m_done.fetch_add(looked) + looked;
+            m_context.SetProgress(done, m_total);
+            m_context.SetWords(words.arg(done).arg(m_total));
         }
+        handOver();
         if (cache.HasFailed())
             m_cacheFailed = true;
     }
@@ -146,10 +161,10 @@ private:
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_cacheFailed{false};
 
+    std::atomic<qint64> m_done{0};
     // What the workers hand over, under the mutex.
     QMutex m_mutex;
     std::vector<TFreshFile> m_fresh;
-    qint64 m_done = 0;
     int m_opened = 0;
     int m_fromCache = 0;
 };

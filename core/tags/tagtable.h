@@ -9,12 +9,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <vector>
 
 // The tags of the files of one store, by file number. A collection repeats its artists, albums
 // and genres over many files: each distinct text is kept once and a file holds its number, so
-// that a file's tags cost a few dozen bytes beyond the texts that are its own. Filled by one
-// tag job (one thread at a time), then only read.
+// that a file's tags cost a few dozen bytes beyond the texts that are its own (the titles,
+// kept as they come). Filled by one tag job (one thread at a time), then only read.
 class TTagTable {
 public:
     TTagTable() = default;
@@ -63,11 +64,15 @@ private:
         bool Read = false;
     };
 
-    TTextIndex TextIndex(const QString &text);
+    // The number of a text; last is the number of the text that the same tag of the file set
+    // before had, which the files of one album mostly repeat.
+    TTextIndex TextIndex(const QString &text, TTextIndex &last);
 
     std::vector<TRow, TLargeTableAllocator<TRow>> m_rows;
     // m_texts[0] is the empty text.
     std::vector<QString> m_texts{QString()};
     QHash<QString, TTextIndex> m_textIndex;
     qsizetype m_readCount = 0;
+    // The numbers of the texts of the file set last: artist, album artist, album, title, genre.
+    std::array<TTextIndex, 5> m_last{};
 };

@@ -5,6 +5,7 @@
 #include "core/platform/filecopy.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/regularfile.h"
+#include "core/tags/playlistinfo.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -24,9 +25,10 @@ constexpr qint64 EntryBytesPerFile = 96 + 3 * NumberPartUnits;
 constexpr qint64 EntryBytesPerUnit = 3;
 constexpr qint64 DirectoryUnitsKept = 2;
 
-// A playlist line: the name in UTF-8 (at most 3 bytes a UTF-16 unit), the number, CR LF. The
-// playlist ends in a partly used unit, kept back as well.
-constexpr qint64 LineBytesPerFile = 3 * NumberPartUnits + 2;
+// A playlist line: the name in UTF-8 (at most 3 bytes a UTF-16 unit), the number, CR LF, and
+// the information line before it once the tags are known. The playlist ends in a partly used
+// unit, kept back as well.
+constexpr qint64 LineBytesPerFile = 3 * NumberPartUnits + 2 + MaxInfoLineBytes;
 constexpr qint64 LineBytesPerUnit = 3;
 
 bool IsReservedDeviceName(QStringView base) {
@@ -124,11 +126,17 @@ QString DevicePlaylistName(int attempt) {
     return QStringLiteral("playlist %1.m3u8").arg(attempt);
 }
 
-QByteArray DevicePlaylistBytes(const QStringList &names) {
+QByteArray DevicePlaylistBytes(const QStringList &names, const QStringList &infoLines) {
+    const bool extended = !infoLines.isEmpty() && infoLines.size() == names.size();
     QByteArray bytes;
-    for (const QString &name : names) {
+    if (extended)
+        bytes += ExtendedPlaylistHeader().toUtf8() + "\r\n";
+    for (qsizetype at = 0; at < names.size(); ++at) {
+        const QString &name = names[at];
         if (name.contains(u'\n') || name.contains(u'\r'))
             continue;
+        if (extended)
+            bytes += infoLines[at].toUtf8() + "\r\n";
         bytes += name.toUtf8();
         bytes += "\r\n";
     }
@@ -136,7 +144,7 @@ QByteArray DevicePlaylistBytes(const QStringList &names) {
 }
 
 QString WriteDevicePlaylist(const QString &targetDir, const QStringList &names,
-                            const QSet<QString> &takenFolded) {
+                            const QSet<QString> &takenFolded, const QStringList &infoLines) {
     // The playlist is made whole beside the program first and then copied into the folder
     // the way every file is, so that it never takes the place of a file there, not even one
     // that appears meanwhile, and a failure leaves nothing under its name.
@@ -145,7 +153,7 @@ QString WriteDevicePlaylist(const QString &targetDir, const QStringList &names,
     if (!work.isValid())
         ThrowWriteError(targetDir + u'/' + DevicePlaylistName(1));
     QSaveFile file(draft);
-    const QByteArray bytes = DevicePlaylistBytes(names);
+    const QByteArray bytes = DevicePlaylistBytes(names, infoLines);
     if (!file.open(QIODevice::WriteOnly) || !CommitWholeContent(file, bytes))
         ThrowWriteError(targetDir + u'/' + DevicePlaylistName(1));
     constexpr int MaxAttempts = 10000;

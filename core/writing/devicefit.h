@@ -36,11 +36,13 @@ QString DevicePlaylistName(int attempt);
 
 // The playlist's content: each name on a line of its own, UTF-8 without a byte-order mark, each
 // line ended by CR LF. A name that holds a line break cannot stand on a line and is left out.
-QByteArray DevicePlaylistBytes(const QStringList &names);
+// With infoLines (one for each name), the playlist is extended: "#EXTM3U" first and each name
+// after its information line.
+QByteArray DevicePlaylistBytes(const QStringList &names, const QStringList &infoLines = {});
 
 // Writes the playlist of names into targetDir under the first free name of DevicePlaylistName,
 // never in place of a file (takenFolded: names already known to be taken, folded, when letter
 // case does not tell names apart there). Returns the name written; throws EWriteError when it
 // cannot be written.
 QString WriteDevicePlaylist(const QString &targetDir, const QStringList &names,
-                            const QSet<QString> &takenFolded);
+                            const QSet<QString> &takenFolded, const QStringList &infoLines = {});

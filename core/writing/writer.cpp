@@ -10,6 +10,7 @@
 #include "core/platform/pathcodec.h"
 #include "core/platform/systemtext.h"
 #include "core/platform/writebehind.h"
+#include "core/tags/playlistinfo.h"
 #include "core/writing/copyestimate.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/deviceflush.h"
@@ -244,6 +245,8 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     RemoveStaleTemporaryFiles(targetDir); // left by a copy that was killed part-way
     TTargetNames names(targetDir, HasDosNames(targetDir));
     QStringList playlist; // the names of this run's files that are in the folder now
+    // and the files of the list's store they are copies of (-1: a file of another store)
+    std::vector<qint64> playlistFiles;
     int files = copyList.Count();
     const int rowCount = files + 1;
     // The files to convert are converted a few files ahead of the copy.
@@ -279,8 +282,21 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     const auto writePlaylist = [&] {
         if (!options.DevicePlaylist || playlist.isEmpty())
             return;
+        QStringList infoLines;
+        std::vector<TFileId> known;
+        for (const qint64 source : playlistFiles) {
+            if (source >= 0)
+                known.push_back(static_cast<TFileId>(source));
+        }
+        if (const TPlaylistTags info(copyList.Store(), options.Tags); info.AnyRead(known)) {
+            for (qsizetype at = 0; at < playlist.size(); ++at) {
+                const qint64 source = playlistFiles[static_cast<size_t>(at)];
+                infoLines << (source >= 0 ? info.InfoLine(static_cast<TFileId>(source))
+                                          : BareInfoLine(playlist[at]));
+            }
+        }
         try {
-            result.Playlist = WriteDevicePlaylist(targetDir, playlist, names.Taken());
+            result.Playlist = WriteDevicePlaylist(targetDir, playlist, names.Taken(), infoLines);
         } catch (const EAppError &error) {
             result.PlaylistFailure = error.Message();
         }
@@ -313,7 +329,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     };
     // Copies one file of the run as it was prepared, the row-th with its number.
     enum class TCopied { Done, NoRoom, Cancelled };
-    const auto copyOne = [&](int row, const QString &source, qint64 sourceBytes,
+    const auto copyOne = [&](int row, const QString &source, qint64 sourceBytes, qint64 sourceFile,
                              const TPreparedSource &prepared) {
         if (prepared.Kind == TPreparedSource::Cancelled)
             return TCopied::Cancelled;
@@ -365,14 +381,17 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 ++result.Renamed;
             names.Take(target);
             playlist << TTargetNames::NameOf(target);
+            playlistFiles.push_back(sourceFile);
             result.Written << source;
             result.WrittenTargets << target;
             break;
         case TFileCopyResult::TargetExists:
             ++result.Skipped;
             // That very file, put there before, still plays in the list's order.
-            if (options.DevicePlaylist && LooksLikeCopyOf(target, prepared.Path))
+            if (options.DevicePlaylist && LooksLikeCopyOf(target, prepared.Path)) {
                 playlist << TTargetNames::NameOf(target);
+                playlistFiles.push_back(sourceFile);
+            }
             break;
         case TFileCopyResult::Failed:
             if (++result.Failed <= MaxFailureLines)
@@ -391,7 +410,8 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         const TPreparedSource prepared =
             convert ? convert->Take(row - 1, [&] { return !step(doneBytes, source); })
                     : TPreparedSource{TPreparedSource::AsIs, source, {}, 0, {}, false};
-        const TCopied copied = copyOne(row, source, copyList.Bytes(row - 1), prepared);
+        const TCopied copied =
+            copyOne(row, source, copyList.Bytes(row - 1), copyList.Id(row - 1), prepared);
         if (copied == TCopied::Cancelled)
             return cancelled();
         if (copied == TCopied::NoRoom) {
@@ -446,7 +466,9 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 const TPreparedSource prepared =
                     convert->Take(at, [&] { return !step(doneBytes, source); });
                 const int copiedBefore = result.Copied;
-                const TCopied copied = copyOne(row, source, batch.Bytes(at), prepared);
+                const TCopied copied = copyOne(
+                    row, source, batch.Bytes(at),
+                    batch.Store() == copyList.Store() ? qint64(batch.Id(at)) : -1, prepared);
                 if (copied == TCopied::Cancelled)
                     return cancelled();
                 if (result.Copied > copiedBefore) {
@@ -559,18 +581,24 @@ bool FitsPlaylistLine(const QString &path) {
 }
 
 TPlaylistResult WritePlaylist(const TFileList &copyList, const QString &fileName,
-                              const TProgressFunction &progress) {
+                              const TProgressFunction &progress,
+                              const std::shared_ptr<const TTagTable> &tags) {
     const QString operationText = PlaylistOperationText();
     TPlaylistResult result;
     TSystemTextFile file(fileName);
     if (!file.Open())
+        ThrowWriteError(fileName);
+    const TPlaylistTags info(copyList.Store(), tags);
+    const bool extended = info.AnyRead(copyList.Ids());
+    if (extended && !file.WriteLine(ExtendedPlaylistHeader()))
         ThrowWriteError(fileName);
     const int rowCount = copyList.Count() + 1;
     for (int row = 1; row < rowCount; ++row) {
         const QString path = copyList.Path(row - 1);
         if (!FitsPlaylistLine(path))
             result.NotWritten << path;
-        else if (!file.WriteLine(path))
+        else if ((extended && !file.WriteLine(info.InfoLine(copyList.Id(row - 1)))) ||
+                 !file.WriteLine(path))
             ThrowWriteError(fileName);
         // A cancel keeps the lines written so far, this row's included.
         if (!progress(ProgressStart(), operationText, 0, rowCount, row))

@@ -4,6 +4,7 @@
 #include "core/convert/convertoptions.h"
 #include "core/lists/filelist.h"
 #include "core/lists/progress.h"
+#include "core/tags/tagtable.h"
 #include "core/writing/devicelayout.h"
 
 #include <QString>
@@ -46,6 +47,9 @@ struct TCopyOptions {
     // The names of the copies, and the limits of the player that reads them.
     TDeviceNaming Naming = TDeviceNaming::Source;
     TDeviceLayout Layout;
+    // The tags of the list's store, as far as they were read: the playlist's lines tell each
+    // file's length, artist and title once any of them is known.
+    std::shared_ptr<const TTagTable> Tags;
 };
 
 // What one copy run did.
@@ -117,12 +121,15 @@ struct TPlaylistResult {
 bool FitsPlaylistLine(const QString &path);
 
 // Writes the copy list's paths as a playlist, one line per file in the system's encoding, each
-// ended by CR LF, with a "start" progress step after each row. A path that does not fit on a
-// line is not written but returned. A cancel keeps the lines written so far. The file takes its
-// name only when it is whole: a failure leaves an earlier file of that name as it was and
-// throws EWriteError.
+// ended by CR LF, with a "start" progress step after each row. When tags (of the list's store)
+// holds the tags of any of its files, the playlist is extended: "#EXTM3U" first and each path
+// after its "#EXTINF" line (see TPlaylistTags). A path that does not fit on a line is not
+// written but returned. A cancel keeps the lines written so far. The file takes its name only
+// when it is whole: a failure leaves an earlier file of that name as it was and throws
+// EWriteError.
 TPlaylistResult WritePlaylist(const TFileList &copyList, const QString &fileName,
-                              const TProgressFunction &progress);
+                              const TProgressFunction &progress,
+                              const std::shared_ptr<const TTagTable> &tags = nullptr);
 
 // The lines that report the paths a playlist run left out: "Не записано в плейлист: N" and the
 // first of them by name; empty when every path was written.
