@@ -91,7 +91,8 @@ bool TForm1::ShowFreeSpace() {
     const std::optional<TDrawOptions> fit = DestinationDrawOptions(m_state.TargetDir, false);
     if (!fit)
         return false;
-    ui->NeedSize->setText(BytesAsSizeText(*fit->LimitBytes));
+    ui->NeedSize->setText(
+        BytesAsSizeText(std::max<qint64>(0, *fit->LimitBytes - KeepFreeBytesOnControls())));
     return true;
 }
 
@@ -120,6 +121,7 @@ void TForm1::ButTrelikClick() {
     TDrawPlan plan;
     plan.LimitText = ui->NeedSize->text();
     plan.FreeSpace = ui->CheckFreeSpace->isChecked();
+    plan.KeepFreeBytes = KeepFreeBytesOnControls();
     plan.Fill = ui->CheckFill->isChecked();
     plan.PlaylistBeside = ui->CheckDevicePlaylist->isChecked() && !ui->CheckWinAmp->isChecked();
     plan.Target = m_state.TargetDir;
@@ -228,11 +230,9 @@ void TForm1::ButCopyClick() {
     options.Tags = CopyListTags();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
         options.Convert = group->RunOptions();
-    if (const TDeviceLayoutGroup *group = DeviceLayoutGroupOf(*this)) {
-        const TDeviceLayoutSettings layout = group->Settings();
-        options.Naming = layout.Naming;
-        options.Layout = layout.Layout;
-    }
+    const TDeviceLayoutSettings layout = DeviceLayoutOnControls();
+    options.Naming = layout.Naming;
+    options.Layout = layout.Layout;
     options.Tags = m_fileList->Tags();
     options.TagCacheFile = m_tagColumns->CacheFile();
     // A list that will not fit is said before anything is written (not a list to convert: its

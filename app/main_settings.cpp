@@ -103,6 +103,10 @@ void TForm1::LoadSettings(const TResult<TProfile> &read, const QString &fileName
     }
     m_state.SourceDir = s.DirIn;
     m_state.TargetDir = s.DirOut;
+    // The controls show the file's settings now, no device's.
+    m_deviceProfiles = s.Devices;
+    m_profileUuid.clear();
+    m_profileRoot.clear();
     ShowPageSettings(s);
     // Not an option of the lists: "Восстановить умолчания" leaves it as it is.
     if (TLanguageGroup *group = LanguageGroupOf(*this))
@@ -149,6 +153,8 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.Panel = {panel->x(), panel->y(), panel->height(), PanelLeftWidth()};
     s.FileGridWidths = ColumnWidths(*ui->FileGrid);
     s.CopyGridWidths = ColumnWidths(*ui->CopyGrid);
+    KeepDeviceProfile();
+    s.Devices = m_deviceProfiles;
     SaveStoredSettings(fileName, s);
 }
 

@@ -225,12 +225,36 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                              "unsupported — форматы, которых нет среди воспроизводимых "
                              "устройством, always — все. С --convert без него: lossless."),
         TCommandLineText::tr("WHEN"));
+    const QCommandLineOption listDevices(
+        QStringLiteral("list-devices"),
+        TCommandLineText::tr("Показать подключённые съёмные устройства, по одному в строке через "
+                             "табуляцию: метка, размер и свободное место в байтах, файловая "
+                             "система, точка монтирования, UUID."));
+    const QCommandLineOption device(
+        QStringLiteral("device"),
+        TCommandLineText::tr("Записывать на это устройство (метка, UUID или точка монтирования) "
+                             "с его профилем из файла настроек: подпапка, размер, нумерация, "
+                             "плейлист, перекодирование. Вместо --target."),
+        TCommandLineText::tr("DEVICE"));
+    const QCommandLineOption refresh(
+        QStringLiteral("refresh"),
+        TCommandLineText::tr("Обновить устройство: удалить файлы прошлых запусков, которые не "
+                             "изменились, и заполнить его новым списком. Нужен --device."));
+    const QCommandLineOption plan(
+        QStringLiteral("plan"),
+        TCommandLineText::tr("Только показать план обновления устройства (что удалить, что "
+                             "записать, что остаётся и почему), ничего не меняя. Нужен --device."));
+    const QCommandLineOption eject(
+        QStringLiteral("eject"),
+        TCommandLineText::tr("Извлечь устройство: после --refresh или без него (тогда ничего не "
+                             "записывается). Нужен --device."));
     AddSettingsOptions(parser);
     parser.addOptions({help,    version,   source,         target,   size,
                        ext,     exclude,   number,         noNumber, playlist,
                        fill,    freeSpace, devicePlaylist, seed,     fresh,
                        noFresh, balance,   noBalance,      dryRun,   quiet});
     parser.addOptions({convert, convertWhen});
+    parser.addOptions({listDevices, device, refresh, plan, eject});
     parser.addOptions(
         {genre, notGenre, year, minLength, minRating, perArtist, balanceBy, preferRated});
     parser.addOptions({ratingWeights, albums});
@@ -396,6 +420,24 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
     o.Quiet = parser.isSet(quiet);
     if (o.DryRun && o.Playlist && error.isEmpty())
         error = ExclusiveOptionsError(dryRun, playlist);
+    o.ListDevices = parser.isSet(listDevices);
+    o.Device = SingleValue(parser, device.names().constFirst(), error);
+    o.Refresh = parser.isSet(refresh);
+    o.Plan = parser.isSet(plan);
+    o.Eject = parser.isSet(eject);
+    for (const QCommandLineOption *needsDevice : {&refresh, &plan, &eject}) {
+        if (parser.isSet(*needsDevice) && !o.Device && error.isEmpty())
+            error = TCommandLineText::tr("параметру --%1 нужен --device")
+                        .arg(needsDevice->names().constFirst());
+    }
+    const std::pair<const QCommandLineOption *, const QCommandLineOption *> exclusive[] = {
+        {&listDevices, &device}, {&device, &target}, {&refresh, &plan},  {&refresh, &dryRun},
+        {&refresh, &playlist},   {&plan, &dryRun},   {&plan, &playlist}, {&plan, &eject},
+        {&eject, &playlist},     {&eject, &dryRun}};
+    for (const auto &[first, second] : exclusive) {
+        if (parser.isSet(*first) && parser.isSet(*second) && error.isEmpty())
+            error = ExclusiveOptionsError(*first, *second);
+    }
     if (!error.isEmpty()) {
         command.Kind = TCliCommand::Invalid;
         command.Text = error;

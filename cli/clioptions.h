@@ -52,7 +52,14 @@ struct TCliOptions {
     std::optional<int> MaxNameLength;     // --max-name-length N
     bool WriteWhatFits = false;           // --write-what-fits
     bool DryRun = false;                  // --dry-run
-    bool Quiet = false;                   // --quiet
+    // Devices: list them; the device that a run fills (its profile applies); its refresh, the
+    // plan of the refresh alone, the eject after the refresh or alone.
+    bool ListDevices = false;      // --list-devices
+    std::optional<QString> Device; // --device LABEL|UUID|MOUNTPOINT
+    bool Refresh = false;          // --refresh
+    bool Plan = false;             // --plan
+    bool Eject = false;            // --eject
+    bool Quiet = false;            // --quiet
 };
 
 // What the command line asks for.

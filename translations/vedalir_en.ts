@@ -385,6 +385,66 @@
         <source>Ничего не записано. Чтобы записать то, что поместится, добавьте --write-what-fits.</source>
         <translation>Nothing was written. To write what fits, add --write-what-fits.</translation>
     </message>
+    <message>
+        <source>Показать подключённые съёмные устройства, по одному в строке через табуляцию: метка, размер и свободное место в байтах, файловая система, точка монтирования, UUID.</source>
+        <translation>List the removable devices plugged in, one a line, separated by tabs: label, size and free space in bytes, file system, mount point, UUID.</translation>
+    </message>
+    <message>
+        <source>Записывать на это устройство (метка, UUID или точка монтирования) с его профилем из файла настроек: подпапка, размер, нумерация, плейлист, перекодирование. Вместо --target.</source>
+        <translation>Write to this device (label, UUID or mount point) with its profile from the settings file: sub-folder, size, numbering, playlist, conversion. Instead of --target.</translation>
+    </message>
+    <message>
+        <source>DEVICE</source>
+        <translation>DEVICE</translation>
+    </message>
+    <message>
+        <source>Обновить устройство: удалить файлы прошлых запусков, которые не изменились, и заполнить его новым списком. Нужен --device.</source>
+        <translation>Refresh the device: remove the files of earlier runs that are unchanged and fill it with a new list. Needs --device.</translation>
+    </message>
+    <message>
+        <source>Только показать план обновления устройства (что удалить, что записать, что остаётся и почему), ничего не меняя. Нужен --device.</source>
+        <translation>Only show the plan of the device's refresh (what goes, what is written, what stays and why), changing nothing. Needs --device.</translation>
+    </message>
+    <message>
+        <source>Извлечь устройство: после --refresh или без него (тогда ничего не записывается). Нужен --device.</source>
+        <translation>Eject the device: after --refresh, or without it (then nothing is written). Needs --device.</translation>
+    </message>
+    <message>
+        <source>параметру --%1 нужен --device</source>
+        <translation>--%1 needs --device</translation>
+    </message>
+    <message>
+        <source>метка «%1» есть у нескольких устройств (%2): укажите UUID или точку монтирования</source>
+        <translation>the label “%1” belongs to several devices (%2): give the UUID or the mount point</translation>
+    </message>
+    <message>
+        <source>устройство не найдено: %1 (подключённые устройства показывает vedalir-cli --list-devices)</source>
+        <translation>device not found: %1 (vedalir-cli --list-devices shows the devices plugged in)</translation>
+    </message>
+    <message>
+        <source>не удаётся создать папку на устройстве: %1</source>
+        <translation>cannot make the folder on the device: %1</translation>
+    </message>
+    <message>
+        <source>Устройство недоступно: %1</source>
+        <translation>The device is not available: %1</translation>
+    </message>
+    <message>
+        <source>Обновлять нечего.</source>
+        <translation>There is nothing to refresh.</translation>
+    </message>
+    <message>
+        <source>извлечение устройства.</source>
+        <translation>ejecting the device.</translation>
+    </message>
+    <message>
+        <source>Не удалось извлечь устройство %1: %2</source>
+        <translation>The device %1 could not be ejected: %2</translation>
+    </message>
+    <message>
+        <source>Устройство можно отключить.</source>
+        <translation>The device can be unplugged.</translation>
+    </message>
 </context>
 <context>
     <name>Convert</name>
@@ -454,6 +514,10 @@
     <message>
         <source>извлечение устройства.</source>
         <translation>ejecting the device.</translation>
+    </message>
+    <message>
+        <source>Не поместилось после удаления: %1 файлов (%2 МБ), не записаны</source>
+        <translation>Did not fit after the removals: %1 files (%2 MB), not written</translation>
     </message>
 </context>
 <context>
@@ -734,6 +798,19 @@ Folder: %2</translation>
     <message>
         <source>Устройство…</source>
         <translation>Device…</translation>
+    </message>
+    <message>
+        <source>оставить </source>
+        <extracomment>Before the megabytes to leave free on the device.</extracomment>
+        <translation>leave </translation>
+    </message>
+    <message>
+        <source> МБ</source>
+        <translation> MB</translation>
+    </message>
+    <message>
+        <source>Сколько мегабайт оставить свободными на устройстве, когда размер списка берётся по свободному месту</source>
+        <translation>How many megabytes to leave free on the device when the list's size is taken from the free space</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@ std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan) {
         if (!fit)
             return std::nullopt;
         options = *fit;
+        options.LimitBytes = std::max<qint64>(0, *options.LimitBytes - plan.KeepFreeBytes);
     }
     options.Fill = plan.Fill;
     return options;

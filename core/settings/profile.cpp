@@ -408,6 +408,19 @@ QStringList TProfile::Keys(const QString &section) const {
     return keys;
 }
 
+QStringList TProfile::Sections() const {
+    CSimpleIniA::TNamesDepend names;
+    d->ini->GetAllSections(names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    QStringList sections;
+    sections.reserve(static_cast<qsizetype>(names.size()));
+    std::set<CSimpleIniA::Entry, CSimpleIniA::Entry::KeyOrder> named;
+    for (const CSimpleIniA::Entry &entry : names)
+        if (named.insert(entry).second)
+            sections << DecodeText(entry.pItem);
+    return sections;
+}
+
 namespace {
 
 // The number that a key written as a plain decimal number from 1 up stands for (no sign, no

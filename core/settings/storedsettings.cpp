@@ -232,6 +232,7 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Convert = ReadConvertSettings(profile);
     s.Layout = ReadDeviceLayoutSettings(profile, DeviceLayoutSection());
     s.Language = ReadInterfaceLanguage(profile);
+    s.Devices = ReadDeviceProfiles(profile);
     return s;
 }
 
@@ -264,6 +265,8 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     WriteConvertSettings(profile, s.Convert);
     WriteDeviceLayoutSettings(profile, DeviceLayoutSection(), s.Layout);
     WriteInterfaceLanguage(profile, s.Language);
+    for (const auto &[uuid, device] : s.Devices)
+        WriteDeviceProfile(profile, uuid, device);
 }
 
 QStringList ReadExclusionFolders(const TProfile &profile) {

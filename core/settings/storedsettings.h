@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/convert/convertsettings.h"
+#include "core/devices/deviceprofile.h"
 #include "core/settings/interfacelanguage.h"
 #include "core/tags/selectionsettings.h"
 #include "core/writing/devicelayout.h"
@@ -58,6 +59,8 @@ struct TStoredSettings {
     TConvertSettings Convert;
     // The names of the copies and the player's limits, in the section "Layout".
     TDeviceLayoutSettings Layout;
+    // The profiles of the devices chosen as the destination, each in a section of its own.
+    TDeviceProfiles Devices;
     // The rows of the extension list, the "<...>" row included. A list whose last row is
     // empty (a file without the list among them) is unusable: it reads as one empty row,
     // which the window answers with the reset of its settings page.
