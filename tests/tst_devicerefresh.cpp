@@ -5,6 +5,7 @@
 #include "core/devices/devicerecord.h"
 #include "core/devices/refresh.h"
 #include "core/lists/randomlist.h"
+#include "core/run/runjobs.h"
 #include "tests/support/exfatimage.h"
 #include "tests/support/filelists.h"
 #include "tests/support/smalltmpfs.h"
