@@ -3,6 +3,8 @@
 // устройство" with its plan and confirmation, and "Извлечь" when it cannot be done.
 #include "app/devicepicker.h"
 #include "app/filelistmodel.h"
+#include "app/selectiongroup.h"
+#include "app/tagcolumns.h"
 #include "core/devices/devicerecord.h"
 #include "core/settings/profile.h"
 #include "core/settings/runhistory.h"
@@ -10,6 +12,7 @@
 #include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
+#include "tests/support/taggedfiles.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
@@ -86,6 +89,7 @@ private Q_SLOTS:
     void refreshShowsThePlanFirst();
     void profileFollowsTheDevice();
     void refreshTakesTheProfile();
+    void refreshDrawsAsTheDrawDoes();
     void ejectThatCannotBeDoneSaysWhy();
 
 private:
@@ -316,6 +320,80 @@ void TestDeviceWindow::refreshTakesTheProfile() {
     // A megabyte of the two stays free.
     QVERIFY2(bytes < 1'100'000, qPrintable(QString::number(bytes)));
     QVERIFY(QStorageInfo(fs.Path()).bytesAvailable() >= 1'000'000);
+}
+
+void TestDeviceWindow::refreshDrawsAsTheDrawDoes() {
+    TSmallTmpfs fs(QStringLiteral("4M"));
+    REQUIRE_MOUNTED(fs);
+    // Albums of tagged songs, every other one rock, the songs named by their track numbers.
+    std::vector<TTestFile> files;
+    for (int album = 1; album <= 6; ++album) {
+        const QString genre = album % 2 == 0 ? QStringLiteral("Рок") : QStringLiteral("Джаз");
+        for (int track = 1; track <= 3; ++track) {
+            TTagRecord tags;
+            tags.Artist = QStringLiteral("Исполнитель %1").arg(album);
+            tags.Album = QStringLiteral("Альбом %1").arg(album);
+            tags.Title = QStringLiteral("Песня %1").arg(track);
+            tags.Track = track;
+            tags.Genre = genre;
+            const QString path = m_dir->FilePath(
+                QStringLiteral("src/%1 %2/%3.mp3").arg(genre).arg(album).arg(track));
+            QVERIFY(MakeDir(QFileInfo(path).absolutePath()));
+            QVERIFY(WriteTaggedFile(path, tags));
+            files.emplace_back(path, QFileInfo(path).size());
+        }
+    }
+    // The names from the tags in the stick's profile.
+    QVERIFY(WriteAll(m_dir->FilePath(QStringLiteral("data.ini")),
+                     "[Device 1234-ABCD]\nSizeRule=free-space\nNumbered=1\nPlaylist=1\n"
+                     "Names=artist-title\n"));
+    m_volumes->Set({VolumeAt(fs.Path(), QStringLiteral("STICK"))});
+    TTestWindow w;
+    w->findChild<TTagColumns *>(QStringLiteral("TagColumns"))
+        ->SetCacheFile(m_dir->FilePath(QStringLiteral("tags.sqlite")));
+    QVERIFY(ListedNow(w, 1));
+    w->DevicePicker().Choose(1);
+    QCOMPARE(w->DeviceLayoutOnControls().Naming, TDeviceNaming::ArtistTitle);
+    // "Отбор" and the albums, as for "Создать список".
+    auto *selection = w->findChild<TSelectionGroup *>();
+    QVERIFY(selection);
+    TTagFilter rock;
+    rock.GenreContains = QStringLiteral("рок");
+    selection->SetFilter(rock);
+    TTagDrawOptions albums;
+    albums.Albums = true;
+    selection->SetDrawOptions(albums);
+    w->FileGridModel().SetList(MakeFileList(files));
+    w.dialogs->ConfirmAnswers.enqueue(true);
+    w->ButRefreshDeviceClick();
+    QVERIFY(QTest::qWaitFor([&] { return w.dialogs->Messages().size() == 1; }, 60000));
+    QVERIFY(w.WaitIdle());
+    QVERIFY2(w.dialogs->Messages()[0].startsWith(QStringLiteral("Готово")),
+             qPrintable(w.dialogs->Messages()[0]));
+    // The tags read for the plan are the window's now.
+    QVERIFY(w->FileGridModel().Tags() != nullptr);
+
+    // The rock albums only, each whole in track order, named from the tags.
+    const TDeviceRecord record = ReadDeviceRecord(fs.Path());
+    QCOMPARE(int(record.Files.size()), 9);
+    for (size_t at = 0; at < record.Files.size(); ++at) {
+        const TRecordedFile &file = record.Files[at];
+        QVERIFY2(file.Source.contains(QStringLiteral("/Рок ")), qPrintable(file.Source));
+        const int track = static_cast<int>(at % 3) + 1;
+        QVERIFY2(file.Source.endsWith(QStringLiteral("/%1.mp3").arg(track)),
+                 qPrintable(file.Source));
+        QCOMPARE(QFileInfo(file.Source).absolutePath(),
+                 QFileInfo(record.Files[at - at % 3].Source).absolutePath());
+        const QString album = QFileInfo(file.Source).absolutePath().section(u' ', -1);
+        QCOMPARE(file.Path, QStringLiteral("%1 Исполнитель %2 - Песня %3.mp3")
+                                .arg(at + 1, 2, 10, QChar(u'0'))
+                                .arg(album)
+                                .arg(track));
+    }
+    QVERIFY(record.Playlist);
+    QFile playlist(fs.Path() + u'/' + record.Playlist->Path);
+    QVERIFY(playlist.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(playlist.readAll()).count(QStringLiteral("#EXTINF:")), 9);
 }
 
 void TestDeviceWindow::ejectThatCannotBeDoneSaysWhy() {
