@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TFileCopyMethods)
 
@@ -114,6 +116,7 @@ private Q_SLOTS:
     void fullDiskLeavesNoFileUnderTheName();
     void nameTakenBetweenTheSteps_data();
     void nameTakenBetweenTheSteps();
+    void leftoversOfAKilledCopy();
     void exfatWritesEachFileOnce();
     void exfatLeavesTakenNamesAlone();
     void exfatFullImageLeavesNothing();
@@ -294,6 +297,35 @@ void TestFileCopy::nameTakenBetweenTheSteps() {
         QVERIFY(QFileInfo(target).isDir());
     else
         QCOMPARE(ReadAll(target), left);
+}
+
+// A copy killed between the empty file under the final name and the move over it leaves that empty
+// file and its locked temporary one. The next run removes the temporary file and takes the empty
+// one for a file in the way: it cannot be told from an empty file of the user's, so it stays.
+void TestFileCopy::leftoversOfAKilledCopy() {
+    QVERIFY(MakeDir(Path(QStringLiteral("out"))));
+    QVERIFY(WriteAll(Path(QStringLiteral("new.mp3")), "new content"));
+    QVERIFY(MakeFile(Path(QStringLiteral("out/new.mp3"))));
+    {
+        const int dirFd = ::open(QFile::encodeName(Path(QStringLiteral("out"))).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(dirFd >= 0);
+        QByteArray temporaryName;
+        const int fd = CreateLockedTemporaryFile(dirFd, temporaryName);
+        QVERIFY(fd >= 0);
+        QVERIFY(::write(fd, "new content", 11) == 11);
+        ::close(fd); // the lock goes with the process that was killed
+        ::close(dirFd);
+    }
+    QCOMPARE(EntriesOf(Path(QStringLiteral("out"))).size(), 2);
+
+    QCOMPARE(RemoveStaleTemporaryFiles(Path(QStringLiteral("out"))), 1);
+    QCOMPARE(CopyFileNoReplace(Path(QStringLiteral("new.mp3")), Path(QStringLiteral("out/new.mp3")),
+                               PlaceholderOnly())
+                 .outcome,
+             TFileCopyResult::TargetExists);
+    QCOMPARE(EntriesOf(Path(QStringLiteral("out"))), QStringList{QStringLiteral("new.mp3")});
+    QCOMPARE(QFileInfo(Path(QStringLiteral("out/new.mp3"))).size(), 0);
 }
 
 // On exFAT through FUSE, which neither moves without replacing nor links, every copy is written
