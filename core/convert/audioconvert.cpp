@@ -5,6 +5,7 @@
 #include "core/convert/avsupport.h"
 #include "core/platform/filecopy.h"
 #include "core/platform/filedescriptor.h"
+#include "core/platform/fileops.h"
 #include "core/platform/pathcodec.h"
 
 extern "C" {
@@ -20,9 +21,6 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,28 +32,20 @@ struct TOutputFile {
 
 int WriteToFile(void *opaque, uint8_t *data, int size) {
     auto *file = static_cast<TOutputFile *>(opaque);
-    const int total = size;
-    while (size > 0) {
-        const ssize_t written = ::write(file->Fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            file->Error = errno;
-            return AVERROR(errno);
-        }
-        data += written;
-        size -= int(written);
+    if (const int error = WriteAllToFile(file->Fd, reinterpret_cast<const char *>(data), size)) {
+        file->Error = error;
+        return AVERROR(error);
     }
-    return total;
+    return size;
 }
 
 int64_t SeekInFile(void *opaque, int64_t offset, int whence) {
     auto *file = static_cast<TOutputFile *>(opaque);
     if (whence & AVSEEK_SIZE) {
-        struct stat st {};
-        return ::fstat(file->Fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+        const qint64 bytes = SizeOfOpenFile(file->Fd);
+        return bytes >= 0 ? int64_t(bytes) : AVERROR(errno);
     }
-    const off_t position = ::lseek(file->Fd, offset, whence & ~AVSEEK_FORCE);
+    const qint64 position = SeekInOpenFile(file->Fd, offset, whence & ~AVSEEK_FORCE);
     if (position < 0) {
         file->Error = errno;
         return AVERROR(errno);
@@ -523,13 +513,12 @@ TConvertResult ConvertAudioFile(const QString &source, const QString &target,
     const QByteArray name = ToNativeName(slash < 0 ? target : target.mid(slash + 1));
     if (name.isEmpty() || name == "." || name == "..")
         return Failed(qt_error_string(EINVAL));
-    TFd dir(::open(ToNativeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TFd dir(OpenFolder(folder));
     if (!dir.IsOpen())
         return Failed(qt_error_string(errno));
     // A name that is taken is left alone before any work; the move at the end refuses to
     // replace as well, should the name be taken meanwhile.
-    struct stat existing {};
-    if (::fstatat(dir.Get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+    if (NameIsTakenIn(dir.Get(), name))
         return {TConvertResult::TargetExists, {}, 0};
 
     QByteArray temporaryName;
@@ -537,13 +526,12 @@ TConvertResult ConvertAudioFile(const QString &source, const QString &target,
     if (!out.IsOpen())
         return Failed(qt_error_string(errno));
     // Holds the lock until the file has its final name, so that no clean-up takes it.
-    TFd lock(::dup(out.Get()));
-    const auto removeTemporary = [&] { ::unlinkat(dir.Get(), temporaryName.constData(), 0); };
+    TFd lock(DuplicateDescriptor(out.Get()));
+    const auto removeTemporary = [&] { RemoveNameIn(dir.Get(), temporaryName); };
 
     TConversion conversion(source, format, cancelled);
     QString reason = conversion.Run(out.Get());
-    struct stat written {};
-    const bool sized = ::fstat(out.Get(), &written) == 0;
+    const qint64 written = SizeOfOpenFile(out.Get());
     if (const int closeError = out.Close(); closeError != 0 && reason.isEmpty())
         reason = qt_error_string(closeError);
     if (conversion.WasCancelled()) {
@@ -554,7 +542,7 @@ TConvertResult ConvertAudioFile(const QString &source, const QString &target,
         removeTemporary();
         return Failed(reason);
     }
-    const qint64 bytes = sized ? qint64(written.st_size) : 0;
+    const qint64 bytes = written >= 0 ? written : 0;
 
     int error = 0;
     switch (TakeNameNoReplace(dir.Get(), temporaryName, name, error)) {

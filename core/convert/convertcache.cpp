@@ -2,6 +2,7 @@
 #include "core/convert/convertcache.h"
 
 #include "core/platform/filecopy.h"
+#include "core/platform/fileops.h"
 #include "core/platform/makefolder.h"
 #include "core/platform/pathcodec.h"
 #include "core/startup.h"
@@ -10,12 +11,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,37 +32,13 @@ bool IsEntryName(const char *name) {
 }
 
 // Marks a file as used now, in its access time: the modification time stays that of the
-// conversion, which the copies on a device keep. The time is taken here rather than by the file
-// system, whose clock moves in steps of milliseconds: two files used one after the other keep
-// their order.
+// conversion, which the copies on a device keep.
 void MarkUsed(const QString &path) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const struct timespec times[2] = {now, {0, UTIME_OMIT}};
-    (void)::utimensat(AT_FDCWD, ToNativeName(path).constData(), times, 0);
+    MarkAccessedNow(path);
 }
 
-struct TEntry {
-    QByteArray Name;
-    qint64 Bytes = 0;
-    struct timespec Used {};
-};
-
-std::vector<TEntry> EntriesOf(const QString &folder) {
-    std::vector<TEntry> entries;
-    DIR *stream = ::opendir(ToNativeName(folder).constData());
-    if (!stream)
-        return entries;
-    const int dirFd = ::dirfd(stream);
-    while (const dirent *entry = ::readdir(stream)) {
-        if (!IsEntryName(entry->d_name))
-            continue;
-        struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            entries.push_back({QByteArray(entry->d_name), qint64(st.st_size), st.st_atim});
-    }
-    ::closedir(stream);
-    return entries;
+std::vector<TFolderFile> EntriesOf(const QString &folder) {
+    return RegularFilesIn(folder, IsEntryName);
 }
 
 } // namespace
@@ -90,9 +61,10 @@ TResult<void> TConvertCache::Open() {
 
 QString TConvertCache::EntryPath(const QString &source, const TConvertTarget &target,
                                  QString &reason) const {
-    struct stat st {};
-    if (::stat(ToNativeName(source).constData(), &st) != 0) {
-        reason = qt_error_string(errno);
+    int error = 0;
+    const std::optional<TFileStatus> st = FileStatusOf(source, error);
+    if (!st) {
+        reason = qt_error_string(error);
         return {};
     }
     QCryptographicHash key(QCryptographicHash::Sha1);
@@ -100,18 +72,20 @@ QString TConvertCache::EntryPath(const QString &source, const TConvertTarget &ta
     key.addData(QByteArrayView("\0", 1));
     key.addData(ToNativeName(source));
     key.addData(QByteArrayView("\0", 1));
-    key.addData(QByteArray(QByteArray::number(qint64(st.st_size)) + ' ' +
-                           QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
-                           QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ' +
-                           ConvertTargetText(target).toUtf8()));
+    key.addData(QByteArray(
+        QByteArray::number(st->Bytes) + ' ' + QByteArray::number(st->ModifiedSeconds) + '.' +
+        QByteArray::number(st->ModifiedNanoseconds) + ' ' + ConvertTargetText(target).toUtf8()));
     return m_folder + u'/' + QString::fromLatin1(key.result().toHex()) + ConvertedExtension(target);
 }
 
 QString TConvertCache::Find(const QString &source, const TConvertTarget &target) {
     QString reason;
     const QString path = EntryPath(source, target, reason);
-    struct stat st {};
-    if (path.isEmpty() || ::stat(ToNativeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (path.isEmpty())
+        return {};
+    int error = 0;
+    const std::optional<TFileStatus> st = FileStatusOf(path, error);
+    if (!st || !st->Regular)
         return {};
     MarkUsed(path);
     return path;
@@ -130,15 +104,16 @@ TCachedConversion TConvertCache::Convert(const QString &source, const TConvertTa
     result.Bytes = converted.Bytes;
     if (converted.Outcome == TConvertResult::TargetExists) {
         // Made by an earlier run, or by another thread just now: either way whole.
-        struct stat st {};
-        if (::stat(ToNativeName(path).constData(), &st) != 0) {
+        int error = 0;
+        const std::optional<TFileStatus> st = FileStatusOf(path, error);
+        if (!st) {
             result.Outcome = TConvertResult::Failed;
-            result.Reason = qt_error_string(errno);
+            result.Reason = qt_error_string(error);
             return result;
         }
         MarkUsed(path);
         result.Outcome = TConvertResult::Converted;
-        result.Bytes = qint64(st.st_size);
+        result.Bytes = st->Bytes;
         result.FromCache = true;
     }
     if (result.Outcome != TConvertResult::Converted)
@@ -148,29 +123,26 @@ TCachedConversion TConvertCache::Convert(const QString &source, const TConvertTa
 
 qint64 TConvertCache::TotalBytes() const {
     qint64 total = 0;
-    for (const TEntry &entry : EntriesOf(m_folder))
+    for (const TFolderFile &entry : EntriesOf(m_folder))
         total += entry.Bytes;
     return total;
 }
 
 int TConvertCache::Trim() {
-    std::vector<TEntry> entries = EntriesOf(m_folder);
+    std::vector<TFolderFile> entries = EntriesOf(m_folder);
     qint64 total = 0;
-    for (const TEntry &entry : entries)
+    for (const TFolderFile &entry : entries)
         total += entry.Bytes;
     if (total <= m_limit)
         return 0;
-    std::sort(entries.begin(), entries.end(), [](const TEntry &a, const TEntry &b) {
-        return a.Used.tv_sec != b.Used.tv_sec ? a.Used.tv_sec < b.Used.tv_sec
-                                              : a.Used.tv_nsec < b.Used.tv_nsec;
+    std::sort(entries.begin(), entries.end(), [](const TFolderFile &a, const TFolderFile &b) {
+        return a.AccessedNs < b.AccessedNs;
     });
-    const QByteArray folder = ToNativeName(m_folder);
     int removed = 0;
-    for (const TEntry &entry : entries) {
+    for (const TFolderFile &entry : entries) {
         if (total <= m_limit)
             break;
-        const QByteArray path = folder + '/' + entry.Name;
-        if (::unlink(path.constData()) == 0) {
+        if (RemoveFileAt(m_folder + u'/' + FromNativeName(entry.Name))) {
             total -= entry.Bytes;
             ++removed;
         }

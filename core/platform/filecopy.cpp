@@ -2,6 +2,7 @@
 #include "core/platform/filecopy.h"
 
 #include "core/platform/filedescriptor.h"
+#include "core/platform/fileops.h"
 #include "core/platform/pathcodec.h"
 #include "core/platform/writebehind.h"
 
@@ -49,21 +50,6 @@ bool IsRangeUnsupported(int error) {
     default:
         return false;
     }
-}
-
-// Writes all of buffer to fd; returns 0 or the system's error.
-int WriteAll(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return 0;
 }
 
 bool IsSendFileUnsupported(int error) {
@@ -149,7 +135,7 @@ int CopyAllData(int in, int out, qint64 expectedSize, const TFileCopyMethods &me
                 continue;
             return errno;
         }
-        if (const int writeError = WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+        if (const int writeError = WriteAllToFile(out, buffer.data(), static_cast<qint64>(n)))
             return writeError;
         copied += n;
         if (!moved(copied))
