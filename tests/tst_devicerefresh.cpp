@@ -236,6 +236,8 @@ private Q_SLOTS:
     void asWritten();
     void refreshKeepsWhatIsNotOurs_data();
     void refreshKeepsWhatIsNotOurs();
+    void renumberingLeavesAFileUnderTheWantedName_data();
+    void renumberingLeavesAFileUnderTheWantedName();
     void cancelLeavesATrueRecord_data();
     void cancelLeavesATrueRecord();
     void lessRoomThanPlannedLeavesOutTheLast();
@@ -500,6 +502,53 @@ void TestDeviceRefresh::refreshKeepsWhatIsNotOurs() {
     for (const TRecordedFile &file : fourthRecord.Files)
         sources.insert(file.Source);
     QCOMPARE(static_cast<size_t>(sources.size()), fourthRecord.Files.size());
+}
+
+void TestDeviceRefresh::renumberingLeavesAFileUnderTheWantedName_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("tmpfs") << QStringLiteral("tmpfs");
+    QTest::newRow("exFAT") << QStringLiteral("exFAT");
+}
+
+void TestDeviceRefresh::renumberingLeavesAFileUnderTheWantedName() {
+    QFETCH(QString, kind);
+    const TTestDevice device(kind);
+    REQUIRE_DEVICE(device);
+    const QString root = device.Path();
+    const std::vector<TTestFile> source = MakeSource(m_dir->FilePath(QStringLiteral("src")), 150);
+    QVERIFY(!source.empty());
+    const TFileList fullList = MakeFileList(source);
+    const TDeviceRunSettings settings = SettingsFor(root);
+    const std::optional<TRun> first = RunOn(fullList, settings, 1);
+    QVERIFY(first);
+    const TDeviceRecord firstRecord = ReadDeviceRecord(root);
+    QVERIFY(firstRecord.Files.size() >= 10);
+
+    // The source of one file of ours goes, so the refresh keeps it and numbers it first; the
+    // user has put files of their own under the names it would take.
+    const TRecordedFile orphan = firstRecord.Files[5];
+    QVERIFY(!orphan.Path.contains(u'/'));
+    const QByteArray orphanContent = ReadAll(root + u'/' + orphan.Path);
+    QVERIFY(QFile::remove(orphan.Source));
+    const QString unnumbered = orphan.Path.section(u' ', 1);
+    const QStringList mine = {QStringLiteral("01 ") + unnumbered,
+                              QStringLiteral("001 ") + unnumbered};
+    for (const QString &name : mine)
+        QVERIFY(WriteAll(root + u'/' + name, name.toUtf8()));
+
+    const std::optional<TRun> second = RunOn(fullList, settings, 2);
+    QVERIFY(second);
+    QVERIFY(!second->Result.Cancelled);
+    // The rename is told as failed, and both files stay as they are.
+    const QString failures = second->Result.FailureLines.join(u'\n');
+    QVERIFY2(failures.contains(root + u'/' + orphan.Path), qPrintable(failures));
+    for (const QString &name : mine)
+        QCOMPARE(ReadAll(root + u'/' + name), name.toUtf8());
+    QCOMPARE(ReadAll(root + u'/' + orphan.Path), orphanContent);
+    const TDeviceRecord secondRecord = ReadDeviceRecord(root);
+    QCOMPARE(secondRecord.Files.front().Source, orphan.Source);
+    QCOMPARE(secondRecord.Files.front().Path, orphan.Path);
+    QVERIFY(IsAsWritten(root, secondRecord.Files.front()));
 }
 
 void TestDeviceRefresh::cancelLeavesATrueRecord_data() {

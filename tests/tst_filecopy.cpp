@@ -120,6 +120,9 @@ private Q_SLOTS:
     void exfatWritesEachFileOnce();
     void exfatLeavesTakenNamesAlone();
     void exfatFullImageLeavesNothing();
+    void renamesWithoutReplacing_data();
+    void renamesWithoutReplacing();
+    void exfatRenamesWithoutReplacing();
     void writeBehind_data() { AddMethodRows(); }
     void writeBehind();
     void syncOfTheTargetsFileSystem();
@@ -384,6 +387,68 @@ void TestFileCopy::exfatLeavesTakenNamesAlone() {
     QCOMPARE(ReadAll(late), QByteArray("the user's late file"));
     QCOMPARE(EntriesOf(image.Path()),
              (QStringList{QStringLiteral("Song.mp3"), QStringLiteral("late.mp3")}));
+}
+
+void TestFileCopy::renamesWithoutReplacing_data() {
+    QTest::addColumn<TFileCopyMethods>("methods");
+    QTest::newRow("no-replace move") << TFileCopyMethods{};
+    QTest::newRow("link, then the old name gone") << Methods(true, true, false, true);
+    QTest::newRow("empty file first, then the move over it") << PlaceholderOnly();
+}
+
+void TestFileCopy::renamesWithoutReplacing() {
+    QFETCH(TFileCopyMethods, methods);
+    QVERIFY(MakeDir(Path(QStringLiteral("out"))));
+    const QString ours = Path(QStringLiteral("out/02 Song.mp3"));
+    const QString wanted = Path(QStringLiteral("out/01 Song.mp3"));
+    QVERIFY(WriteAll(ours, "ours"));
+    int error = 0;
+    QVERIFY(RenameNoReplace(ours, wanted, error, methods) == TNameTaking::Taken);
+    QCOMPARE(ReadAll(wanted), QByteArray("ours"));
+    QCOMPARE(EntriesOf(Path(QStringLiteral("out"))), QStringList{QStringLiteral("01 Song.mp3")});
+
+    // A name that is taken leaves both files as they are; so does one taken between the empty
+    // file and the move over it.
+    const QString users = Path(QStringLiteral("out/03 Song.mp3"));
+    QVERIFY(WriteAll(users, "the user's file"));
+    QVERIFY(RenameNoReplace(wanted, users, error, methods) == TNameTaking::NameExists);
+    QCOMPARE(ReadAll(users), QByteArray("the user's file"));
+    if (!methods.RenameNoReplace && !methods.HardLink) {
+        const QString late = Path(QStringLiteral("out/04 Song.mp3"));
+        methods.AfterPlaceholder = [&] {
+            QFile::remove(late);
+            WriteAll(late, "the user's late file");
+        };
+        QVERIFY(RenameNoReplace(wanted, late, error, methods) == TNameTaking::NameExists);
+        QCOMPARE(ReadAll(late), QByteArray("the user's late file"));
+    }
+    QCOMPARE(ReadAll(wanted), QByteArray("ours"));
+
+    // A new name in another folder is refused before anything moves.
+    QVERIFY(RenameNoReplace(wanted, Path(QStringLiteral("01 Song.mp3")), error, methods) ==
+            TNameTaking::Failed);
+    QCOMPARE(error, EXDEV);
+    QCOMPARE(ReadAll(wanted), QByteArray("ours"));
+}
+
+// On exFAT through FUSE (no no-replace move, no links), the rename takes the way of the empty
+// file, and a name taken in any letter case stays the user's.
+void TestFileCopy::exfatRenamesWithoutReplacing() {
+    TExfatImage image(8 * 1024 * 1024);
+    REQUIRE_EXFAT(image);
+    QVERIFY(WriteAll(image.FilePath(QStringLiteral("02 Song.mp3")), "ours"));
+    QVERIFY(WriteAll(image.FilePath(QStringLiteral("Mine.mp3")), "the user's file"));
+    int error = 0;
+    QVERIFY(RenameNoReplace(image.FilePath(QStringLiteral("02 Song.mp3")),
+                            image.FilePath(QStringLiteral("01 Song.mp3")),
+                            error) == TNameTaking::Taken);
+    for (const QString &name : {QStringLiteral("Mine.mp3"), QStringLiteral("MINE.MP3")})
+        QVERIFY(RenameNoReplace(image.FilePath(QStringLiteral("01 Song.mp3")), image.FilePath(name),
+                                error) == TNameTaking::NameExists);
+    QCOMPARE(ReadAll(image.FilePath(QStringLiteral("01 Song.mp3"))), QByteArray("ours"));
+    QCOMPARE(ReadAll(image.FilePath(QStringLiteral("Mine.mp3"))), QByteArray("the user's file"));
+    QCOMPARE(EntriesOf(image.Path()),
+             (QStringList{QStringLiteral("01 Song.mp3"), QStringLiteral("Mine.mp3")}));
 }
 
 // A copy that does not fit leaves neither a part of it under its name nor its temporary file, and

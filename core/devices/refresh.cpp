@@ -4,6 +4,7 @@
 #include "core/convert/convertestimate.h"
 #include "core/lists/formatmb.h"
 #include "core/platform/errors.h"
+#include "core/platform/filecopy.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/regularfile.h"
 #include "core/platform/syncfs.h"
@@ -65,6 +66,13 @@ QString UnnumberedName(const TRecordedFile &file) {
         return name;
     const qsizetype blank = name.indexOf(u' ');
     return blank > 0 ? name.mid(blank + 1) : name;
+}
+
+// Gives a file of ours a new name in its folder, never in place of a file of that name: a name
+// that is taken leaves both files as they are.
+bool RenameOwnFile(const QString &path, const QString &newPath) {
+    int error = 0;
+    return RenameNoReplace(path, newPath, error) == TNameTaking::Taken;
 }
 
 // The number in front of a copy's name that a numbered run wrote.
@@ -434,7 +442,7 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
             if (wanted == file.Path)
                 continue;
             if (!IsAsWritten(root, file) ||
-                !QFile::rename(root + u'/' + file.Path, root + u'/' + wanted)) {
+                !RenameOwnFile(root + u'/' + file.Path, root + u'/' + wanted)) {
                 result.FailureLines
                     << root + u'/' + file.Path + QStringLiteral(": ") +
                            QCoreApplication::translate("Devices", "не удалось переименовать в «%1»")
@@ -493,7 +501,7 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
                     continue;
                 const QString wanted = Joined(FolderOf(file.Path), NumberText(number, width) +
                                                                        u' ' + UnnumberedName(file));
-                if (QFile::rename(root + u'/' + file.Path, root + u'/' + wanted)) {
+                if (RenameOwnFile(root + u'/' + file.Path, root + u'/' + wanted)) {
                     file.Path = wanted;
                     file.Number = number;
                 }

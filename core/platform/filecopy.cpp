@@ -452,6 +452,32 @@ TNameTaking TakeNameNoReplace(int dirFd, const QByteArray &temporaryName, const 
     return TNameTaking::Unsupported;
 }
 
+TNameTaking RenameNoReplace(const QString &path, const QString &newPath, int &error,
+                            const TFileCopyMethods &methods) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype newSlash = newPath.lastIndexOf(u'/');
+    if (QStringView(path).first(slash + 1) != QStringView(newPath).first(newSlash + 1)) {
+        error = EXDEV;
+        return TNameTaking::Failed;
+    }
+    const QString folder =
+        slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+    const QByteArray name = ToNativeName(QStringView(path).mid(slash + 1));
+    const QByteArray newName = ToNativeName(QStringView(newPath).mid(newSlash + 1));
+    for (const QByteArray &part : {name, newName}) {
+        if (part.isEmpty() || part == "." || part == "..") {
+            error = EINVAL;
+            return TNameTaking::Failed;
+        }
+    }
+    TFd dir(OpenFolder(folder));
+    if (!dir.IsOpen()) {
+        error = errno;
+        return TNameTaking::Failed;
+    }
+    return TakeNameNoReplace(dir.Get(), name, newName, error, methods);
+}
+
 TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
                                   const TFileCopyMethods &methods,
                                   const TCopyProgressFunction &progress,

@@ -76,6 +76,13 @@ enum class TNameTaking {
 TNameTaking TakeNameNoReplace(int dirFd, const QByteArray &temporaryName, const QByteArray &name,
                               int &error, const TFileCopyMethods &methods = {});
 
+// Renames the file at path to newPath in the same folder, the same way and with the same promise
+// as TakeNameNoReplace: never in place of a file of the new name, not even one made meanwhile.
+// Unless Taken, the file keeps its old name and a file of the new name is left as it is; a new
+// name in another folder fails with EXDEV.
+TNameTaking RenameNoReplace(const QString &path, const QString &newPath, int &error,
+                            const TFileCopyMethods &methods = {});
+
 // Removes from the folder the temporary files that a copy killed part-way left behind (a power
 // cut, a killed process): files named as CreateLockedTemporaryFile names them that no process
 // holds locked. Nothing else is touched, not even a file of such a name that is not a regular
