@@ -34,19 +34,6 @@ bool TargetFolderExists(const QString &path) {
     return IsExistingFolder(path);
 }
 
-QString NumberPart(int row, int rowCount) {
-    const QString width = QString::number(rowCount);
-    return QString::number(row).rightJustified(width.size(), u'0');
-}
-
-QString CopyTargetPath(const QString &targetDir, const QString &source, int row, int rowCount,
-                       bool numbered) {
-    const QString name = source.mid(source.lastIndexOf(u'/') + 1);
-    if (numbered)
-        return targetDir + u'/' + NumberPart(row, rowCount) + u' ' + name;
-    return targetDir + u'/' + name;
-}
-
 QString CopyOperationText() {
     return QCoreApplication::translate("Writing", "запись выбранных файлов в конечную папку.");
 }

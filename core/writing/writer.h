@@ -25,17 +25,6 @@ QString PlaylistOperationText();
 // True when path names an existing folder.
 bool TargetFolderExists(const QString &path);
 
-// The running number of a row as it goes in front of a copy's name: padded with zeros to the
-// width of rowCount (the list's files and one more, as the table counts its header row), so
-// that every number of one run is equally wide.
-QString NumberPart(int row, int rowCount);
-
-// Where the copy of source goes as the source names it: the target folder, then the name of
-// source (after its last "/"), with the number part and a blank in front of it when numbered.
-// The names from the tags, the sub-folders and the player's limits: LayOutCopies.
-QString CopyTargetPath(const QString &targetDir, const QString &source, int row, int rowCount,
-                       bool numbered);
-
 // What a copy run does beside copying.
 struct TCopyOptions {
     // Ends the run with a playlist of its files in the target folder.
