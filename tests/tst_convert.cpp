@@ -3,6 +3,7 @@
 #include "core/convert/audioprobe.h"
 #include "core/convert/convertrule.h"
 #include "tests/support/audiofixtures.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +36,6 @@ QString ExtensionOf(TToneFormat format) {
         return QStringLiteral(".mp3");
     }
     return {};
-}
-
-QStringList EntriesOf(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 TAudioProbe Probe(const QString &format, bool lossless, qint64 bitRate) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/convert/convertcache.h"
 #include "tests/support/audiofixtures.h"
+#include "tests/support/testfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,11 +13,6 @@
 #include <memory>
 
 namespace {
-
-QStringList EntriesOf(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 const TConvertTarget Opus = DefaultConvertTarget(TConvertFormat::Opus);
 

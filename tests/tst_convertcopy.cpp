@@ -2,6 +2,7 @@
 #include "core/writing/writer.h"
 #include "tests/support/audiofixtures.h"
 #include "tests/support/filelists.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +13,6 @@
 #include <memory>
 
 namespace {
-
-QStringList EntriesOf(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const TProgressFunction GoOn = [](const QString &, const QString &, qint32, qint32, qint32) {
     return true;

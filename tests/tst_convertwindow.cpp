@@ -5,6 +5,7 @@
 #include "core/lists/randomlist.h"
 #include "core/settings/storedsettings.h"
 #include "tests/support/audiofixtures.h"
+#include "tests/support/randomseeds.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
@@ -14,22 +15,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// The seed that the generator stood at steps calls before it came to after.
-quint32 SeedBefore(quint32 after, int steps) {
-    constexpr quint32 Multiplier = 134775813u;
-    quint32 inverse = Multiplier; // Newton's steps double the bits that are right
-    for (int i = 0; i < 5; ++i)
-        inverse *= 2u - Multiplier * inverse;
-    quint32 seed = after;
-    for (int i = 0; i < steps; ++i)
-        seed = (seed - 1u) * inverse;
-    return seed;
-}
-
-} // namespace
 
 // The window and the command line draw a converting run alike.
 class TestConvertWindow : public QObject {

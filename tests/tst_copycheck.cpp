@@ -14,6 +14,8 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfiles.h"
+#include "tests/support/testvolumes.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -33,13 +35,6 @@
 
 namespace {
 
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    if (!MakeDir(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The files below a folder, as paths from it, in name order.
 QStringList FilesBelow(const QString &root) {
     QStringList files;
@@ -49,23 +44,6 @@ QStringList FilesBelow(const QString &root) {
     files.sort();
     return files;
 }
-
-// The volumes the device list shows, set by the test.
-class TTestVolumes {
-public:
-    void Set(std::vector<TRemovableVolume> volumes) {
-        const QMutexLocker lock(&m_mutex);
-        m_volumes = std::move(volumes);
-    }
-    std::vector<TRemovableVolume> Get() const {
-        const QMutexLocker lock(&m_mutex);
-        return m_volumes;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    std::vector<TRemovableVolume> m_volumes;
-};
 
 struct TRun {
     int Status = -1;

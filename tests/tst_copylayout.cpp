@@ -14,6 +14,7 @@
 #include "tests/support/filelists.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,18 +27,6 @@
 Q_DECLARE_METATYPE(TDeviceNaming)
 
 namespace {
-
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    if (!MakeDir(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList Texts(std::initializer_list<const char *> texts) {
     QStringList list;

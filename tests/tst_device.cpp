@@ -11,6 +11,7 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfiles.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,23 +29,6 @@
 namespace {
 
 const QString WrongTarget = QStringLiteral("Указана неверная конечная папка!");
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    if (!MakeDir(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList EntriesOf(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 // A list of files as the scan leaves it: their paths with their exact sizes on disk.
 TFileList ListOf(const QStringList &paths) {

@@ -7,6 +7,7 @@
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/taggedfiles.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,29 +30,6 @@ struct TRun {
     QStringList Out; // the lines of standard output
     QString Err;
 };
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    if (!MakeDir(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Content that differs from file to file.
-QByteArray ContentOf(int seed, qint64 bytes) {
-    QByteArray content(bytes, Qt::Uninitialized);
-    quint32 state = 2654435761u * static_cast<quint32>(seed + 1);
-    for (qint64 at = 0; at < bytes; ++at) {
-        state = state * 1664525u + 1013904223u;
-        content[at] = static_cast<char>(state >> 24);
-    }
-    return content;
-}
 
 // The system's tables as the program reads them, made by the test: a mount table and a
 // /sys/block with the disks named, each removable.
@@ -207,22 +185,8 @@ private:
     // their track numbers, and a settings file that names it.
     QString MakeAlbumsAndSettings() {
         const QString source = m_dir->FilePath(QStringLiteral("src"));
-        for (int album = 1; album <= 8; ++album) {
-            const QString genre = album % 2 == 0 ? QStringLiteral("Рок") : QStringLiteral("Джаз");
-            for (int track = 1; track <= 4; ++track) {
-                TTagRecord tags;
-                tags.Artist = QStringLiteral("Исполнитель %1").arg(album);
-                tags.Album = QStringLiteral("Альбом %1").arg(album);
-                tags.Title = QStringLiteral("Песня %1").arg(track);
-                tags.Track = track;
-                tags.Genre = genre;
-                const QString path =
-                    source + QStringLiteral("/%1 %2/%3.mp3").arg(genre).arg(album).arg(track);
-                if (!MakeDir(QFileInfo(path).absolutePath()) ||
-                    !WriteTaggedFile(path, tags, 6 + (album * 3 + track * 5) % 10))
-                    return {};
-            }
-        }
+        if (WriteTaggedAlbums(source, 8, 4).empty())
+            return {};
         const QString settings = m_dir->FilePath(QStringLiteral("data.ini"));
         if (!WriteAll(settings, "[Path]\nDirIn=" + source.toUtf8() + "\n"))
             return {};

@@ -15,6 +15,7 @@
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/taggedfiles.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,29 +32,6 @@
 #include <sys/statvfs.h>
 
 namespace {
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    if (!MakeDir(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Content that differs from file to file, and within a file from block to block.
-QByteArray ContentOf(int seed, qint64 bytes) {
-    QByteArray content(bytes, Qt::Uninitialized);
-    quint32 state = 2654435761u * static_cast<quint32>(seed + 1);
-    for (qint64 at = 0; at < bytes; ++at) {
-        state = state * 1664525u + 1013904223u;
-        content[at] = static_cast<char>(state >> 24);
-    }
-    return content;
-}
 
 // A source folder of files of many sizes (from 12 KB to about 300 KB): more than the device
 // holds, with small ones to fill the last gaps.

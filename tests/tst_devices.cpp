@@ -6,6 +6,7 @@
 #include "core/devices/volumes.h"
 #include "core/devices/volumewatcher.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfiles.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -25,13 +26,6 @@ Q_DECLARE_METATYPE(std::vector<TBlockDisk>)
 Q_DECLARE_METATYPE(TUdisksObjects)
 
 namespace {
-
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    if (!MakeDir(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray MountLine(const QByteArray &number, const QByteArray &point, const QByteArray &type,
                      const QByteArray &source) {

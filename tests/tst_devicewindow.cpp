@@ -11,10 +11,13 @@
 #include "core/settings/runhistory.h"
 #include "core/settings/storedsettings.h"
 #include "tests/support/filelists.h"
+#include "tests/support/randomseeds.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/taggedfiles.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfiles.h"
+#include "tests/support/testvolumes.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -33,24 +36,6 @@
 
 namespace {
 
-// The volumes a test shows the window, changed by the test while the watcher lists them on its
-// worker thread.
-class TTestVolumes {
-public:
-    void Set(std::vector<TRemovableVolume> volumes) {
-        const QMutexLocker lock(&m_mutex);
-        m_volumes = std::move(volumes);
-    }
-    std::vector<TRemovableVolume> Get() const {
-        const QMutexLocker lock(&m_mutex);
-        return m_volumes;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    std::vector<TRemovableVolume> m_volumes;
-};
-
 TRemovableVolume VolumeAt(const QString &mountPoint, const QString &label) {
     TRemovableVolume volume;
     volume.Label = label;
@@ -61,49 +46,6 @@ TRemovableVolume VolumeAt(const QString &mountPoint, const QString &label) {
     volume.Uuid = QStringLiteral("1234-ABCD");
     volume.Device = QStringLiteral("/dev/vedalir-test-none");
     return volume;
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    if (!MakeDir(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The seed that the generator stood at steps calls before it came to after.
-quint32 SeedBefore(quint32 after, int steps) {
-    constexpr quint32 Multiplier = 134775813u;
-    quint32 inverse = Multiplier; // Newton's steps double the bits that are right
-    for (int i = 0; i < 5; ++i)
-        inverse *= 2u - Multiplier * inverse;
-    quint32 seed = after;
-    for (int i = 0; i < steps; ++i)
-        seed = (seed - 1u) * inverse;
-    return seed;
-}
-
-// Albums of three tagged songs, every other one rock, the songs named by their track numbers,
-// of lengths from 6 to 15 seconds.
-std::vector<TTestFile> MakeAlbums(const QString &folder, int albums) {
-    std::vector<TTestFile> files;
-    for (int album = 1; album <= albums; ++album) {
-        const QString genre = album % 2 == 0 ? QStringLiteral("Рок") : QStringLiteral("Джаз");
-        for (int track = 1; track <= 3; ++track) {
-            TTagRecord tags;
-            tags.Artist = QStringLiteral("Исполнитель %1").arg(album);
-            tags.Album = QStringLiteral("Альбом %1").arg(album);
-            tags.Title = QStringLiteral("Песня %1").arg(track);
-            tags.Track = track;
-            tags.Genre = genre;
-            const QString path =
-                folder + QStringLiteral("/%1 %2/%3.mp3").arg(genre).arg(album).arg(track);
-            if (!MakeDir(QFileInfo(path).absolutePath()) ||
-                !WriteTaggedFile(path, tags, 6 + (album * 3 + track * 5) % 10))
-                return {};
-            files.emplace_back(path, QFileInfo(path).size());
-        }
-    }
-    return files;
 }
 
 } // namespace
@@ -443,7 +385,7 @@ void TestDeviceWindow::windowAndCommandLineRefreshAlike() {
     REQUIRE_MOUNTED(stick);
     REQUIRE_MOUNTED(twin);
     const QString music = m_dir->FilePath(QStringLiteral("In"));
-    QVERIFY(!MakeAlbums(music, 8).empty());
+    QVERIFY(!WriteTaggedAlbums(music, 8, 3).empty());
     TStoredSettings settings = DefaultStoredSettings(m_dir->Path());
     settings.DirIn = music;
     settings.Extensions = {QStringLiteral(".mp3"), QStringLiteral("<...>")};

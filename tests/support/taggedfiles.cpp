@@ -14,6 +14,7 @@
 #include <taglib/xiphcomment.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -319,4 +320,26 @@ bool WriteRawRating(const QString &path, const QString &key, const QString &valu
 
 bool WriteTaggedFile(const QString &path, const TTagRecord &tags, int seconds) {
     return WriteAudioFile(path, seconds) && WriteAudioTags(path, tags);
+}
+
+std::vector<TTestFile> WriteTaggedAlbums(const QString &folder, int albums, int tracks) {
+    std::vector<TTestFile> files;
+    for (int album = 1; album <= albums; ++album) {
+        const QString genre = album % 2 == 0 ? QStringLiteral("Рок") : QStringLiteral("Джаз");
+        for (int track = 1; track <= tracks; ++track) {
+            TTagRecord tags;
+            tags.Artist = QStringLiteral("Исполнитель %1").arg(album);
+            tags.Album = QStringLiteral("Альбом %1").arg(album);
+            tags.Title = QStringLiteral("Песня %1").arg(track);
+            tags.Track = track;
+            tags.Genre = genre;
+            const QString path =
+                folder + QStringLiteral("/%1 %2/%3.mp3").arg(genre).arg(album).arg(track);
+            if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
+                !WriteTaggedFile(path, tags, 6 + (album * 3 + track * 5) % 10))
+                return {};
+            files.emplace_back(path, QFileInfo(path).size());
+        }
+    }
+    return files;
 }

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "core/tags/tagrecord.h"
+#include "tests/support/filelists.h"
 
 #include <QString>
+
+#include <vector>
 
 // Small audio files for tests, made by hand: valid enough for TagLib to read their length and
 // to write their tags, with silence (or nothing) where the sound would be.
@@ -24,3 +27,8 @@ bool WriteRawRating(const QString &path, const QString &key, const QString &valu
 
 // A tagged file in one call: WriteAudioFile, then WriteAudioTags.
 bool WriteTaggedFile(const QString &path, const TTagRecord &tags, int seconds = 1);
+
+// Albums of tagged songs below folder, "Джаз 1", "Рок 2", "Джаз 3", ... (every other one rock),
+// each of tracks songs named by their track numbers ("1.mp3", ...), of lengths from 6 to 15
+// seconds. The files with their sizes, album by album; empty when one cannot be written.
+std::vector<TTestFile> WriteTaggedAlbums(const QString &folder, int albums, int tracks);
