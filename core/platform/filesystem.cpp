@@ -44,6 +44,31 @@ QString MountedType(dev_t dev) {
     return type;
 }
 
+// What tells the file system that holds a folder: statfs's type and the device of the folder.
+struct TFolderFileSystem {
+    unsigned long Magic = 0;
+    dev_t Device = 0;
+};
+
+std::optional<TFolderFileSystem> FileSystemOf(const QString &folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    struct statfs fs {};
+    struct stat st {};
+    if (::statfs(path.constData(), &fs) != 0 || ::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return TFolderFileSystem{static_cast<unsigned long>(fs.f_type), st.st_dev};
+}
+
+// True when type names a FUSE mount ("fuseblk.<driver>" or "fuse.<driver>") of one of the
+// drivers.
+bool IsFuseTypeOf(const QString &type, const QStringList &drivers) {
+    for (const QString &prefix : {QStringLiteral("fuseblk."), QStringLiteral("fuse.")}) {
+        if (type.startsWith(prefix))
+            return drivers.contains(type.mid(prefix.size()));
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<TFreeSpace> FreeSpaceOf(const QString &folder) {
@@ -81,27 +106,21 @@ bool IsDosNamedType(const QString &type) {
     // no subtype); other FUSE mounts tell their driver after a dot.
     if (type == QStringLiteral("fuseblk"))
         return true;
-    for (const QString &prefix : {QStringLiteral("fuseblk."), QStringLiteral("fuse.")}) {
-        if (type.startsWith(prefix))
-            return Fuse.contains(type.mid(prefix.size()));
-    }
-    return false;
+    return IsFuseTypeOf(type, Fuse);
 }
 
 bool HasDosNames(const QString &folder) {
-    const QByteArray path = QFile::encodeName(folder);
-    struct statfs fs {};
-    struct stat st {};
-    if (::statfs(path.constData(), &fs) != 0 || ::stat(path.constData(), &st) != 0)
+    const std::optional<TFolderFileSystem> fs = FileSystemOf(folder);
+    if (!fs)
         return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
+    switch (fs->Magic) {
     case MsdosMagic:
     case ExfatMagic:
     case NtfsMagic:
     case Ntfs3Magic:
         return true;
     case FuseMagic:
-        return IsDosNamedType(MountedType(st.st_dev));
+        return IsDosNamedType(MountedType(fs->Device));
     default:
         return false;
     }
@@ -111,26 +130,18 @@ bool IsFatType(const QString &type) {
     static const QStringList Kernel = {QStringLiteral("vfat"), QStringLiteral("msdos")};
     static const QStringList Fuse = {QStringLiteral("fat"), QStringLiteral("vfat"),
                                      QStringLiteral("msdos"), QStringLiteral("fusefat")};
-    if (Kernel.contains(type))
-        return true;
-    for (const QString &prefix : {QStringLiteral("fuseblk."), QStringLiteral("fuse.")}) {
-        if (type.startsWith(prefix))
-            return Fuse.contains(type.mid(prefix.size()));
-    }
-    return false;
+    return Kernel.contains(type) || IsFuseTypeOf(type, Fuse);
 }
 
 bool HasFatFileSizeLimit(const QString &folder) {
-    const QByteArray path = QFile::encodeName(folder);
-    struct statfs fs {};
-    struct stat st {};
-    if (::statfs(path.constData(), &fs) != 0 || ::stat(path.constData(), &st) != 0)
+    const std::optional<TFolderFileSystem> fs = FileSystemOf(folder);
+    if (!fs)
         return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
+    switch (fs->Magic) {
     case MsdosMagic:
         return true;
     case FuseMagic:
-        return IsFatType(MountedType(st.st_dev));
+        return IsFatType(MountedType(fs->Device));
     default:
         return false;
     }
