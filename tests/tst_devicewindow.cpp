@@ -57,11 +57,10 @@ private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
     void init() {
         m_dir = std::make_unique<TTempCurrentDir>();
-        m_volumes = std::make_shared<TTestVolumes>();
-        TDevicePicker::SetListerForTests([volumes = m_volumes] { return volumes->Get(); });
+        m_volumes = std::make_unique<TListedTestVolumes>();
     }
     void cleanup() {
-        TDevicePicker::SetListerForTests({});
+        m_volumes.reset();
         m_dir.reset();
     }
 
@@ -83,7 +82,7 @@ private:
     }
 
     std::unique_ptr<TTempCurrentDir> m_dir;
-    std::shared_ptr<TTestVolumes> m_volumes;
+    std::unique_ptr<TListedTestVolumes> m_volumes;
 };
 
 void TestDeviceWindow::listFollowsTheDevices() {
