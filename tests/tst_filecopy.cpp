@@ -6,6 +6,7 @@
 #include "tests/support/exfatimage.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,16 +26,6 @@ Q_DECLARE_METATYPE(TFileCopyMethods)
 
 namespace {
 
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // Some megabytes of bytes that differ from each other, so that a misplaced block shows.
 QByteArray Pattern(int size) {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -45,11 +36,6 @@ QByteArray Pattern(int size) {
 
 int OpenDescriptors() {
     return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size());
-}
-
-QStringList EntriesOf(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 TFileCopyMethods Methods(bool copyFileRange, bool sendFile, bool renameNoReplace, bool hardLink,

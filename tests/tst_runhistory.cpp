@@ -3,22 +3,13 @@
 #include "core/settings/runhistory.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 namespace {
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A text with one UTF-16 unit that is no part of a valid pair.
 QString WithUnit(const QString &before, char16_t unit, const QString &after) {
