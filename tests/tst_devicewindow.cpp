@@ -306,23 +306,9 @@ void TestDeviceWindow::refreshDrawsAsTheDrawDoes() {
     TSmallTmpfs fs(QStringLiteral("4M"));
     REQUIRE_MOUNTED(fs);
     // Albums of tagged songs, every other one rock, the songs named by their track numbers.
-    std::vector<TTestFile> files;
-    for (int album = 1; album <= 6; ++album) {
-        const QString genre = album % 2 == 0 ? QStringLiteral("Рок") : QStringLiteral("Джаз");
-        for (int track = 1; track <= 3; ++track) {
-            TTagRecord tags;
-            tags.Artist = QStringLiteral("Исполнитель %1").arg(album);
-            tags.Album = QStringLiteral("Альбом %1").arg(album);
-            tags.Title = QStringLiteral("Песня %1").arg(track);
-            tags.Track = track;
-            tags.Genre = genre;
-            const QString path = m_dir->FilePath(
-                QStringLiteral("src/%1 %2/%3.mp3").arg(genre).arg(album).arg(track));
-            QVERIFY(MakeDir(QFileInfo(path).absolutePath()));
-            QVERIFY(WriteTaggedFile(path, tags));
-            files.emplace_back(path, QFileInfo(path).size());
-        }
-    }
+    const std::vector<TTestFile> files =
+        WriteTaggedAlbums(m_dir->FilePath(QStringLiteral("src")), 6, 3, 1);
+    QVERIFY(!files.empty());
     // The names from the tags in the stick's profile.
     QVERIFY(WriteAll(m_dir->FilePath(QStringLiteral("data.ini")),
                      "[Device 1234-ABCD]\nSizeRule=free-space\nNumbered=1\nPlaylist=1\n"

@@ -322,7 +322,8 @@ bool WriteTaggedFile(const QString &path, const TTagRecord &tags, int seconds) {
     return WriteAudioFile(path, seconds) && WriteAudioTags(path, tags);
 }
 
-std::vector<TTestFile> WriteTaggedAlbums(const QString &folder, int albums, int tracks) {
+std::vector<TTestFile> WriteTaggedAlbums(const QString &folder, int albums, int tracks,
+                                         int seconds) {
     std::vector<TTestFile> files;
     for (int album = 1; album <= albums; ++album) {
         const QString genre = album % 2 == 0 ? QStringLiteral("Рок") : QStringLiteral("Джаз");
@@ -336,7 +337,8 @@ std::vector<TTestFile> WriteTaggedAlbums(const QString &folder, int albums, int 
             const QString path =
                 folder + QStringLiteral("/%1 %2/%3.mp3").arg(genre).arg(album).arg(track);
             if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
-                !WriteTaggedFile(path, tags, 6 + (album * 3 + track * 5) % 10))
+                !WriteTaggedFile(path, tags,
+                                 seconds > 0 ? seconds : 6 + (album * 3 + track * 5) % 10))
                 return {};
             files.emplace_back(path, QFileInfo(path).size());
         }

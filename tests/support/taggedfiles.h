@@ -29,6 +29,8 @@ bool WriteRawRating(const QString &path, const QString &key, const QString &valu
 bool WriteTaggedFile(const QString &path, const TTagRecord &tags, int seconds = 1);
 
 // Albums of tagged songs below folder, "Джаз 1", "Рок 2", "Джаз 3", ... (every other one rock),
-// each of tracks songs named by their track numbers ("1.mp3", ...), of lengths from 6 to 15
-// seconds. The files with their sizes, album by album; empty when one cannot be written.
-std::vector<TTestFile> WriteTaggedAlbums(const QString &folder, int albums, int tracks);
+// each of tracks songs named by their track numbers ("1.mp3", ...), each lasting seconds, or
+// when that is 0, from 6 to 15 seconds by album and track. The files with their sizes, album by
+// album; empty when one cannot be written.
+std::vector<TTestFile> WriteTaggedAlbums(const QString &folder, int albums, int tracks,
+                                         int seconds = 0);
