@@ -3,6 +3,8 @@
 #include "app/tagcolumns.h"
 #include "cli/clioptions.h"
 #include "core/jobs/job.h"
+#include "core/lists/foldermarks.h"
+#include "core/lists/folderscan.h"
 #include "core/lists/randomlist.h"
 #include "core/lists/tagorder.h"
 #include "core/platform/pathcodec.h"
@@ -421,6 +423,84 @@ private Q_SLOTS:
         QCOMPARE(again.Tags->Title(list.Id(1)), QStringLiteral("Новое название"));
         QCOMPARE(again.Tags->Rating(list.Id(1)), 5);
         QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 0);
+    }
+
+    // A listing that follows a change: the tags are read again from what the scan found, by
+    // the size or by the time alone.
+    void fileChangedBeforeTheListingIsReadAgain_data() {
+        QTest::addColumn<bool>("sameSize");
+        QTest::newRow("a new size and a new time") << false;
+        QTest::newRow("the same size and a new time") << true;
+    }
+    void fileChangedBeforeTheListingIsReadAgain() {
+        QFETCH(bool, sameSize);
+        QVERIFY(!MakeCollection().IsEmpty());
+        const QString root = Path(QStringLiteral("music"));
+        const auto scan = [&] {
+            TExtensionRules rules;
+            rules.AllowAll = true;
+            return ScanSourceFolder(root, TExclusionListMarks(RootCaption(root), {}), rules);
+        };
+        const TFileList first = scan();
+        QCOMPARE(first.Count(), 5);
+        QCOMPARE(ReadTags(first, CacheFile()).FilesOpened, 4);
+        QCOMPARE(ReadTags(scan(), CacheFile()).FilesOpened, 0);
+
+        const QString changed = Path(QStringLiteral("music/02.flac"));
+        const qint64 size = QFileInfo(changed).size();
+        if (sameSize) {
+            // The title changed in place, one letter for another: not a byte more.
+            QFile file(changed);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const QByteArray before = QStringLiteral("Песня 2").toUtf8();
+            QCOMPARE(bytes.count(before), 1);
+            bytes.replace(before, QStringLiteral("Песня 9").toUtf8());
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+        } else {
+            // Two seconds of sound instead of one.
+            QVERIFY(WriteTaggedFile(changed, SongTags(QStringLiteral("Новое название"), 2, 5), 2));
+        }
+        Touch(changed, 10);
+        QCOMPARE(QFileInfo(changed).size() == size, sameSize);
+
+        const TFileList again = scan();
+        const TTagReadResult read = ReadTags(again, CacheFile());
+        QCOMPARE(read.FilesOpened, 1);
+        QCOMPARE(read.FromCache, 4);
+        const int at = static_cast<int>(again.Paths().indexOf(changed));
+        QCOMPARE(read.Tags->Title(again.Id(at)),
+                 sameSize ? QStringLiteral("Песня 9") : QStringLiteral("Новое название"));
+        const int other =
+            static_cast<int>(again.Paths().indexOf(Path(QStringLiteral("music/01.mp3"))));
+        QCOMPARE(read.Tags->Title(again.Id(other)), QStringLiteral("Песня 1"));
+        QCOMPARE(ReadTags(scan(), CacheFile()).FilesOpened, 0);
+    }
+
+    // A file the scan listed that cannot be read when its tags are (its disk taken away) is not
+    // kept in the cache as a file without tags: it is read once it is back.
+    void fileGoneAfterTheListingIsNotKept() {
+        QVERIFY(!MakeCollection().IsEmpty());
+        const QString root = Path(QStringLiteral("music"));
+        TExtensionRules rules;
+        rules.AllowAll = true;
+        const TFileList list =
+            ScanSourceFolder(root, TExclusionListMarks(RootCaption(root), {}), rules);
+        QCOMPARE(list.Count(), 5);
+        const QString song = Path(QStringLiteral("music/02.flac"));
+        const TFileId file = list.Id(static_cast<int>(list.Paths().indexOf(song)));
+        const QString away = Path(QStringLiteral("02.flac"));
+        QVERIFY(QFile::rename(song, away));
+        const TTagReadResult gone = ReadTags(list, CacheFile());
+        QCOMPARE(gone.FilesOpened, 4);
+        QCOMPARE(gone.Tags->Title(file), QString());
+
+        // Back as it was, with the size and the time the list has.
+        QVERIFY(QFile::rename(away, song));
+        const TTagReadResult back = ReadTags(list, CacheFile());
+        QCOMPARE(back.FilesOpened, 1);
+        QCOMPARE(back.Tags->Title(file), QStringLiteral("Песня 2"));
     }
 
     void unusableCacheIsSetAsideAndRebuilt_data() {
