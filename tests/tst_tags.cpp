@@ -391,6 +391,40 @@ private Q_SLOTS:
         QVERIFY(!TTagTable(3).IsRead(1));
     }
 
+    // Parts filled on their own (as the workers of a tag job do) give the table the records
+    // that setting each file on the table itself gives.
+    void partsMergeAsIfSetOneByOne() {
+        const auto recordOf = [](TFileId file) {
+            TTagRecord record =
+                SongTags(file % 5 == 0 ? QString() : QStringLiteral("T%1").arg(file),
+                         static_cast<int>(file % 12) + 1, static_cast<int>(file % 6));
+            record.Artist = QStringLiteral("Artist %1").arg(file % 3);
+            record.Album = file % 4 == 0 ? QString() : QStringLiteral("Album %1").arg(file % 7);
+            return record;
+        };
+        TTagTable bySet(300);
+        TTagTable byParts(300);
+        byParts.Set(299, recordOf(299));
+        std::vector<TTagTable::TPart> parts(3);
+        for (TFileId file = 0; file < 299; ++file)
+            parts[file % 3].Set(file, recordOf(file));
+        for (TFileId file = 0; file < 300; ++file)
+            bySet.Set(file, recordOf(file));
+        for (TTagTable::TPart &part : parts)
+            byParts.Merge(part);
+        QCOMPARE(parts[0].FileCount(), 0);
+        QCOMPARE(byParts.ReadCount(), 300);
+        for (TFileId file = 0; file < 300; ++file)
+            QCOMPARE(byParts.Record(file), bySet.Record(file));
+        // Files set after the merge find the texts of the parts.
+        const qsizetype texts = byParts.TextCount();
+        TTagRecord again = recordOf(7);
+        again.Title.clear();
+        byParts.Set(7, again);
+        QCOMPARE(byParts.TextCount(), texts);
+        QCOMPARE(byParts.Album(7), QStringLiteral("Album 0"));
+    }
+
     void secondReadingOpensNoUnchangedFile() {
         const TFileList list = MakeCollection();
         QCOMPARE(list.Count(), 5);

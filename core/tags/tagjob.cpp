@@ -8,8 +8,6 @@
 #include "core/tags/tagreader.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <algorithm>
@@ -83,11 +81,21 @@ public:
         // one more than the cores keeps them busy while one waits.
         const int threads = std::clamp(QThread::idealThreadCount() + 1, 2, 8);
         std::vector<std::thread> workers;
+        m_parts.resize(static_cast<size_t>(threads));
         for (int i = 0; i < threads; ++i)
-            workers.emplace_back([this] { Work(); });
+            workers.emplace_back([this, i] { Work(m_parts[static_cast<size_t>(i)]); });
         LoadEntries();
         for (std::thread &worker : workers)
             worker.join();
+        // Merged here, one after the other: merged by the workers, each waited for the lock
+        // while the one before merged.
+        for (TWorkerPart &part : m_parts) {
+            m_table.Merge(part.Tags);
+            m_fresh.insert(m_fresh.end(), part.Fresh.begin(), part.Fresh.end());
+            m_opened += part.Opened;
+            m_fromCache += part.Looked - part.Opened;
+        }
+        m_parts.clear();
         // The workers' last words may have come in another order than their counts.
         m_context.SetProgress(m_done.load(), m_total);
     }
@@ -99,9 +107,6 @@ public:
     const std::vector<TFreshFile> &FreshFiles() const { return m_fresh; }
 
 private:
-    // The records a worker has read go into the table this many at a time: taken for each
-    // folder, the lock kept the workers waiting for one another.
-    static constexpr size_t RecordsPerHandOver = 256;
     // The folders handed on to the workers at a time while the cache is read.
     static constexpr size_t FoldersPerWakeUp = 32;
     // Set in m_ready when no more folders will be handed on.
@@ -143,22 +148,18 @@ private:
         }
     }
 
-    void Work() {
+    // What a worker found, merged into the table and the counts when all workers are done.
+    struct TWorkerPart {
+        TTagTable::TPart Tags;
+        std::vector<TFreshFile> Fresh;
+        int Opened = 0;
+        int Looked = 0;
+    };
+
+    void Work(TWorkerPart &part) {
         YieldToInteractiveThreads();
-        std::vector<std::pair<TFileId, TTagRecord>> records;
-        std::vector<TFreshFile> fresh;
-        int opened = 0;
-        const auto handOver = [&] {
-            const QMutexLocker lock(&m_mutex);
-            for (const auto &[file, record] : records)
-                m_table.Set(file, record);
-            m_fresh.insert(m_fresh.end(), fresh.begin(), fresh.end());
-            m_opened += opened;
-            m_fromCache += static_cast<int>(records.size()) - opened;
-            records.clear();
-            fresh.clear();
-            opened = 0;
-        };
+        std::vector<TFreshFile> &fresh = part.Fresh;
+        int &opened = part.Opened;
         const QString words = QCoreApplication::translate("Tags", "Прочитано тегов: %1 из %2");
         size_t at = 0;
         while (!m_context.CancelRequested() && NextFolder(at)) {
@@ -184,7 +185,7 @@ private:
                 ++looked;
                 const QStringView name = m_store.NameOf(file);
                 if (!HasTagFormat(name)) {
-                    records.emplace_back(file, TTagRecord());
+                    part.Tags.Set(file, TTagRecord());
                     continue;
                 }
                 const QByteArray nativeName = ToNativeName(name);
@@ -194,7 +195,7 @@ private:
                 if (stamp) {
                     const auto hit = cached->constFind(nativeName);
                     if (hit != cached->cend() && hit->Stamp == *stamp) {
-                        records.emplace_back(file, hit->Record);
+                        part.Tags.Set(file, hit->Record);
                         continue;
                     }
                 }
@@ -204,17 +205,15 @@ private:
                 // away): it is kept only when it is still there.
                 if (!read && scanned)
                     stamp = stampOnDisk(nativeName);
-                records.emplace_back(file, std::move(read).value_or(TTagRecord()));
+                part.Tags.Set(file, read.value_or(TTagRecord()));
                 if (stamp)
                     fresh.push_back({file, *stamp});
             }
-            if (records.size() >= RecordsPerHandOver)
-                handOver();
             const qint64 done = m_done.fetch_add(looked) + looked;
             m_context.SetProgress(done, m_total);
             m_context.SetWords(words.arg(done).arg(m_total));
         }
-        handOver();
+        part.Looked = static_cast<int>(part.Tags.FileCount());
     }
 
     const TFileStore &m_store;
@@ -233,8 +232,7 @@ private:
     std::atomic<size_t> m_next{0};
 
     std::atomic<qint64> m_done{0};
-    // What the workers hand over, under the mutex.
-    QMutex m_mutex;
+    std::vector<TWorkerPart> m_parts;
     std::vector<TFreshFile> m_fresh;
     int m_opened = 0;
     int m_fromCache = 0;
