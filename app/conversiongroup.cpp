@@ -148,6 +148,10 @@ void TConversionGroup::PlaceInTabOrder(QWidget *before, QWidget *after) {
     }
 }
 
+QWidget *TConversionGroup::LastField() const {
+    return m_cacheLimit;
+}
+
 void TConversionGroup::ShowWhatApplies() {
     const TConvertWhen when = WhenRows[m_when->currentIndex()];
     const bool active = when != TConvertWhen::Never;

@@ -36,6 +36,8 @@ public:
     std::optional<qint64> ConvertedBytesOf(const TFileList &list) const;
     // Tab comes to the group's fields after before, and goes on from them to after.
     void PlaceInTabOrder(QWidget *before, QWidget *after);
+    // The field that Tab leaves the group from.
+    QWidget *LastField() const;
 
 private:
     void ShowWhatApplies();

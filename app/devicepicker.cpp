@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -26,13 +27,21 @@ TDevicePicker::TDevicePicker(QWidget *parent)
           ListerForTests() ? ListerForTests() : TVolumeWatcher::TLister(ListRemovableVolumes)))
     , m_list(new QComboBox(this))
     , m_refresh(new QPushButton(tr("Обновить устройство"), this))
-    , m_eject(new QPushButton(tr("Извлечь"), this)) {
+    , m_eject(new QPushButton(tr("Извлечь"), this))
+    , m_keepFree(new QSpinBox(this)) {
     setObjectName(QStringLiteral("DevicePicker"));
     // The row takes the width the folder fields have and never asks the window for more.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_list->setObjectName(QStringLiteral("DeviceList"));
     m_refresh->setObjectName(QStringLiteral("ButRefreshDevice"));
     m_eject->setObjectName(QStringLiteral("ButEject"));
+    m_keepFree->setObjectName(QStringLiteral("DeviceKeepFree"));
+    m_keepFree->setRange(0, 999999);
+    //: Before the megabytes to leave free on the device.
+    m_keepFree->setPrefix(tr("оставить "));
+    m_keepFree->setSuffix(tr(" МБ"));
+    m_keepFree->setToolTip(tr("Сколько мегабайт оставить свободными на устройстве, когда размер "
+                              "списка берётся по свободному месту"));
     m_list->setToolTip(tr("Съёмные устройства: выбранное становится конечной папкой"));
     m_refresh->setToolTip(tr("Убрать файлы прошлых запусков и заполнить устройство новым "
                              "списком; файлы, записанные не программой, не трогаются"));
@@ -45,12 +54,14 @@ TDevicePicker::TDevicePicker(QWidget *parent)
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setSpacing(4);
     layout->addWidget(m_list, 1);
+    layout->addWidget(m_keepFree);
     layout->addWidget(m_refresh);
     layout->addWidget(m_eject);
     connect(m_watcher.get(), &TVolumeWatcher::VolumesChanged, this, &TDevicePicker::ShowVolumes);
     connect(m_list, &QComboBox::activated, this, &TDevicePicker::Choose);
     connect(m_refresh, &QPushButton::clicked, this, &TDevicePicker::RefreshClicked);
     connect(m_eject, &QPushButton::clicked, this, &TDevicePicker::EjectClicked);
+    connect(m_keepFree, &QSpinBox::valueChanged, this, &TDevicePicker::KeepFreeChanged);
     ShowVolumes();
 }
 
@@ -107,7 +118,16 @@ void TDevicePicker::ShowVolumes() {
     EnableButtons();
 }
 
+int TDevicePicker::KeepFreeMB() const {
+    return m_keepFree->value();
+}
+
+void TDevicePicker::SetKeepFreeMB(int megabytes) {
+    m_keepFree->setValue(megabytes); // held within its range by the spin box
+}
+
 void TDevicePicker::EnableButtons() {
     m_refresh->setEnabled(!m_chosen.isEmpty());
     m_eject->setEnabled(!m_chosen.isEmpty());
+    m_keepFree->setEnabled(!m_chosen.isEmpty());
 }

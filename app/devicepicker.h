@@ -10,9 +10,11 @@
 
 class QComboBox;
 class QPushButton;
+class QSpinBox;
 
 // The removable volumes beside the destination folder's field: a list that follows devices
-// being plugged in and removed, "Обновить устройство" and "Извлечь" for the one chosen.
+// being plugged in and removed, the room to leave free on the one chosen, "Обновить устройство"
+// and "Извлечь".
 class TDevicePicker : public QWidget {
     Q_OBJECT
 
@@ -27,6 +29,9 @@ public:
     const TVolumeWatcher &Watcher() const { return *m_watcher; }
     // Lists the volumes again, as after a device was plugged in or removed.
     void ListAgain() { m_watcher->Refresh(); }
+    // The megabytes that a run leaves free on the device when it fills its free space.
+    int KeepFreeMB() const;
+    void SetKeepFreeMB(int megabytes);
 
     // For tests: the volumes that pickers made from now on list; empty: the system's.
     static void SetListerForTests(TVolumeWatcher::TLister lister);
@@ -38,6 +43,7 @@ Q_SIGNALS:
     void VolumeChosen(const TRemovableVolume &volume);
     void RefreshClicked();
     void EjectClicked();
+    void KeepFreeChanged();
 
 private:
     void ShowVolumes();
@@ -47,6 +53,7 @@ private:
     QComboBox *m_list;
     QPushButton *m_refresh;
     QPushButton *m_eject;
+    QSpinBox *m_keepFree;
     // The volume chosen, by its mount point: it stays chosen while it stays mounted.
     QString m_chosen;
 };

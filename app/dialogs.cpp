@@ -66,6 +66,19 @@ bool TQtDialogs::Confirm(QWidget *parent, const QString &text) {
            QMessageBox::Yes;
 }
 
+bool TQtDialogs::Choose(QWidget *parent, const QString &text, const QString &acceptText,
+                        const QString &rejectText) {
+    QMessageBox box(QMessageBox::Question, AppTitle(), QString(), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ForDisplay(text));
+    const QAbstractButton *accept = box.addButton(acceptText, QMessageBox::AcceptRole);
+    QPushButton *reject = box.addButton(rejectText, QMessageBox::RejectRole);
+    box.setDefaultButton(reject);
+    box.setEscapeButton(reject);
+    box.exec();
+    return box.clickedButton() == accept;
+}
+
 QString TQtDialogs::BrowseForFolder(QWidget *parent, const QString &title,
                                     const QString &initialFolder) {
     return QFileDialog::getExistingDirectory(parent, title, initialFolder,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -30,6 +31,15 @@ public:
     virtual void ShowError(QWidget *parent, const QString &text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool Confirm(QWidget *parent, const QString &text) = 0;
+    // A question whose two answers say what they do (as "Записать то, что поместится" and
+    // "Отмена"); true for the first. Escape takes the second. Where the dialogs offer no such
+    // box, the Yes/No question stands for it.
+    virtual bool Choose(QWidget *parent, const QString &text, const QString &acceptText,
+                        const QString &rejectText) {
+        Q_UNUSED(acceptText);
+        Q_UNUSED(rejectText);
+        return Confirm(parent, text);
+    }
     // The folder picker; an empty text when nothing was chosen.
     virtual QString BrowseForFolder(QWidget *parent, const QString &title,
                                     const QString &initialFolder) = 0;
@@ -49,6 +59,8 @@ public:
                                const QString &actionText) override;
     void ShowError(QWidget *parent, const QString &text) override;
     bool Confirm(QWidget *parent, const QString &text) override;
+    bool Choose(QWidget *parent, const QString &text, const QString &acceptText,
+                const QString &rejectText) override;
     QString BrowseForFolder(QWidget *parent, const QString &title,
                             const QString &initialFolder) override;
     bool ExecuteOpen(QWidget *parent, TFileDialogState &state) override;

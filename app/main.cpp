@@ -3,6 +3,7 @@
 
 #include "app/apptitle.h"
 #include "app/conversiongroup.h"
+#include "app/devicelayoutgroup.h"
 #include "app/exclusionfolders.h"
 #include "app/filegriddelegate.h"
 #include "app/filelistmodel.h"
@@ -213,6 +214,9 @@ void TForm1::SetupTables() {
     auto *conversion = new TConversionGroup(this);
     ui->ToolsOptionsLayout->addWidget(conversion);
     conversion->PlaceInTabOrder(before, ui->ButSaveOptions);
+    auto *deviceLayout = new TDeviceLayoutGroup(this);
+    ui->ToolsOptionsLayout->addWidget(deviceLayout);
+    deviceLayout->PlaceInTabOrder(conversion->LastField(), ui->ButSaveOptions);
     auto *language = new TLanguageGroup(this);
     ui->ToolsOptionsLayout->addWidget(language);
     QWidget::setTabOrder(ui->ButSaveOptions->previousInFocusChain(), language->Field());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/dialogs.h"
+#include "core/devices/deviceprofile.h"
 #include "core/lists/workingstate.h"
 #include "core/platform/ioresult.h"
 
@@ -192,8 +193,23 @@ public:
     // "Извлечь" ejects the device chosen.
     void DeviceChosen(const TRemovableVolume &volume);
     void ButRefreshDeviceClick();
+    // Whether the destination lies on the device chosen in the list and that device holds a
+    // record of this program's files.
+    bool TargetDeviceHasRecord() const;
     void ButEjectClick();
     TDevicePicker &DevicePicker() { return *m_devicePicker; }
+    // A device's profile as the controls show it now (the sub-folder: where the destination lies
+    // on the device mounted at root), and the controls set from one (the destination becomes
+    // root and sub-folder). Choosing a device shows its profile; what the user changes while it
+    // is the destination goes into its profile when the settings are saved.
+    TDeviceProfile DeviceProfileOnControls(const QString &root) const;
+    void ShowDeviceProfile(const TDeviceProfile &profile, const QString &root);
+    // The names of the copies and the limits of the player: the one place where they are read
+    // from the controls and put on them.
+    TDeviceLayoutSettings DeviceLayoutOnControls() const;
+    void ShowDeviceLayout(const TDeviceLayoutSettings &layout);
+    // The profiles of the devices as they go into the settings file.
+    const TDeviceProfiles &DeviceProfiles() const { return m_deviceProfiles; }
     // Settings page.
     void ButSaveOptionsClick();
     void ButLoadOptionsClick();
@@ -254,6 +270,10 @@ private:
     void DevicePlanEnded(TJob &job);
     void DeviceRunEnded(TJob &job);
     void EjectEnded(TJob &job);
+    // Keeps the controls in the profile of the device they show, while it is the destination.
+    void KeepDeviceProfile();
+    // The room that a run filling the destination's free space leaves free on it.
+    qint64 KeepFreeBytesOnControls() const;
     void ShowTotalsRow(bool totalsVisible, bool deleteVisible, bool plusVisible);
     void ShowFillBar();
     // Widens a file table's number column to its largest number and the other columns to
@@ -272,6 +292,10 @@ private:
     // The long operation that runs now, if any.
     std::unique_ptr<TJob> m_job;
     TDevicePicker *m_devicePicker = nullptr; // a child of the window
+    TDeviceProfiles m_deviceProfiles;
+    // The device whose profile the controls show: its UUID and its mount point.
+    QString m_profileUuid;
+    QString m_profileRoot;
     TWorkingState m_state;
     TFileListModel *m_fileList = nullptr;
     TFileListModel *m_copyList = nullptr;

@@ -2,6 +2,8 @@
 // The main window's handlers of devices: the device list, "Обновить устройство" and "Извлечь".
 #include "app/main.h"
 
+#include "app/conversiongroup.h"
+#include "app/devicelayoutgroup.h"
 #include "app/devicepicker.h"
 #include "app/filelistmodel.h"
 #include "app/inputs.h"
@@ -40,12 +42,88 @@ void TForm1::SetupDevicePicker() {
             [this] { Guarded([this] { ButRefreshDeviceClick(); }); });
     connect(m_devicePicker, &TDevicePicker::EjectClicked, this,
             [this] { Guarded([this] { ButEjectClick(); }); });
+    connect(m_devicePicker, &TDevicePicker::KeepFreeChanged, this,
+            [this] { Guarded([this] { ShowFreeSpace(); }); });
 }
 
 void TForm1::DeviceChosen(const TRemovableVolume &volume) {
-    m_state.TargetDir = volume.MountPoint;
-    ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
+    // The device left keeps what the user set for it.
+    KeepDeviceProfile();
+    m_profileUuid = volume.Uuid;
+    m_profileRoot = volume.MountPoint;
+    const auto known = m_deviceProfiles.find(volume.Uuid);
+    if (!volume.Uuid.isEmpty() && known != m_deviceProfiles.end()) {
+        ShowDeviceProfile(known->second, volume.MountPoint);
+    } else {
+        m_state.TargetDir = volume.MountPoint;
+        ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
+        // A device seen for the first time takes the settings as they are.
+        if (!volume.Uuid.isEmpty())
+            m_deviceProfiles[volume.Uuid] = DeviceProfileOnControls(volume.MountPoint);
+    }
     ShowFreeSpace();
+}
+
+TDeviceProfile TForm1::DeviceProfileOnControls(const QString &root) const {
+    TDeviceProfile profile;
+    profile.SubFolder = SubFolderOnDevice(root, m_state.TargetDir).value_or(QString());
+    profile.LeaveFreeMB = m_devicePicker->KeepFreeMB();
+    if (!ui->CheckFreeSpace->isChecked())
+        profile.SizeRule = TDeviceSizeRule::Fixed;
+    else if (profile.LeaveFreeMB > 0)
+        profile.SizeRule = TDeviceSizeRule::LeaveFree;
+    else
+        profile.SizeRule = TDeviceSizeRule::FreeSpace;
+    profile.Size = TypedNeedSize();
+    profile.Numbered = ui->CheckName->isChecked();
+    profile.Playlist = ui->CheckDevicePlaylist->isChecked();
+    profile.Layout = DeviceLayoutOnControls();
+    if (const TConversionGroup *group = ConversionGroupOf(*this))
+        profile.Convert = group->Settings();
+    return profile;
+}
+
+void TForm1::ShowDeviceProfile(const TDeviceProfile &profile, const QString &root) {
+    m_state.TargetDir = DeviceDestination(root, profile);
+    ui->LDirOut->setText(ShortenPath(m_state.TargetDir));
+    // The size field first takes the rule, then the size typed.
+    ui->CheckFreeSpace->setChecked(profile.SizeRule != TDeviceSizeRule::Fixed);
+    SetTypedNeedSize(profile.Size);
+    m_devicePicker->SetKeepFreeMB(
+        profile.SizeRule == TDeviceSizeRule::LeaveFree ? profile.LeaveFreeMB : 0);
+    ui->CheckName->setChecked(profile.Numbered);
+    ui->CheckDevicePlaylist->setChecked(profile.Playlist);
+    ShowDeviceLayout(profile.Layout);
+    if (TConversionGroup *group = ConversionGroupOf(*this))
+        group->SetSettings(profile.Convert);
+    ShowFreeSpace();
+}
+
+TDeviceLayoutSettings TForm1::DeviceLayoutOnControls() const {
+    if (const TDeviceLayoutGroup *group = DeviceLayoutGroupOf(*this))
+        return group->Settings();
+    return {};
+}
+
+void TForm1::ShowDeviceLayout(const TDeviceLayoutSettings &layout) {
+    if (TDeviceLayoutGroup *group = DeviceLayoutGroupOf(*this))
+        group->SetSettings(layout);
+}
+
+void TForm1::KeepDeviceProfile() {
+    if (m_profileUuid.isEmpty() || !SubFolderOnDevice(m_profileRoot, m_state.TargetDir))
+        return;
+    m_deviceProfiles[m_profileUuid] = DeviceProfileOnControls(m_profileRoot);
+}
+
+qint64 TForm1::KeepFreeBytesOnControls() const {
+    if (!m_devicePicker)
+        return 0; // the window is being made
+    const std::optional<TRemovableVolume> volume = m_devicePicker->Chosen();
+    if (!volume || !ui->CheckFreeSpace->isChecked() ||
+        !SubFolderOnDevice(volume->MountPoint, m_state.TargetDir))
+        return 0;
+    return qint64(m_devicePicker->KeepFreeMB()) * 1'000'000;
 }
 
 void TForm1::ButRefreshDeviceClick() {
@@ -56,18 +134,15 @@ void TForm1::ButRefreshDeviceClick() {
         Dialogs().ShowMessage(this, tr("Общий список пуст: сначала нажмите «Общий список»."));
         return;
     }
-    TDeviceRunSettings settings;
-    settings.Root = volume->MountPoint;
-    settings.Numbered = ui->CheckName->isChecked();
-    settings.Playlist = ui->CheckDevicePlaylist->isChecked();
-    // The device is filled: the draw goes on past a file that does not fit, and the files of
-    // the last runs come last.
-    settings.Draw.LimitText = ui->NeedSize->text();
-    settings.Draw.Fill = true;
-    settings.Draw.Order.Fresh = true;
-    settings.Draw.Order.FreshRuns = ui->FreshRuns->value();
-    settings.Draw.Order.Balance = ui->CheckBalance->isChecked();
-    settings.Draw.HistoryFile = HistoryFilePath();
+    // The device's profile as the controls show it: the sub-folder, the size rule, the numbers,
+    // the playlist, the names, the limits and the conversion.
+    TDeviceRunSettings settings =
+        DeviceRunSettingsOf(DeviceProfileOnControls(volume->MountPoint), volume->MountPoint);
+    // The device is filled, the files of the last runs last.
+    TDrawOrderOptions order;
+    order.FreshRuns = ui->FreshRuns->value();
+    order.Balance = ui->CheckBalance->isChecked();
+    SetRefreshDraw(settings, order, HistoryFilePath());
     Randomize();
     RunJob(std::make_unique<TDevicePlanJob>(
                [fullList = m_fileList->List(), settings](TJobContext &context) {

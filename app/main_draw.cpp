@@ -3,10 +3,13 @@
 #include "app/main.h"
 
 #include "app/conversiongroup.h"
+#include "app/devicelayoutgroup.h"
+#include "app/devicepicker.h"
 #include "app/filelistmodel.h"
 #include "app/selectiongroup.h"
 #include "app/showmyprogress.h"
 #include "app/tagcolumns.h"
+#include "core/devices/devicerecord.h"
 #include "core/lists/draworder.h"
 #include "core/lists/formatmb.h"
 #include "core/lists/randomlist.h"
@@ -88,7 +91,8 @@ bool TForm1::ShowFreeSpace() {
     const std::optional<TDrawOptions> fit = DestinationDrawOptions(m_state.TargetDir, false);
     if (!fit)
         return false;
-    ui->NeedSize->setText(BytesAsSizeText(*fit->LimitBytes));
+    ui->NeedSize->setText(
+        BytesAsSizeText(std::max<qint64>(0, *fit->LimitBytes - KeepFreeBytesOnControls())));
     return true;
 }
 
@@ -117,6 +121,7 @@ void TForm1::ButTrelikClick() {
     TDrawPlan plan;
     plan.LimitText = ui->NeedSize->text();
     plan.FreeSpace = ui->CheckFreeSpace->isChecked();
+    plan.KeepFreeBytes = KeepFreeBytesOnControls();
     plan.Fill = ui->CheckFill->isChecked();
     plan.PlaylistBeside = ui->CheckDevicePlaylist->isChecked() && !ui->CheckWinAmp->isChecked();
     plan.Target = m_state.TargetDir;
@@ -164,6 +169,25 @@ void TForm1::DrawEnded(TJob &job) {
     // The next step is the writing: one key away.
     if (ui->ButCopy->isEnabled())
         ui->ButCopy->setFocus(Qt::OtherFocusReason);
+    if (result.Outcome.NoFileFits) {
+        // The room that earlier runs took may be given back by a refresh of the device.
+        const QString words = NoFileFitsText(*result.Outcome.NoFileFits);
+        if (!TargetDeviceHasRecord())
+            Dialogs().ShowMessage(this, words);
+        else if (Dialogs().ShowMessageWithAction(this, words, tr("Обновить устройство")))
+            ButRefreshDeviceClick();
+    }
+}
+
+bool TForm1::TargetDeviceHasRecord() const {
+    const std::optional<TRemovableVolume> volume = m_devicePicker->Chosen();
+    if (!volume || volume->MountPoint.isEmpty())
+        return false;
+    const QString &target = m_state.TargetDir;
+    const QString root = volume->MountPoint;
+    if (target != root && !target.startsWith(root.endsWith(u'/') ? root : root + u'/'))
+        return false;
+    return !ReadDeviceRecord(root).Files.empty();
 }
 
 void TForm1::ButFilePlusClick() {
@@ -206,7 +230,23 @@ void TForm1::ButCopyClick() {
     options.Tags = CopyListTags();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
         options.Convert = group->RunOptions();
-    RunJob(MakeCopyJob(m_copyList->List(), m_state.TargetDir, ui->CheckName->isChecked(), options),
+    const TDeviceLayoutSettings layout = DeviceLayoutOnControls();
+    options.Naming = layout.Naming;
+    options.Layout = layout.Layout;
+    options.Tags = m_fileList->Tags();
+    options.TagCacheFile = m_tagColumns->CacheFile();
+    // A list that will not fit is said before anything is written (not a list to convert: its
+    // sizes are known only once converted).
+    const bool numbered = ui->CheckName->isChecked();
+    const std::optional<TCopyFit> fit =
+        CheckCopyFits(m_copyList->List(), m_state.TargetDir, numbered, options);
+    if (fit && !fit->Fits()) {
+        if (!Dialogs().Choose(this, CopyDoesNotFitText(*fit), tr("Записать то, что поместится"),
+                              tr("Отмена")))
+            return;
+        options.OnlyWhatFits = true;
+    }
+    RunJob(MakeCopyJob(m_copyList->List(), m_state.TargetDir, numbered, options),
            CopyOperationText(), [this](TJob &job) { CopyEnded(job); });
 }
 

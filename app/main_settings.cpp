@@ -6,6 +6,7 @@
 #include "app/main.h"
 
 #include "app/conversiongroup.h"
+#include "app/devicelayoutgroup.h"
 #include "app/exclusionfolders.h"
 #include "app/inputs.h"
 #include "app/languagegroup.h"
@@ -102,6 +103,10 @@ void TForm1::LoadSettings(const TResult<TProfile> &read, const QString &fileName
     }
     m_state.SourceDir = s.DirIn;
     m_state.TargetDir = s.DirOut;
+    // The controls show the file's settings now, no device's.
+    m_deviceProfiles = s.Devices;
+    m_profileUuid.clear();
+    m_profileRoot.clear();
     ShowPageSettings(s);
     // Not an option of the lists: "Восстановить умолчания" leaves it as it is.
     if (TLanguageGroup *group = LanguageGroupOf(*this))
@@ -133,6 +138,8 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.Music = m_selection->DrawOptions();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
         s.Convert = group->Settings();
+    if (const TDeviceLayoutGroup *group = DeviceLayoutGroupOf(*this))
+        s.Layout = group->Settings();
     if (const TLanguageGroup *group = LanguageGroupOf(*this))
         s.Language = group->Language();
     s.Extensions.clear();
@@ -146,6 +153,8 @@ void TForm1::SaveSettings(const QString &fileName) {
     s.Panel = {panel->x(), panel->y(), panel->height(), PanelLeftWidth()};
     s.FileGridWidths = ColumnWidths(*ui->FileGrid);
     s.CopyGridWidths = ColumnWidths(*ui->CopyGrid);
+    KeepDeviceProfile();
+    s.Devices = m_deviceProfiles;
     SaveStoredSettings(fileName, s);
 }
 
@@ -160,6 +169,8 @@ void TForm1::ShowPageSettings(const TStoredSettings &s) {
     m_selection->SetDrawOptions(s.Music);
     if (TConversionGroup *group = ConversionGroupOf(*this))
         group->SetSettings(s.Convert);
+    if (TDeviceLayoutGroup *group = DeviceLayoutGroupOf(*this))
+        group->SetSettings(s.Layout);
 }
 
 void TForm1::LoadExclusionFolders(const QString &fileName) {

@@ -181,6 +181,32 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
         TCommandLineText::tr("Брать альбомы целиком, в порядке дорожек (альбом — исполнитель "
                              "альбома и альбом из тегов, без них — папка); с --fill оставшееся "
                              "место заполняется отдельными песнями."));
+    const QCommandLineOption names(
+        QStringLiteral("names"),
+        TCommandLineText::tr("Имена копий: source — как в источнике, artist-title — "
+                             "\"Исполнитель - Название\", artist-album — папки "
+                             "\"Исполнитель/Альбом/NN Название\" (по тегам; файл без нужных "
+                             "тегов сохраняет своё имя)."),
+        TCommandLineText::tr("source|artist-title|artist-album"));
+    const QCommandLineOption maxFilesPerFolder(
+        QStringLiteral("max-files-per-folder"),
+        TCommandLineText::tr("Не больше N файлов в папке: остальные раскладываются по папкам "
+                             "01, 02, … (0 — без предела)."),
+        TCommandLineText::tr("N"));
+    const QCommandLineOption maxFolders(
+        QStringLiteral("max-folders"),
+        TCommandLineText::tr("Не больше N папок: файлы, которым нужна папка сверх этого, не "
+                             "записываются (0 — без предела)."),
+        TCommandLineText::tr("N"));
+    const QCommandLineOption maxNameLength(
+        QStringLiteral("max-name-length"),
+        TCommandLineText::tr("Имена не длиннее N знаков, расширение остаётся (0 — без предела)."),
+        TCommandLineText::tr("N"));
+    const QCommandLineOption writeWhatFits(
+        QStringLiteral("write-what-fits"),
+        TCommandLineText::tr("Если список не помещается в конечную папку, записать то, что "
+                             "поместится; без этого параметра ничего не записывается и код "
+                             "выхода 3."));
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
         TCommandLineText::tr("Только вывести выбранные файлы, ничего не копируя."));
@@ -199,15 +225,40 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                              "unsupported — форматы, которых нет среди воспроизводимых "
                              "устройством, always — все. С --convert без него: lossless."),
         TCommandLineText::tr("WHEN"));
+    const QCommandLineOption listDevices(
+        QStringLiteral("list-devices"),
+        TCommandLineText::tr("Показать подключённые съёмные устройства, по одному в строке через "
+                             "табуляцию: метка, размер и свободное место в байтах, файловая "
+                             "система, точка монтирования, UUID."));
+    const QCommandLineOption device(
+        QStringLiteral("device"),
+        TCommandLineText::tr("Записывать на это устройство (метка, UUID или точка монтирования) "
+                             "с его профилем из файла настроек: подпапка, размер, нумерация, "
+                             "плейлист, перекодирование. Вместо --target."),
+        TCommandLineText::tr("DEVICE"));
+    const QCommandLineOption refresh(
+        QStringLiteral("refresh"),
+        TCommandLineText::tr("Обновить устройство: удалить файлы прошлых запусков, которые не "
+                             "изменились, и заполнить его новым списком. Нужен --device."));
+    const QCommandLineOption plan(
+        QStringLiteral("plan"),
+        TCommandLineText::tr("Только показать план обновления устройства (что удалить, что "
+                             "записать, что остаётся и почему), ничего не меняя. Нужен --device."));
+    const QCommandLineOption eject(
+        QStringLiteral("eject"),
+        TCommandLineText::tr("Извлечь устройство: после --refresh или без него (тогда ничего не "
+                             "записывается). Нужен --device."));
     AddSettingsOptions(parser);
     parser.addOptions({help,    version,   source,         target,   size,
                        ext,     exclude,   number,         noNumber, playlist,
                        fill,    freeSpace, devicePlaylist, seed,     fresh,
                        noFresh, balance,   noBalance,      dryRun,   quiet});
     parser.addOptions({convert, convertWhen});
+    parser.addOptions({listDevices, device, refresh, plan, eject});
     parser.addOptions(
         {genre, notGenre, year, minLength, minRating, perArtist, balanceBy, preferRated});
     parser.addOptions({ratingWeights, albums});
+    parser.addOptions({names, maxFilesPerFolder, maxFolders, maxNameLength, writeWhatFits});
 
     TCliCommand command;
     if (!parser.parse(arguments)) {
@@ -353,10 +404,40 @@ TCliCommand ParseCliArguments(const QStringList &arguments) {
                         .arg(MaxRatingWeight);
     }
     o.Albums = parser.isSet(albums);
+    if (const std::optional<QString> text =
+            SingleValue(parser, names.names().constFirst(), error)) {
+        o.Names = ParseDeviceNaming(*text);
+        if (!o.Names && error.isEmpty())
+            error = TCommandLineText::tr("неверное значение --names: %1 (нужно source, "
+                                         "artist-title или artist-album)")
+                        .arg(*text);
+    }
+    o.MaxFilesPerFolder = count(maxFilesPerFolder, 99999);
+    o.MaxFolders = count(maxFolders, 99999);
+    o.MaxNameLength = count(maxNameLength, 255);
+    o.WriteWhatFits = parser.isSet(writeWhatFits);
     o.DryRun = parser.isSet(dryRun);
     o.Quiet = parser.isSet(quiet);
     if (o.DryRun && o.Playlist && error.isEmpty())
         error = ExclusiveOptionsError(dryRun, playlist);
+    o.ListDevices = parser.isSet(listDevices);
+    o.Device = SingleValue(parser, device.names().constFirst(), error);
+    o.Refresh = parser.isSet(refresh);
+    o.Plan = parser.isSet(plan);
+    o.Eject = parser.isSet(eject);
+    for (const QCommandLineOption *needsDevice : {&refresh, &plan, &eject}) {
+        if (parser.isSet(*needsDevice) && !o.Device && error.isEmpty())
+            error = TCommandLineText::tr("параметру --%1 нужен --device")
+                        .arg(needsDevice->names().constFirst());
+    }
+    const std::pair<const QCommandLineOption *, const QCommandLineOption *> exclusive[] = {
+        {&listDevices, &device}, {&device, &target}, {&refresh, &plan},  {&refresh, &dryRun},
+        {&refresh, &playlist},   {&plan, &dryRun},   {&plan, &playlist}, {&plan, &eject},
+        {&eject, &playlist},     {&eject, &dryRun}};
+    for (const auto &[first, second] : exclusive) {
+        if (parser.isSet(*first) && parser.isSet(*second) && error.isEmpty())
+            error = ExclusiveOptionsError(*first, *second);
+    }
     if (!error.isEmpty()) {
         command.Kind = TCliCommand::Invalid;
         command.Text = error;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/writing/devicelayout.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -43,8 +45,21 @@ struct TCliOptions {
     // --rating-weights, by stars (unrated first), checked.
     std::optional<std::array<int, 6>> RatingWeights;
     bool Albums = false; // --albums (or as the settings file says)
-    bool DryRun = false; // --dry-run
-    bool Quiet = false;  // --quiet
+    // The names on the device and the player's limits, each in place of the settings file's.
+    std::optional<TDeviceNaming> Names;   // --names source|artist-title|artist-album
+    std::optional<int> MaxFilesPerFolder; // --max-files-per-folder N (0: no limit)
+    std::optional<int> MaxFolders;        // --max-folders N
+    std::optional<int> MaxNameLength;     // --max-name-length N
+    bool WriteWhatFits = false;           // --write-what-fits
+    bool DryRun = false;                  // --dry-run
+    // Devices: list them; the device that a run fills (its profile applies); its refresh, the
+    // plan of the refresh alone, the eject after the refresh or alone.
+    bool ListDevices = false;      // --list-devices
+    std::optional<QString> Device; // --device LABEL|UUID|MOUNTPOINT
+    bool Refresh = false;          // --refresh
+    bool Plan = false;             // --plan
+    bool Eject = false;            // --eject
+    bool Quiet = false;            // --quiet
 };
 
 // What the command line asks for.

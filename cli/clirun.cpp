@@ -2,6 +2,10 @@
 #include "cli/clirun.h"
 
 #include "core/convert/convertrule.h"
+#include "core/devices/deviceprofile.h"
+#include "core/devices/eject.h"
+#include "core/devices/refresh.h"
+#include "core/devices/volumes.h"
 #include "core/jobs/job.h"
 #include "core/lists/draworder.h"
 #include "core/lists/foldermarks.h"
@@ -79,7 +83,57 @@ struct TRunPlan {
     QString HistoryFile; // the window's too when the settings file is the same
     TTagFilter Selection;
     TTagDrawOptions Music;
+    // The device of --device and its profile, with what the options change; the room a run
+    // that fills its free space leaves free, the names and the limits of its copies.
+    std::optional<TRemovableVolume> Volume;
+    TDeviceProfile Device;
+    qint64 KeepFreeBytes = 0;
+    TDeviceLayoutSettings Layout;
 };
+
+// The removable volume that a name given on the command line names: its UUID, its mount point or
+// its label. None, or a label of several, is bad input.
+TRemovableVolume VolumeNamed(const QString &name) {
+    const std::vector<TRemovableVolume> volumes = ListRemovableVolumes();
+    if (const std::optional<TRemovableVolume> volume = FindVolume(volumes, name))
+        return *volume;
+    QStringList labelled;
+    for (const TRemovableVolume &volume : volumes) {
+        if (volume.Label.compare(name, Qt::CaseInsensitive) == 0)
+            labelled << volume.MountPoint;
+    }
+    if (labelled.size() > 1)
+        throw TBadInput{TCommandLineText::tr("метка «%1» есть у нескольких устройств (%2): укажите "
+                                             "UUID или точку монтирования")
+                            .arg(name, labelled.join(QStringLiteral(", ")))};
+    throw TBadInput{TCommandLineText::tr("устройство не найдено: %1 (подключённые устройства "
+                                         "показывает vedalir-cli --list-devices)")
+                        .arg(name)};
+}
+
+// The profile that a device not seen before takes: the settings file's own settings.
+TDeviceProfile ProfileOfSettings(const TStoredSettings &s) {
+    TDeviceProfile device;
+    device.SizeRule = s.CheckFreeSpace ? TDeviceSizeRule::FreeSpace : TDeviceSizeRule::Fixed;
+    device.Size = s.NeedSize;
+    device.Numbered = s.CheckName;
+    device.Playlist = s.CheckDevicePlaylist;
+    device.Layout = s.Layout;
+    device.Convert = s.Convert;
+    return device;
+}
+
+// The profile with what the options give in its place.
+void ApplyOptions(const TCliOptions &options, TDeviceProfile &device) {
+    device.Numbered = options.Numbered.value_or(device.Numbered);
+    device.Playlist = options.DevicePlaylist || device.Playlist;
+    if (options.Size) {
+        device.SizeRule = TDeviceSizeRule::Fixed;
+        device.Size = *options.Size;
+    } else if (options.FreeSpace && device.SizeRule == TDeviceSizeRule::Fixed) {
+        device.SizeRule = TDeviceSizeRule::FreeSpace;
+    }
+}
 
 // The conversion of the settings file, with what --convert and --convert-when change (both
 // checked when parsed): a format where the file converts nothing converts the lossless files;
@@ -142,6 +196,8 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     ResetUnusableSettingsPage(s);
 
     TRunPlan plan;
+    if (options.Device)
+        plan.Volume = VolumeNamed(*options.Device);
     plan.Source = FullPath(options.Source.value_or(s.DirIn), programDir);
     if (!QFileInfo(plan.Source).isDir())
         throw TBadInput{TCommandLineText::tr("исходная папка не существует: %1").arg(plan.Source)};
@@ -152,6 +208,20 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     plan.FreeSpace = options.FreeSpace || (s.CheckFreeSpace && !options.Size);
     plan.DevicePlaylist = options.DevicePlaylist || s.CheckDevicePlaylist;
     plan.Convert = ConvertOptionsOf(options, s.Convert);
+    QString sizeTyped = options.Size.value_or(s.NeedSize);
+    if (plan.Volume) {
+        // The device's profile in place of the settings of the destination, as in the window.
+        plan.Device = ReadDeviceProfile(profile, plan.Volume->Uuid).value_or(ProfileOfSettings(s));
+        ApplyOptions(options, plan.Device);
+        plan.Target = DeviceDestination(plan.Volume->MountPoint, plan.Device);
+        plan.Numbered = plan.Device.Numbered;
+        plan.FreeSpace = plan.Device.SizeRule != TDeviceSizeRule::Fixed;
+        plan.KeepFreeBytes = plan.Device.KeepFreeBytes();
+        plan.DevicePlaylist = plan.Device.Playlist;
+        plan.Convert = ConvertOptionsOf(options, plan.Device.Convert);
+        plan.Layout = plan.Device.Layout;
+        sizeTyped = plan.Device.Size;
+    }
     plan.Draw.Fresh = options.Fresh.value_or(s.CheckFresh);
     plan.Draw.FreshRuns = options.FreshRuns.value_or(s.FreshRuns);
     plan.Draw.Balance = options.Balance.value_or(s.CheckBalance);
@@ -172,7 +242,19 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     // Once the draw looks at the tags, a song on two albums is drawn once.
     plan.Music.SongOnce = plan.Music.IsActive() || plan.Selection.IsActive();
 
-    plan.SizeText = SizeTextForLocale(options.Size.value_or(s.NeedSize));
+    // The names and the limits: the device's profile's, else the settings file's, and the
+    // options' in their place.
+    if (!plan.Volume)
+        plan.Layout = s.Layout;
+    plan.Layout.Naming = options.Names.value_or(plan.Layout.Naming);
+    TDeviceLayout &layout = plan.Layout.Layout;
+    layout.MaxFilesPerFolder = options.MaxFilesPerFolder.value_or(layout.MaxFilesPerFolder);
+    layout.MaxFolders = options.MaxFolders.value_or(layout.MaxFolders);
+    layout.MaxNameLength = options.MaxNameLength.value_or(layout.MaxNameLength);
+    if (plan.Volume)
+        plan.Device.Layout = plan.Layout;
+
+    plan.SizeText = SizeTextForLocale(sizeTyped);
     // The parser's own words are the window's message in another language: said here in one.
     double limit = 0.0;
     try {
@@ -183,7 +265,7 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
     if (!plan.FreeSpace && !(limit > 0.0))
         throw TBadInput{TCommandLineText::tr("неверный размер: «%1» (нужно число мегабайт больше "
                                              "нуля, например 700 или 4,7)")
-                            .arg(options.Size.value_or(s.NeedSize))};
+                            .arg(sizeTyped)};
 
     if (options.Extensions) {
         const std::optional<TExtensionRules> rules = ParseExtensionList(*options.Extensions);
@@ -222,6 +304,14 @@ TRunPlan PlanRun(const TCliOptions &options, const QString &programDir, QStringL
         if (!file.dir().exists())
             throw TBadInput{
                 TCommandLineText::tr("папка плейлиста не существует: %1").arg(file.absolutePath())};
+    } else if (plan.Volume && (options.Refresh || options.Plan)) {
+        // The refresh makes the device's sub-folder when it writes there.
+        return plan;
+    } else if (plan.Volume && !options.DryRun && !QFileInfo(plan.Target).isDir()) {
+        // The device's sub-folder is made where the profile says the copies go.
+        if (!QDir().mkpath(plan.Target))
+            throw TBadInput{TCommandLineText::tr("не удаётся создать папку на устройстве: %1")
+                                .arg(plan.Target)};
     } else if (!options.DryRun && !QFileInfo(plan.Target).isDir()) {
         throw TBadInput{TCommandLineText::tr("конечная папка не существует: %1").arg(plan.Target)};
     }
@@ -344,6 +434,97 @@ bool RecordWrittenFiles(const TRunPlan &plan, const QStringList &written,
     return !failure;
 }
 
+// The plan of a refresh as --plan prints it: the summary and the files kept with their reasons,
+// then each file of ours to go ("- " and its path on the device) and each file to write ("+ "
+// and its source), in the order the run takes them.
+void PrintDevicePlan(const TDevicePlan &plan, const TCliStreams &streams) {
+    PrintLine(streams.Out, DevicePlanText(plan));
+    for (const TRecordedFile &file : plan.Remove)
+        PrintPathLine(streams.Out, QStringLiteral("- ") + plan.Settings.Root + u'/' + file.Path);
+    for (int at = 0; at < plan.Write.Count(); ++at)
+        PrintPathLine(streams.Out, QStringLiteral("+ ") + plan.Write.Path(at));
+}
+
+// The refresh of the device of --device, as "Обновить устройство" in the window does it: the
+// plan, then (unless only the plan is asked for) the removals, the copies, the playlist and the
+// record.
+int RunRefresh(const TRunPlan &plan, const TFileList &fullList, const TCliOptions &options,
+               const TCliStreams &streams, TProgressLine &progressLine) {
+    TDeviceRunSettings settings = DeviceRunSettingsOf(plan.Device, plan.Volume->MountPoint);
+    settings.Draw.LimitText = plan.SizeText;
+    settings.Convert = plan.Convert;
+    SetRefreshDraw(settings, plan.Draw, plan.HistoryFile);
+    using TDevicePlanJob = TJobOf<std::optional<TDevicePlan>>;
+    TDevicePlanJob planJob([&fullList, &settings](TJobContext &context) {
+        return PlanDeviceRun(fullList, settings, context.ProgressProtocol());
+    });
+    RunHere(planJob, DrawOperationText(), progressLine);
+    std::optional<TDevicePlan> devicePlan = planJob.TakeResult();
+    if (!devicePlan) {
+        PrintLine(streams.Err, TCommandLineText::tr("Устройство недоступно: %1")
+                                   .arg(QDir::toNativeSeparators(settings.Root)));
+        return ExitFailed;
+    }
+    if (!devicePlan->DrawFinished || StopSignal() != 0)
+        return Interrupted(streams, nullptr);
+    if (options.Plan) {
+        PrintDevicePlan(*devicePlan, streams);
+        return ExitDone;
+    }
+    PrintLine(streams.Err, DevicePlanText(*devicePlan));
+    if (devicePlan->Remove.empty() && devicePlan->Write.IsEmpty()) {
+        PrintLine(streams.Err, TCommandLineText::tr("Обновлять нечего."));
+        return ExitDone;
+    }
+    const std::unique_ptr<TDeviceRunJob> run = MakeDeviceRunJob(std::move(*devicePlan));
+    RunHere(*run, RemovalOperationText(), progressLine);
+    const TDeviceRunResult &result = run->Result();
+    // What was written is on the device, stopped or not: the fresh picks see it.
+    const bool recorded = RecordWrittenFiles(plan, result.Copy.Written, streams);
+    if (result.Cancelled) {
+        PrintLine(streams.Err, DeviceRunClosingMessage(result));
+        return ExitInterrupted + StopSignal();
+    }
+    PrintLine(streams.Err, DeviceRunClosingMessage(result));
+    const bool whole = result.Copy.Failed == 0 && result.FailureLines.isEmpty() &&
+                       result.Copy.SyncFailure.isEmpty() && result.PlaylistFailure.isEmpty() &&
+                       result.RecordFailure.isEmpty() && recorded;
+    return whole ? ExitDone : ExitFailed;
+}
+
+// Ejects the device: its data written, its file system unmounted, its drive powered off.
+int EjectDevice(const TRemovableVolume &volume, const TCliOptions &options,
+                const TCliStreams &streams) {
+    TProgressLine progressLine(streams, !options.Quiet);
+    TJobOf<std::optional<QString>> eject([&volume](TJobContext &context) {
+        context.SetWords(QString(), true);
+        return EjectVolume(volume);
+    });
+    RunHere(eject, TCommandLineText::tr("извлечение устройства."), progressLine);
+    if (const std::optional<QString> &failure = eject.Result()) {
+        PrintLine(streams.Err, TCommandLineText::tr("Не удалось извлечь устройство %1: %2")
+                                   .arg(QDir::toNativeSeparators(volume.MountPoint), *failure));
+        return ExitFailed;
+    }
+    PrintLine(streams.Err, TCommandLineText::tr("Устройство можно отключить."));
+    return ExitDone;
+}
+
+// The removable volumes, one a line: label, size and free space in bytes, file system, mount
+// point and UUID, with a tab between them.
+int ListDevices(const TCliStreams &streams) {
+    for (const TRemovableVolume &volume : ListRemovableVolumes()) {
+        const QStringList fields = {volume.Label,
+                                    QString::number(volume.SizeBytes),
+                                    QString::number(volume.FreeBytes),
+                                    volume.FileSystem,
+                                    volume.MountPoint,
+                                    volume.Uuid};
+        PrintPathLine(streams.Out, fields.join(u'\t'));
+    }
+    return ExitDone;
+}
+
 int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &streams) {
     TProgressLine progressLine(streams, !options.Quiet);
 
@@ -366,9 +547,12 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     else
         Randomize();
     PrintLine(streams.Err, QStringLiteral("seed: %1").arg(RandomSeed()));
+    if (plan.Volume && (options.Refresh || options.Plan))
+        return RunRefresh(plan, *fullList, options, streams, progressLine);
     TDrawPlan drawPlan;
     drawPlan.LimitText = plan.SizeText;
     drawPlan.FreeSpace = plan.FreeSpace;
+    drawPlan.KeepFreeBytes = plan.KeepFreeBytes;
     drawPlan.Fill = plan.Fill;
     drawPlan.PlaylistBeside = plan.DevicePlaylist && plan.Playlist.isEmpty();
     drawPlan.Target = plan.Target;
@@ -394,6 +578,10 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     if (const int recentDrawn = drawn.Outcome.RecentDrawn; recentDrawn > 0)
         PrintLine(streams.Err,
                   TCommandLineText::tr("Файлов из недавних списков: %1").arg(recentDrawn));
+    if (drawn.Outcome.NoFileFits) {
+        PrintLine(streams.Err, NoFileFitsText(*drawn.Outcome.NoFileFits));
+        return ExitNoRoom;
+    }
 
     if (options.DryRun) {
         for (int at = 0; at < copyList.Count(); ++at)
@@ -429,7 +617,24 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     copyOptions.DevicePlaylist = plan.DevicePlaylist;
     copyOptions.Convert = plan.Convert;
     copyOptions.Convert.Room = drawn.Outcome.Room;
+    copyOptions.Naming = plan.Layout.Naming;
+    copyOptions.Layout = plan.Layout.Layout;
     copyOptions.Tags = drawn.Tags;
+    copyOptions.TagCacheFile = DefaultTagCacheFile();
+    // A list that will not fit is said before anything is written, as in the window (not a list
+    // to convert: its sizes are known only once converted).
+    const std::optional<TCopyFit> fit =
+        CheckCopyFits(copyList, plan.Target, plan.Numbered, copyOptions);
+    if (fit && !fit->Fits()) {
+        PrintLine(streams.Err, CopyDoesNotFitText(*fit));
+        if (!options.WriteWhatFits) {
+            PrintLine(streams.Err, TCommandLineText::tr("Ничего не записано. Чтобы записать то, "
+                                                        "что поместится, добавьте "
+                                                        "--write-what-fits."));
+            return ExitNoRoom;
+        }
+        copyOptions.OnlyWhatFits = true;
+    }
     const std::unique_ptr<TCopyJob> copy =
         MakeCopyJob(copyList, plan.Target, plan.Numbered, copyOptions);
     RunHere(*copy, CopyOperationText(), progressLine);
@@ -441,7 +646,9 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     }
     PrintLine(streams.Err, CopyClosingMessage(result));
     const bool recorded = RecordWrittenFiles(plan, result.Written, streams);
-    const bool whole = result.Failed == 0 && result.SyncFailure.isEmpty() &&
+    // The files left out for want of room or by the player's limits were left out as asked; a
+    // file too large for the file system is not written and counts as failed.
+    const bool whole = result.Failed == 0 && result.TooLarge == 0 && result.SyncFailure.isEmpty() &&
                        result.PlaylistFailure.isEmpty() && recorded;
     return whole ? ExitDone : ExitFailed;
 }
@@ -449,6 +656,17 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
 } // namespace
 
 int RunCli(const TCliOptions &options, const QString &programDir, const TCliStreams &streams) {
+    if (options.ListDevices)
+        return ListDevices(streams);
+    if (options.Eject && !options.Refresh) {
+        // The eject alone: nothing is drawn or written.
+        try {
+            return EjectDevice(VolumeNamed(*options.Device), options, streams);
+        } catch (const TBadInput &bad) {
+            PrintLine(streams.Err, QStringLiteral("vedalir-cli: ") + bad.Reason);
+            return ExitBadInput;
+        }
+    }
     TRunPlan plan;
     try {
         QStringList warnings;
@@ -459,10 +677,17 @@ int RunCli(const TCliOptions &options, const QString &programDir, const TCliStre
         PrintLine(streams.Err, QStringLiteral("vedalir-cli: ") + bad.Reason);
         return ExitBadInput;
     }
+    int status = ExitFailed;
     try {
-        return Run(plan, options, streams);
+        status = Run(plan, options, streams);
     } catch (const EAppError &error) {
         PrintLine(streams.Err, ErrorTextForDisplay(error.Message()));
-        return ExitFailed;
     }
+    // The eject after the refresh, unless it was stopped; a failure of either is told.
+    if (options.Eject && plan.Volume && status < ExitInterrupted) {
+        const int ejected = EjectDevice(*plan.Volume, options, streams);
+        if (status == ExitDone)
+            status = ejected;
+    }
+    return status;
 }

@@ -9,9 +9,12 @@
 
 // The exit statuses of the command-line front end.
 enum TCliExitStatus {
-    ExitDone = 0,          // every listed file was copied, or left alone as its target existed
-    ExitFailed = 1,        // a copy, the playlist or the final flush failed
-    ExitBadInput = 2,      // bad usage or bad input; nothing was written
+    ExitDone = 0,     // every listed file was copied, or left alone as its target existed
+    ExitFailed = 1,   // a copy, the playlist or the final flush failed
+    ExitBadInput = 2, // bad usage or bad input; nothing was written
+    // Nothing was written for want of room: no file fits in the destination's free space, or
+    // the list does not fit there and --write-what-fits was not given.
+    ExitNoRoom = 3,
     ExitInterrupted = 128, // plus the signal's number: 130 after SIGINT, 143 after SIGTERM
 };
 

@@ -208,6 +208,7 @@ private Q_SLOTS:
     void refreshKeepsWhatIsNotOurs();
     void cancelLeavesATrueRecord_data();
     void cancelLeavesATrueRecord();
+    void lessRoomThanPlannedLeavesOutTheLast();
     void foreignPlaylistIsNeverReplaced();
     void planText();
 
@@ -412,7 +413,8 @@ void TestDeviceRefresh::refreshKeepsWhatIsNotOurs() {
     QVERIFY(!second->Result.Cancelled);
     QCOMPARE(second->Result.Removed, static_cast<int>(plan.Remove.size()));
     QCOMPARE(second->Result.RemovedBytes, plan.RemoveBytes);
-    QVERIFY2(second->Result.Copy.Copied == plan.Write.Count(),
+    // A file system that tells the room freed late may leave the last files out; none fails.
+    QVERIFY2(second->Result.Copy.Copied + second->Result.LeftOut == plan.Write.Count(),
              qPrintable(DeviceRunClosingMessage(second->Result)));
     QCOMPARE(second->Result.Copy.Failed, 0);
     QVERIFY(second->Result.FailureLines.isEmpty());
@@ -515,6 +517,46 @@ void TestDeviceRefresh::cancelLeavesATrueRecord() {
     const std::optional<TRun> next = RunOn(fullList, settings, 3);
     QVERIFY(next);
     QVERIFY(!next->Result.Cancelled);
+    CheckDevice(root, {mine});
+}
+
+void TestDeviceRefresh::lessRoomThanPlannedLeavesOutTheLast() {
+    TSmallTmpfs fs(QStringLiteral("4M"));
+    REQUIRE_MOUNTED(fs);
+    const QString root = fs.Path();
+    const TFileList fullList = MakeFileList(MakeSource(m_dir->FilePath(QStringLiteral("src")), 80));
+    TDeviceRunSettings settings = SettingsFor(root);
+    QVERIFY(RunOn(fullList, settings, 1));
+    // The user makes room, and a run that adds is planned.
+    const TDeviceRecord first = ReadDeviceRecord(root);
+    QVERIFY(first.Files.size() > 8);
+    for (size_t at = first.Files.size() - 6; at < first.Files.size(); ++at)
+        QVERIFY(QFile::remove(root + u'/' + first.Files[at].Path));
+    settings.Replace = false;
+    SetRandomSeed(2);
+    std::optional<TDevicePlan> plan = PlanDeviceRun(fullList, settings, AlwaysGoOn);
+    QVERIFY(plan);
+    const int planned = plan->Write.Count();
+    QVERIFY(planned >= 2);
+    // Less room than the plan reckoned when the copies begin (as a file system that tells the
+    // room freed late): the last file no longer fits.
+    const QString mine = QStringLiteral("мой.bin");
+    QVERIFY(WriteAll(root + u'/' + mine,
+                     ContentOf(7, plan->FreeAfterBytes + plan->Write.Bytes(planned - 1))));
+    const std::unique_ptr<TDeviceRunJob> job = MakeDeviceRunJob(*plan);
+    job->Start();
+    job->Wait();
+    QVERIFY(job->HasResult());
+    const TDeviceRunResult &result = job->Result();
+    const QString closing = DeviceRunClosingMessage(result);
+    QVERIFY2(result.LeftOut >= 1, qPrintable(closing));
+    QVERIFY(closing.contains(
+        QStringLiteral("Не поместилось после удаления: %1 файлов").arg(result.LeftOut)));
+    QVERIFY2(result.Copy.Failed == 0, qPrintable(closing));
+    QCOMPARE(result.Copy.Copied, planned - result.LeftOut);
+    // What was written is the plan's list up to where it was cut.
+    for (int at = 0; at < result.Copy.Written.size(); ++at)
+        QCOMPARE(result.Copy.Written[at], plan->Write.Path(at));
     CheckDevice(root, {mine});
 }
 

@@ -200,6 +200,7 @@ private Q_SLOTS:
     void findVolumeByName_data();
     void findVolumeByName();
     void identityOfAnExfatImage();
+    void uuidFromTheDiskLinks();
     void watcherFollowsTheMountTable();
     void diskServiceOnAPrivateBus();
 };
@@ -397,6 +398,23 @@ void TestDevices::identityOfAnExfatImage() {
     QVERIFY(WriteAll(plain, QByteArray(64 * 1024, 'x')));
     QVERIFY(!ProbeFileSystem(plain));
     QVERIFY(!ProbeFileSystem(dir.filePath(QStringLiteral("missing"))));
+}
+
+void TestDevices::uuidFromTheDiskLinks() {
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("sdb1"));
+    const QString other = dir.filePath(QStringLiteral("sdc1"));
+    QVERIFY(WriteAll(device, "x") && WriteAll(other, "y"));
+    const QString links = dir.filePath(QStringLiteral("by-uuid"));
+    QVERIFY(MakeDir(links));
+    QVERIFY(QFile::link(QStringLiteral("../sdc1"), links + QStringLiteral("/AAAA-0001")));
+    QVERIFY(QFile::link(QStringLiteral("../sdb1"), links + QStringLiteral("/1234-ABCD")));
+    // A link that leads nowhere is passed over.
+    QVERIFY(QFile::link(QStringLiteral("../gone"), links + QStringLiteral("/DEAD-0000")));
+    QCOMPARE(UuidFromDiskLinks(device, links), QStringLiteral("1234-ABCD"));
+    QCOMPARE(UuidFromDiskLinks(other, links), QStringLiteral("AAAA-0001"));
+    QCOMPARE(UuidFromDiskLinks(dir.filePath(QStringLiteral("gone")), links), QString());
+    QCOMPARE(UuidFromDiskLinks(device, dir.filePath(QStringLiteral("missing"))), QString());
 }
 
 void TestDevices::watcherFollowsTheMountTable() {

@@ -4,18 +4,23 @@
 #include "app/devicepicker.h"
 #include "app/filelistmodel.h"
 #include "core/devices/devicerecord.h"
+#include "core/settings/profile.h"
 #include "core/settings/runhistory.h"
+#include "core/settings/storedsettings.h"
 #include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMutex>
+#include <QSpinBox>
+#include <QStorageInfo>
 #include <QTest>
 
 #include <memory>
@@ -79,6 +84,8 @@ private Q_SLOTS:
 
     void listFollowsTheDevices();
     void refreshShowsThePlanFirst();
+    void profileFollowsTheDevice();
+    void refreshTakesTheProfile();
     void ejectThatCannotBeDoneSaysWhy();
 
 private:
@@ -194,6 +201,121 @@ void TestDeviceWindow::refreshShowsThePlanFirst() {
              qPrintable(w.dialogs->Questions()[1]));
     QCOMPARE(w.dialogs->Messages().size(), 2);
     QCOMPARE(ReadDeviceRecord(fs.Path()), first);
+}
+
+void TestDeviceWindow::profileFollowsTheDevice() {
+    const QString stick = m_dir->FilePath(QStringLiteral("STICK"));
+    const QString card = m_dir->FilePath(QStringLiteral("CARD"));
+    const QString other = m_dir->FilePath(QStringLiteral("Out"));
+    QVERIFY(MakeDir(stick + QStringLiteral("/Музыка")) && MakeDir(card) && MakeDir(other));
+    // The stick was chosen before: its profile is in the settings file.
+    QVERIFY(WriteAll(m_dir->FilePath(QStringLiteral("data.ini")),
+                     "[Path]\nDirOut=" + other.toUtf8() +
+                         "\n[Name]\nCheckName=1\n[DevicePlaylist]\nCheckDevicePlaylist=0\n"
+                         "[Device 1234-ABCD]\nSubFolder=Музыка\nSizeRule=fixed\nSize=123\n"
+                         "Numbered=0\nPlaylist=1\nNames=artist-title\nMaxFolders=9\n"
+                         "Target=mp3:v2\nWhen=lossless\n"));
+    TRemovableVolume cardVolume = VolumeAt(card, QStringLiteral("CARD"));
+    cardVolume.Uuid = QStringLiteral("5555-0000");
+    m_volumes->Set({VolumeAt(stick, QStringLiteral("STICK")), cardVolume});
+    const QString settingsFile = m_dir->FilePath(QStringLiteral("data.ini"));
+    {
+        TTestWindow w;
+        QVERIFY(ListedNow(w, 2));
+        auto *checkName = w.Find<QCheckBox>(QStringLiteral("CheckName"));
+        auto *checkFreeSpace = w.Find<QCheckBox>(QStringLiteral("CheckFreeSpace"));
+        auto *checkPlaylist = w.Find<QCheckBox>(QStringLiteral("CheckDevicePlaylist"));
+        auto *keepFree = w.Find<QSpinBox>(QStringLiteral("DeviceKeepFree"));
+        QVERIFY(checkName && checkFreeSpace && checkPlaylist && keepFree);
+        QVERIFY(checkName->isChecked());
+        QCOMPARE(w->State().TargetDir, other);
+
+        // Choosing the stick brings its profile back.
+        w->DevicePicker().Choose(1);
+        QCOMPARE(w->State().TargetDir, stick + QStringLiteral("/Музыка"));
+        QVERIFY(!checkName->isChecked());
+        QVERIFY(checkPlaylist->isChecked());
+        QVERIFY(!checkFreeSpace->isChecked());
+        QCOMPARE(w->TypedNeedSize(), QStringLiteral("123"));
+        QCOMPARE(w->DeviceLayoutOnControls().Naming, TDeviceNaming::ArtistTitle);
+        QCOMPARE(w->DeviceLayoutOnControls().Layout.MaxFolders, 9);
+        QCOMPARE(ConvertTargetText(w->DeviceProfileOnControls(stick).Convert.Rule.Target),
+                 QStringLiteral("mp3:v2"));
+
+        // The user changes it while the stick is the destination: the size from the free
+        // space, 50 MB left free, the numbers on.
+        checkFreeSpace->setChecked(true);
+        keepFree->setValue(50);
+        checkName->setChecked(true);
+
+        // The card is new: it takes the settings as they are, with its root as the destination.
+        w->DevicePicker().Choose(2);
+        QCOMPARE(w->State().TargetDir, card);
+        QVERIFY(checkName->isChecked());
+        QVERIFY(checkFreeSpace->isChecked());
+        checkPlaylist->setChecked(false);
+
+        // Back to the stick: its profile as the user left it.
+        w->DevicePicker().Choose(1);
+        QCOMPARE(w->State().TargetDir, stick + QStringLiteral("/Музыка"));
+        QVERIFY(checkName->isChecked());
+        QVERIFY(checkFreeSpace->isChecked());
+        QVERIFY(checkPlaylist->isChecked());
+        QCOMPARE(keepFree->value(), 50);
+        QCOMPARE(w->DeviceLayoutOnControls().Naming, TDeviceNaming::ArtistTitle);
+        w->SaveSettings(settingsFile);
+    }
+    const TStoredSettings saved =
+        ReadStoredSettings(TProfile::FromFile(settingsFile), m_dir->Path());
+    QCOMPARE(saved.Devices.size(), 2u);
+    const TDeviceProfile &kept = saved.Devices.at(QStringLiteral("1234-ABCD"));
+    QCOMPARE(kept.SubFolder, QStringLiteral("Музыка"));
+    QCOMPARE(kept.SizeRule, TDeviceSizeRule::LeaveFree);
+    QCOMPARE(kept.LeaveFreeMB, 50);
+    QVERIFY(kept.Numbered);
+    QVERIFY(kept.Playlist);
+    QCOMPARE(kept.Layout.Naming, TDeviceNaming::ArtistTitle);
+    const TDeviceProfile &cardKept = saved.Devices.at(QStringLiteral("5555-0000"));
+    QCOMPARE(cardKept.SubFolder, QString());
+    QVERIFY(!cardKept.Playlist);
+}
+
+void TestDeviceWindow::refreshTakesTheProfile() {
+    TSmallTmpfs fs(QStringLiteral("2M"));
+    REQUIRE_MOUNTED(fs);
+    std::vector<TTestFile> files;
+    for (int at = 0; at < 30; ++at) {
+        const QString path = m_dir->FilePath(QStringLiteral("src/f%1.mp3").arg(at));
+        const qint64 bytes = 20'000 + at * 3'000;
+        QVERIFY(WriteAll(path, QByteArray(bytes, static_cast<char>('a' + at % 26))));
+        files.emplace_back(path, bytes);
+    }
+    // The stick's profile: a sub-folder, no numbers, 1 MB left free.
+    QVERIFY(WriteAll(m_dir->FilePath(QStringLiteral("data.ini")),
+                     "[Device 1234-ABCD]\nSubFolder=Музыка\nSizeRule=leave-free\n"
+                     "LeaveFreeMB=1\nNumbered=0\nPlaylist=0\n"));
+    m_volumes->Set({VolumeAt(fs.Path(), QStringLiteral("STICK"))});
+    TTestWindow w;
+    QVERIFY(ListedNow(w, 1));
+    w->DevicePicker().Choose(1);
+    QCOMPARE(w->State().TargetDir, fs.Path() + QStringLiteral("/Музыка"));
+    w->FileGridModel().SetList(MakeFileList(files));
+    w.dialogs->ConfirmAnswers.enqueue(true);
+    w->ButRefreshDeviceClick();
+    QVERIFY(QTest::qWaitFor([&] { return w.dialogs->Messages().size() == 1; }, 60000));
+    QVERIFY(w.WaitIdle());
+    const TDeviceRecord record = ReadDeviceRecord(fs.Path());
+    QVERIFY2(!record.Files.empty(), qPrintable(w.dialogs->Messages().join(u'\n')));
+    QVERIFY(!record.Playlist);
+    qint64 bytes = 0;
+    for (const TRecordedFile &file : record.Files) {
+        QVERIFY2(file.Path.startsWith(QStringLiteral("Музыка/f")), qPrintable(file.Path));
+        QCOMPARE(file.Number, 0);
+        bytes += file.Size;
+    }
+    // A megabyte of the two stays free.
+    QVERIFY2(bytes < 1'100'000, qPrintable(QString::number(bytes)));
+    QVERIFY(QStorageInfo(fs.Path()).bytesAvailable() >= 1'000'000);
 }
 
 void TestDeviceWindow::ejectThatCannotBeDoneSaysWhy() {

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void windowKeepsTheChosenLanguage();
     void windowSpeaksEnglishAndRussianAgain();
     void englishWindowShowsNoRussian();
+    void russianWindowShowsNoEnglish();
     void commandLineSpeaksTheEnvironmentsLanguage_data();
     void commandLineSpeaksTheEnvironmentsLanguage();
 
@@ -197,6 +198,26 @@ void TestLanguage::englishWindowShowsNoRussian() {
     // A language is named in its own words.
     russian.removeAll(QStringLiteral("ComboLanguage: Русский"));
     QVERIFY2(russian.isEmpty(), qPrintable(russian.join(u'\n')));
+}
+
+void TestLanguage::russianWindowShowsNoEnglish() {
+    TTestWindow w;
+    w->show();
+    QStringList english;
+    for (const QString &text : ShownTexts(*w.form)) {
+        const QString shown = text.section(QStringLiteral(": "), 1);
+        if (!HasCyrillic(shown) && std::any_of(shown.cbegin(), shown.cend(), [](QChar c) {
+                return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+            }))
+            english << text;
+    }
+    // The names of formats and a language named in its own words are the same in any language.
+    for (const QString &name :
+         {QStringLiteral("ComboConvertFormat: Opus"),
+          QStringLiteral("ComboConvertFormat: MP3 (LAME)"),
+          QStringLiteral("ComboConvertFormat: AAC"), QStringLiteral("ComboLanguage: English")})
+        english.removeAll(name);
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
 }
 
 void TestLanguage::commandLineSpeaksTheEnvironmentsLanguage_data() {

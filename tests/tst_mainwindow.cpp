@@ -363,7 +363,8 @@ void TestMainWindow::tabReachesEveryControl_data() {
                                              "GenreNotContains YearFrom YearTo MinLength "
                                              "MinRating PerArtist CheckBalanceByArtist "
                                              "CheckPreferRated CheckAlbums ComboConvertWhen "
-                                             "ComboLanguage "
+                                             "ComboDeviceNames SpinMaxFilesPerFolder "
+                                             "SpinMaxFolders SpinMaxNameLength ComboLanguage "
                                              "ButSaveOptions ButLoadOptions ButResetDefault "
                                              "ButDel");
     QTest::newRow("about") << 3 << top + names("Memo1 LHomePage");

@@ -84,6 +84,8 @@ private Q_SLOTS:
     // The profile format.
     void valuesReadBackAsWritten_data();
     void valuesReadBackAsWritten();
+    void byteOrderMarksReadAlikeAfterWriting_data();
+    void byteOrderMarksReadAlikeAfterWriting();
     void numbersAndBooleans_data();
     void numbersAndBooleans();
     void fileOfAnotherProgram();
@@ -159,6 +161,30 @@ void TestSettingsFile::valuesReadBackAsWritten() {
     QCOMPARE(
         profile.Keys(QStringLiteral("Path")),
         (QStringList{QStringLiteral("Before"), QStringLiteral("DirIn"), QStringLiteral("After")}));
+}
+
+void TestSettingsFile::byteOrderMarksReadAlikeAfterWriting_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("a mark before the first section")
+        << QByteArray("\xEF\xBB\xBF[Path]\nDirIn=/a\n");
+    QTest::newRow("two marks before a section line")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Path]\nDirIn=/a\n");
+    QTest::newRow("a mark, a blank line, then a key whose name begins with a mark")
+        << QByteArray("\xEF\xBB\xBF\r\n\xEF\xBB\xBF[Path][X=on]\nDirIn=/a\n");
+}
+
+// The marks of a file that the settings were read from are written back so that the next
+// reading finds the same sections and keys.
+void TestSettingsFile::byteOrderMarksReadAlikeAfterWriting() {
+    QFETCH(QByteArray, content);
+    TProfile profile = TProfile::FromBytes(content);
+    const TStoredSettings read = ReadStoredSettings(profile, QStringLiteral("/prog"));
+    WriteStoredSettings(profile, read);
+    const TProfile again = TProfile::FromBytes(profile.ToBytes());
+    QCOMPARE(again.Sections(), profile.Sections());
+    for (const QString &section : profile.Sections())
+        QCOMPARE(again.Keys(section), profile.Keys(section));
+    QVERIFY(ReadStoredSettings(again, QStringLiteral("/prog")) == read);
 }
 
 void TestSettingsFile::numbersAndBooleans_data() {

@@ -353,6 +353,98 @@
         <source>неверное значение --rating-weights: %1 (нужно шесть целых чисел от 0 до %2 через двоеточие, не все нули, например 20:18:15:13:11:10)</source>
         <translation>invalid value of --rating-weights: %1 (six whole numbers from 0 to %2 joined by colons, not all 0, are needed, for example 20:18:15:13:11:10)</translation>
     </message>
+    <message>
+        <source>Имена копий: source — как в источнике, artist-title — &quot;Исполнитель - Название&quot;, artist-album — папки &quot;Исполнитель/Альбом/NN Название&quot; (по тегам; файл без нужных тегов сохраняет своё имя).</source>
+        <translation>Names of the copies: source — as in the source, artist-title — &quot;Artist - Title&quot;, artist-album — folders &quot;Artist/Album/NN Title&quot; (from the tags; a file without the tags it needs keeps its name).</translation>
+    </message>
+    <message>
+        <source>source|artist-title|artist-album</source>
+        <translation>source|artist-title|artist-album</translation>
+    </message>
+    <message>
+        <source>Не больше N файлов в папке: остальные раскладываются по папкам 01, 02, … (0 — без предела).</source>
+        <translation>At most N files in a folder: the others are spread over the folders 01, 02, … (0: no limit).</translation>
+    </message>
+    <message>
+        <source>Не больше N папок: файлы, которым нужна папка сверх этого, не записываются (0 — без предела).</source>
+        <translation>At most N folders: files that would need a folder beyond them are not written (0: no limit).</translation>
+    </message>
+    <message>
+        <source>Имена не длиннее N знаков, расширение остаётся (0 — без предела).</source>
+        <translation>Names of at most N characters, the extension kept (0: no limit).</translation>
+    </message>
+    <message>
+        <source>Если список не помещается в конечную папку, записать то, что поместится; без этого параметра ничего не записывается и код выхода 3.</source>
+        <translation>When the list does not fit into the destination folder, write what fits; without this option nothing is written and the exit status is 3.</translation>
+    </message>
+    <message>
+        <source>неверное значение --names: %1 (нужно source, artist-title или artist-album)</source>
+        <translation>invalid value of --names: %1 (expected source, artist-title or artist-album)</translation>
+    </message>
+    <message>
+        <source>Ничего не записано. Чтобы записать то, что поместится, добавьте --write-what-fits.</source>
+        <translation>Nothing was written. To write what fits, add --write-what-fits.</translation>
+    </message>
+    <message>
+        <source>Показать подключённые съёмные устройства, по одному в строке через табуляцию: метка, размер и свободное место в байтах, файловая система, точка монтирования, UUID.</source>
+        <translation>List the removable devices plugged in, one a line, separated by tabs: label, size and free space in bytes, file system, mount point, UUID.</translation>
+    </message>
+    <message>
+        <source>Записывать на это устройство (метка, UUID или точка монтирования) с его профилем из файла настроек: подпапка, размер, нумерация, плейлист, перекодирование. Вместо --target.</source>
+        <translation>Write to this device (label, UUID or mount point) with its profile from the settings file: sub-folder, size, numbering, playlist, conversion. Instead of --target.</translation>
+    </message>
+    <message>
+        <source>DEVICE</source>
+        <translation>DEVICE</translation>
+    </message>
+    <message>
+        <source>Обновить устройство: удалить файлы прошлых запусков, которые не изменились, и заполнить его новым списком. Нужен --device.</source>
+        <translation>Refresh the device: remove the files of earlier runs that are unchanged and fill it with a new list. Needs --device.</translation>
+    </message>
+    <message>
+        <source>Только показать план обновления устройства (что удалить, что записать, что остаётся и почему), ничего не меняя. Нужен --device.</source>
+        <translation>Only show the plan of the device's refresh (what goes, what is written, what stays and why), changing nothing. Needs --device.</translation>
+    </message>
+    <message>
+        <source>Извлечь устройство: после --refresh или без него (тогда ничего не записывается). Нужен --device.</source>
+        <translation>Eject the device: after --refresh, or without it (then nothing is written). Needs --device.</translation>
+    </message>
+    <message>
+        <source>параметру --%1 нужен --device</source>
+        <translation>--%1 needs --device</translation>
+    </message>
+    <message>
+        <source>метка «%1» есть у нескольких устройств (%2): укажите UUID или точку монтирования</source>
+        <translation>the label “%1” belongs to several devices (%2): give the UUID or the mount point</translation>
+    </message>
+    <message>
+        <source>устройство не найдено: %1 (подключённые устройства показывает vedalir-cli --list-devices)</source>
+        <translation>device not found: %1 (vedalir-cli --list-devices shows the devices plugged in)</translation>
+    </message>
+    <message>
+        <source>не удаётся создать папку на устройстве: %1</source>
+        <translation>cannot make the folder on the device: %1</translation>
+    </message>
+    <message>
+        <source>Устройство недоступно: %1</source>
+        <translation>The device is not available: %1</translation>
+    </message>
+    <message>
+        <source>Обновлять нечего.</source>
+        <translation>There is nothing to refresh.</translation>
+    </message>
+    <message>
+        <source>извлечение устройства.</source>
+        <translation>ejecting the device.</translation>
+    </message>
+    <message>
+        <source>Не удалось извлечь устройство %1: %2</source>
+        <translation>The device %1 could not be ejected: %2</translation>
+    </message>
+    <message>
+        <source>Устройство можно отключить.</source>
+        <translation>The device can be unplugged.</translation>
+    </message>
 </context>
 <context>
     <name>Convert</name>
@@ -422,6 +514,10 @@
     <message>
         <source>извлечение устройства.</source>
         <translation>ejecting the device.</translation>
+    </message>
+    <message>
+        <source>Не поместилось после удаления: %1 файлов (%2 МБ), не записаны</source>
+        <translation>Did not fit after the removals: %1 files (%2 MB), not written</translation>
     </message>
 </context>
 <context>
@@ -615,6 +711,61 @@ Folder: %2</translation>
     </message>
 </context>
 <context>
+    <name>TDeviceLayoutGroup</name>
+    <message>
+        <source>На устройстве</source>
+        <translation>On the device</translation>
+    </message>
+    <message>
+        <source>Как в источнике</source>
+        <translation>As in the source</translation>
+    </message>
+    <message>
+        <source>Исполнитель - Название</source>
+        <translation>Artist - Title</translation>
+    </message>
+    <message>
+        <source>Исполнитель/Альбом/NN Название</source>
+        <translation>Artist/Album/NN Title</translation>
+    </message>
+    <message>
+        <source>Имена копий: как у исходных файлов или по тегам; файл без нужных тегов сохраняет своё имя</source>
+        <translation>The names of the copies: as the source files&apos; or from the tags; a file without the tags it needs keeps its name</translation>
+    </message>
+    <message>
+        <source>Сколько файлов берёт одна папка плеера; сверх этого файлы раскладываются по папкам 01, 02, … (0 — без предела)</source>
+        <translation>How many files one folder of the player takes; beyond that the files are spread over the folders 01, 02, … (0: no limit)</translation>
+    </message>
+    <message>
+        <source>Сколько папок читает плеер; файлы, которым нужна папка сверх этого, не записываются (0 — без предела)</source>
+        <translation>How many folders the player reads; files that would need a folder beyond that are not written (0: no limit)</translation>
+    </message>
+    <message>
+        <source>Самое длинное имя, которое показывает плеер; длинные имена укорачиваются, расширение остаётся (0 — без предела)</source>
+        <translation>The longest name the player shows; longer names are shortened, the extension kept (0: no limit)</translation>
+    </message>
+    <message>
+        <source>без предела</source>
+        <translation>no limit</translation>
+    </message>
+    <message>
+        <source>Имена:</source>
+        <translation>Names:</translation>
+    </message>
+    <message>
+        <source>Файлов в папке:</source>
+        <translation>Files in a folder:</translation>
+    </message>
+    <message>
+        <source>Папок:</source>
+        <translation>Folders:</translation>
+    </message>
+    <message>
+        <source>Длина имени:</source>
+        <translation>Name length:</translation>
+    </message>
+</context>
+<context>
     <name>TDevicePicker</name>
     <message>
         <source>Обновить устройство</source>
@@ -647,6 +798,19 @@ Folder: %2</translation>
     <message>
         <source>Устройство…</source>
         <translation>Device…</translation>
+    </message>
+    <message>
+        <source>оставить </source>
+        <extracomment>Before the megabytes to leave free on the device.</extracomment>
+        <translation>leave </translation>
+    </message>
+    <message>
+        <source> МБ</source>
+        <translation> MB</translation>
+    </message>
+    <message>
+        <source>Сколько мегабайт оставить свободными на устройстве, когда размер списка берётся по свободному месту</source>
+        <translation>How many megabytes to leave free on the device when the list's size is taken from the free space</translation>
     </message>
 </context>
 <context>
@@ -1012,6 +1176,18 @@ Folder: %2</translation>
         <source>Файлов: %1, после перекодирования около %2 МБ</source>
         <translation>Files: %1, about %2 MB after conversion</translation>
     </message>
+    <message>
+        <source>Обновить устройство</source>
+        <translation>Refresh the device</translation>
+    </message>
+    <message>
+        <source>Записать то, что поместится</source>
+        <translation>Write what fits</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>TLanguageGroup</name>
@@ -1265,6 +1441,38 @@ Folder: %2</translation>
     <message>
         <source>Не скопировано (после перекодирования не хватило места): %1</source>
         <translation>Not copied (no room left after conversion): %1</translation>
+    </message>
+    <message>
+        <source>Не поместится: нужно %1 МБ, свободно %2 МБ</source>
+        <translation>Will not fit: %1 MB needed, %2 MB free</translation>
+    </message>
+    <message>
+        <source>На устройстве свободно %1 МБ: ни один файл не помещается</source>
+        <translation>%1 MB free on the device: no file fits</translation>
+    </message>
+    <message>
+        <source>не поместился в свободное место</source>
+        <translation>did not fit into the free space</translation>
+    </message>
+    <message>
+        <source>нужна папка сверх предела устройства (%1)</source>
+        <translation>needs a folder beyond the device&apos;s limit (%1)</translation>
+    </message>
+    <message>
+        <source>файл от 4 ГБ, а файловая система FAT таких не хранит</source>
+        <translation>a file of 4 GB or more, which the FAT file system cannot hold</translation>
+    </message>
+    <message>
+        <source>Не записано (не поместилось): %1</source>
+        <translation>Not written (did not fit): %1</translation>
+    </message>
+    <message>
+        <source>Не записано (сверх предела папок устройства): %1</source>
+        <translation>Not written (beyond the device&apos;s folder limit): %1</translation>
+    </message>
+    <message>
+        <source>Не записано (файл от 4 ГБ не поместится в FAT): %1</source>
+        <translation>Not written (a file of 4 GB or more does not go onto FAT): %1</translation>
     </message>
 </context>
 </TS>

@@ -21,32 +21,46 @@ TConvertOptions TConvertSettings::Options() const {
 }
 
 TConvertSettings ReadConvertSettings(const TProfile &profile) {
+    return ReadConvertSettings(profile, Section);
+}
+
+void WriteConvertSettings(TProfile &profile, const TConvertSettings &settings) {
+    WriteConvertSettings(profile, Section, settings);
+}
+
+TConvertSettings ReadConvertSettings(const TProfile &profile, const QString &section) {
     TConvertSettings settings;
     TConvertRule &rule = settings.Rule;
     if (const std::optional<TConvertTarget> target =
-            ParseConvertTarget(profile.ReadString(Section, TargetKey, QString())))
+            ParseConvertTarget(profile.ReadString(section, TargetKey, QString())))
         rule.Target = *target;
     // A text that is none of the rules leaves the default, "never".
-    (void)ParseConvertWhen(profile.ReadString(Section, WhenKey, QString()), rule);
-    if (profile.HasKey(Section, DevicePlaysKey)) {
+    (void)ParseConvertWhen(profile.ReadString(section, WhenKey, QString()), rule);
+    if (profile.HasKey(section, DevicePlaysKey)) {
         rule.DevicePlays.clear();
         for (const QString &format :
-             profile.ReadString(Section, DevicePlaysKey, QString()).split(u','))
+             profile.ReadString(section, DevicePlaysKey, QString()).split(u','))
             if (!format.trimmed().isEmpty())
                 rule.DevicePlays << format.trimmed().toLower();
     }
-    const qint32 limit = profile.ReadInteger(Section, CacheLimitKey, settings.CacheLimitMB);
+    const qint32 limit = profile.ReadInteger(section, CacheLimitKey, settings.CacheLimitMB);
     if (limit >= 0)
         settings.CacheLimitMB = limit;
     return settings;
 }
 
-void WriteConvertSettings(TProfile &profile, const TConvertSettings &settings) {
+void WriteConvertSettings(TProfile &profile, const QString &section,
+                          const TConvertSettings &settings) {
     // A file of someone who never asked for conversion stays as it was.
-    if (settings == TConvertSettings() && profile.Keys(Section).isEmpty())
-        return;
-    profile.WriteString(Section, TargetKey, ConvertTargetText(settings.Rule.Target));
-    profile.WriteString(Section, WhenKey, ConvertWhenText(settings.Rule));
-    profile.WriteString(Section, DevicePlaysKey, settings.Rule.DevicePlays.join(u','));
-    profile.WriteInteger(Section, CacheLimitKey, settings.CacheLimitMB);
+    if (settings == TConvertSettings()) {
+        bool kept = false;
+        for (const QString &key : {TargetKey, WhenKey, DevicePlaysKey, CacheLimitKey})
+            kept = kept || profile.HasKey(section, key);
+        if (!kept)
+            return;
+    }
+    profile.WriteString(section, TargetKey, ConvertTargetText(settings.Rule.Target));
+    profile.WriteString(section, WhenKey, ConvertWhenText(settings.Rule));
+    profile.WriteString(section, DevicePlaysKey, settings.Rule.DevicePlays.join(u','));
+    profile.WriteInteger(section, CacheLimitKey, settings.CacheLimitMB);
 }

@@ -22,3 +22,8 @@ struct TConvertSettings {
 // A missing or malformed key gives its default.
 TConvertSettings ReadConvertSettings(const TProfile &profile);
 void WriteConvertSettings(TProfile &profile, const TConvertSettings &settings);
+// The same keys in another section (a device's own). Settings that are the defaults are not
+// written into a section that holds none of the keys.
+TConvertSettings ReadConvertSettings(const TProfile &profile, const QString &section);
+void WriteConvertSettings(TProfile &profile, const QString &section,
+                          const TConvertSettings &settings);

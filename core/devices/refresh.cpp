@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 
@@ -115,10 +116,91 @@ std::optional<TRecordedFile> WriteOwnPlaylist(const QString &root, const QString
     return playlist;
 }
 
+// The room a new file takes on the device, as the plan's draw counted it.
+qint64 ChargeOf(const TDevicePlan &plan, int at) {
+    const TDrawOptions &fit = plan.Fit;
+    return RoundUp(plan.Write.Bytes(at), std::max<qint64>(1, fit.AllocationUnit)) +
+           fit.BytesPerFile + fit.BytesPerNameUnit * plan.Write.Name(at).size();
+}
+
+// The room the device's record takes on it.
+qint64 RecordRoom(const QString &root, qint64 unit) {
+    const QFileInfo record(DeviceRecordPath(root));
+    return record.isFile() ? RoundUp(record.size(), unit) : 0;
+}
+
+// How many of the new files, from the first, the room free on the device holds. The room kept
+// back for the record holds what it has grown by since the plan.
+int FilesThatFit(const TDevicePlan &plan, qint64 freeBytes) {
+    const qint64 recordGrown =
+        std::max<qint64>(0, RecordRoom(plan.Settings.Root, plan.AllocationUnit) - plan.RecordBytes);
+    qint64 room = freeBytes + recordGrown - plan.Settings.KeepFreeBytes - plan.Fit.ReservedBytes;
+    for (int at = 0; at < plan.Write.Count(); ++at) {
+        room -= ChargeOf(plan, at);
+        if (room < 0)
+            return at;
+    }
+    return plan.Write.Count();
+}
+
+// The new files that the device holds now. Some file systems (exFAT through FUSE) report the
+// room of the files removed a little late: the free space is read again for a moment before
+// the list is cut from its end, which is said in the result.
+TFileList WriteListThatFits(const TDevicePlan &plan, TDeviceRunResult &result) {
+    constexpr int Attempts = 20;
+    constexpr unsigned long PauseMs = 50;
+    int fitting = plan.Write.Count();
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const std::optional<TFreeSpace> space = FreeSpaceOf(plan.Settings.Root);
+        if (!space)
+            return plan.Write; // the copies say what is wrong
+        fitting = FilesThatFit(plan, space->FreeBytes);
+        if (fitting == plan.Write.Count())
+            return plan.Write;
+        if (attempt == 0)
+            (void)SyncFileSystemOf(plan.Settings.Root);
+        QThread::msleep(PauseMs);
+    }
+    TFileList write(plan.Write.Store());
+    write.Reserve(fitting);
+    for (int at = 0; at < plan.Write.Count(); ++at) {
+        if (at < fitting) {
+            write.Append(plan.Write.Id(at));
+            continue;
+        }
+        ++result.LeftOut;
+        result.LeftOutBytes += plan.Write.Bytes(at);
+    }
+    return write;
+}
+
 } // namespace
 
 QString TDevicePlan::TargetFolder() const {
     return Settings.SubFolder.isEmpty() ? Settings.Root : Settings.Root + u'/' + Settings.SubFolder;
+}
+
+TDeviceRunSettings DeviceRunSettingsOf(const TDeviceProfile &profile, const QString &root) {
+    TDeviceRunSettings settings;
+    settings.Root = root;
+    settings.SubFolder =
+        SubFolderOnDevice(root, DeviceDestination(root, profile)).value_or(QString());
+    settings.Numbered = profile.Numbered;
+    settings.Playlist = profile.Playlist;
+    settings.KeepFreeBytes = profile.KeepFreeBytes();
+    settings.FixedSize = profile.SizeRule == TDeviceSizeRule::Fixed;
+    settings.Draw.LimitText = profile.Size;
+    settings.Layout = profile.Layout;
+    settings.Convert = profile.Convert.Options();
+    return settings;
+}
+
+void SetRefreshDraw(TDeviceRunSettings &settings, const TDrawOrderOptions &order,
+                    const QString &historyFile) {
+    settings.Draw.Fill = true;
+    settings.Draw.Order = order;
+    settings.Draw.Order.Fresh = true;
+    settings.Draw.HistoryFile = historyFile;
 }
 
 std::optional<TDevicePlan> PlanDeviceRun(const TFileList &fullList,
@@ -134,6 +216,7 @@ std::optional<TDevicePlan> PlanDeviceRun(const TFileList &fullList,
     plan.Record = ReadDeviceRecord(settings.Root);
     plan.FreeNowBytes = space->FreeBytes;
     plan.AllocationUnit = space->AllocationUnit;
+    plan.RecordBytes = RecordRoom(settings.Root, plan.AllocationUnit);
     QSet<QString> onDevice; // the sources of the files of ours that stay
     qint64 freed = 0;
     for (const TRecordedFile &file : plan.Record.Files) {
@@ -169,6 +252,9 @@ std::optional<TDevicePlan> PlanDeviceRun(const TFileList &fullList,
     options.ReservedBytes += 2 * RoundUp(recordBytes, plan.AllocationUnit);
     options.BytesPerFile += 2 * RecordBytesPerFile;
     options.LimitBytes = std::max<qint64>(0, plan.FreeNowBytes + freed - settings.KeepFreeBytes);
+    if (settings.FixedSize)
+        options.LimitBytes = std::min(*options.LimitBytes, MBTextToBytes(settings.Draw.LimitText));
+    plan.Fit = options;
     TDrawPlan draw = settings.Draw;
     draw.Target = plan.TargetFolder();
     plan.DrawFinished = DrawFromPlan(candidates, draw, options, plan.Write, progress).Finished;
@@ -294,8 +380,11 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
     if (const TResult<void> written = WriteDeviceRecord(root, record); !written)
         result.RecordFailure = written.Error().Text();
 
+    // The room the removals freed, as the device tells it now.
+    const TFileList write = plan.Write.IsEmpty() ? plan.Write : WriteListThatFits(plan, result);
+
     // The numbers: the files of ours that stay first, in their order, then the new ones.
-    const qsizetype total = record.Files.size() + static_cast<qsizetype>(plan.Write.Count());
+    const qsizetype total = record.Files.size() + static_cast<qsizetype>(write.Count());
     const int width = NumberWidthFor(total);
     if (plan.Settings.Numbered) {
         int number = 0;
@@ -320,7 +409,7 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
         }
     }
 
-    if (!plan.Write.IsEmpty()) {
+    if (!write.IsEmpty()) {
         const QString target = plan.TargetFolder();
         if (!QDir().mkpath(target)) {
             result.FailureLines << target + QStringLiteral(": ") +
@@ -331,12 +420,17 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
         TCopyOptions options;
         options.FirstNumber = static_cast<int>(record.Files.size()) + 1;
         options.NumberWidth = width;
+        options.Naming = plan.Settings.Layout.Naming;
+        options.Layout = plan.Settings.Layout.Layout;
+        options.Convert = plan.Settings.Convert;
         result.Copy =
-            CopyListedFiles(plan.Write, target, plan.Settings.Numbered, progress, options, words);
+            CopyListedFiles(write, target, plan.Settings.Numbered, progress, options, words);
         result.Cancelled = result.Copy.Cancelled;
         const int run = record.LastRun + 1;
         for (qsizetype at = 0; at < result.Copy.WrittenTargets.size(); ++at) {
-            const QString path = Joined(subFolder, NameOf(result.Copy.WrittenTargets[at]));
+            // Below the target folder, sub-folders of the player's limits included.
+            const QString path =
+                Joined(subFolder, result.Copy.WrittenTargets[at].mid(target.size() + 1));
             std::optional<TRecordedFile> file = DescribeFile(root, path);
             if (!file)
                 continue; // gone already: nothing of ours to record
@@ -394,9 +488,15 @@ QString DeviceRunClosingMessage(const TDeviceRunResult &result) {
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
                      .arg(result.Copy.Skipped);
+    lines << CopyNotWrittenLines(result.Copy);
     if (result.Copy.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                      .arg(result.Copy.Failed);
+    if (result.LeftOut != 0)
+        lines << QCoreApplication::translate(
+                     "Devices", "Не поместилось после удаления: %1 файлов (%2 МБ), не записаны")
+                     .arg(result.LeftOut)
+                     .arg(MBText(result.LeftOutBytes));
     lines << result.Copy.FailureLines << result.FailureLines;
     if (!result.PlaylistFailure.isEmpty())
         lines << QCoreApplication::translate("Writing", "Плейлист не записан: %1")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/devices/deviceprofile.h"
 #include "core/devices/devicerecord.h"
 #include "core/jobs/job.h"
 #include "core/lists/filelist.h"
@@ -28,10 +29,24 @@ struct TDeviceRunSettings {
     bool Playlist = true;
     // Room left free on the device after the run.
     qint64 KeepFreeBytes = 0;
-    // The draw: its order (fresh picks), its history and the fill. Its target, free space and
-    // limit come from the device.
+    // The draw's limit text bounds what is written too, within the room the device has.
+    bool FixedSize = false;
+    // The draw: its order (fresh picks), its history and the fill. Its target and free space
+    // come from the device, and its limit too unless FixedSize.
     TDrawPlan Draw;
+    // The names of the copies and the player's limits; the conversion on the way.
+    TDeviceLayoutSettings Layout;
+    TConvertOptions Convert;
 };
+
+// The settings of a run on the device mounted at root as its profile has them: the sub-folder,
+// the size rule (the limit text its fixed size), the numbers, the playlist, the names, the
+// limits and the conversion. The draw's order and history are the caller's.
+TDeviceRunSettings DeviceRunSettingsOf(const TDeviceProfile &profile, const QString &root);
+// The draw of a refresh in the settings: the device is filled (the draw goes on past a file that
+// does not fit) and the files of the last runs come last, with the order's other options.
+void SetRefreshDraw(TDeviceRunSettings &settings, const TDrawOrderOptions &order,
+                    const QString &historyFile);
 
 // Why a file of an earlier run stays where a refresh would have removed it.
 enum class TKeptReason {
@@ -59,6 +74,10 @@ struct TDevicePlan {
     qint64 FreeNowBytes = 0;
     qint64 FreeAfterBytes = 0; // as the plan reckons it
     qint64 AllocationUnit = 1;
+    // How the draw counted the room each file takes and the room kept back (the record's among
+    // it), and the room the record took then.
+    TDrawOptions Fit;
+    qint64 RecordBytes = 0;
 
     // The folder the copies go into.
     QString TargetFolder() const;
@@ -88,14 +107,20 @@ struct TDeviceRunResult {
     QString PlaylistFailure;
     QString RecordFailure; // "<path>: <reason>" when the record could not be written
     qint64 FreeBytes = 0;  // free on the device at the end
+    // The new files left out from the end of the list because the device had less room after
+    // the removals than the plan reckoned.
+    int LeftOut = 0;
+    qint64 LeftOutBytes = 0;
 };
 
 // The operation text of the removal.
 QString RemovalOperationText();
 
 // Carries out a plan: the removals, the renames for the numbering, the copies, then the
-// playlist and the record. A file is removed or renamed only when it is still as written at
-// that moment. A cancel stops where it is and still writes the record of what is on the device.
+// playlist and the record. Before the copies the free space is read again: where the new files
+// no longer fit, the list is cut from its end rather than let a copy run out of room. A file is
+// removed or renamed only when it is still as written at that moment. A cancel stops where it is
+// and still writes the record of what is on the device.
 TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction &progress,
                                const TProgressWordsFunction &words = {});
 

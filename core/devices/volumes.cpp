@@ -32,6 +32,19 @@ std::optional<TFileSystemIdentity> ProbeFileSystem(const QString &device) {
     return TFileSystemIdentity{value("UUID"), value("LABEL"), value("TYPE")};
 }
 
+QString UuidFromDiskLinks(const QString &device, const QString &folder) {
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return QString();
+    const QDir links(folder);
+    for (const QFileInfo &link :
+         links.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (link.isSymLink() && link.canonicalFilePath() == target)
+            return link.fileName();
+    }
+    return QString();
+}
+
 void FillVolumeSpace(std::vector<TRemovableVolume> &volumes) {
     for (TRemovableVolume &volume : volumes) {
         const QStorageInfo storage(volume.MountPoint);
@@ -42,16 +55,29 @@ void FillVolumeSpace(std::vector<TRemovableVolume> &volumes) {
     }
 }
 
+QString MountInfoPath() {
+    const QString given = qEnvironmentVariable("VEDALIR_MOUNTINFO");
+    return given.isEmpty() ? QStringLiteral("/proc/self/mountinfo") : given;
+}
+
+QString SysBlockPath() {
+    const QString given = qEnvironmentVariable("VEDALIR_SYS_BLOCK");
+    return given.isEmpty() ? QStringLiteral("/sys/block") : given;
+}
+
 std::vector<TRemovableVolume> RemovableVolumesFromSystemTables() {
-    QFile mountInfo(QStringLiteral("/proc/self/mountinfo"));
+    QFile mountInfo(MountInfoPath());
     if (!mountInfo.open(QIODevice::ReadOnly))
         return {};
-    std::vector<TRemovableVolume> volumes =
-        RemovableVolumesFromMounts(ParseMountInfo(mountInfo.readAll()), ReadBlockDisks());
+    std::vector<TRemovableVolume> volumes = RemovableVolumesFromMounts(
+        ParseMountInfo(mountInfo.readAll()), ReadBlockDisks(SysBlockPath()));
     for (TRemovableVolume &volume : volumes) {
         const std::optional<TFileSystemIdentity> identity = ProbeFileSystem(volume.Device);
-        if (!identity)
+        if (!identity) {
+            // A device the user may not read: its UUID as the device manager links it.
+            volume.Uuid = UuidFromDiskLinks(volume.Device);
             continue;
+        }
         volume.Uuid = identity->Uuid;
         if (!identity->Label.isEmpty())
             volume.Label = identity->Label;
@@ -64,6 +90,9 @@ std::vector<TRemovableVolume> RemovableVolumesFromSystemTables() {
 }
 
 std::vector<TRemovableVolume> ListRemovableVolumes() {
+    if (qEnvironmentVariableIsSet("VEDALIR_MOUNTINFO") ||
+        qEnvironmentVariableIsSet("VEDALIR_SYS_BLOCK"))
+        return RemovableVolumesFromSystemTables();
     // A service that knows no block device at all runs without the system's device manager
     // (in a container): the system's tables know better then.
     const std::optional<TUdisksObjects> objects = ReadUdisksObjects(QDBusConnection::systemBus());

@@ -69,6 +69,12 @@ struct TFileSystemIdentity {
 };
 std::optional<TFileSystemIdentity> ProbeFileSystem(const QString &device);
 
+// The UUID of a device's file system as the system's device manager links it, for a user who
+// may not read the device itself: the name of the link in folder (/dev/disk/by-uuid) that leads
+// to the device. Empty when none does.
+QString UuidFromDiskLinks(const QString &device,
+                          const QString &folder = QStringLiteral("/dev/disk/by-uuid"));
+
 // Fills in the size and the free space of each volume from its mounted file system.
 void FillVolumeSpace(std::vector<TRemovableVolume> &volumes);
 
@@ -76,8 +82,15 @@ void FillVolumeSpace(std::vector<TRemovableVolume> &volumes);
 // libblkid, their size and free space.
 std::vector<TRemovableVolume> RemovableVolumesFromSystemTables();
 
+// The system's tables may be read from other files: VEDALIR_MOUNTINFO names a mount table in
+// place of /proc/self/mountinfo, VEDALIR_SYS_BLOCK a folder in place of /sys/block (for the
+// tests of the command line, and to look at another system's tables); unset, the system's own.
+QString MountInfoPath();
+QString SysBlockPath();
+
 // The removable volumes mounted now: from the disk service when it answers and knows the
-// system's disks, otherwise from the system's tables.
+// system's disks (unless the system's tables are read from other files), otherwise from the
+// system's tables.
 std::vector<TRemovableVolume> ListRemovableVolumes();
 
 // The volume that a text names: its UUID or its mount point exactly, else its label ignoring

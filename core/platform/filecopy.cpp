@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -277,6 +279,27 @@ TFileCopyResult CopyIntoNewName(int sourceFd, const struct stat &sourceStat, int
     return {TFileCopyResult::Copied, {}};
 }
 
+// The bytes free to the user on the file system of an open folder; -1 when it cannot be read.
+qint64 FreeBytesOf(int dirFd) {
+    struct statvfs vfs {};
+    if (::fstatvfs(dirFd, &vfs) != 0)
+        return -1;
+    return static_cast<qint64>(vfs.f_bavail) * static_cast<qint64>(vfs.f_frsize);
+}
+
+// Waits, for two seconds at most, until the file system of the folder has more room free than
+// before: a file system in user space (exFAT through FUSE) frees the room of a file removed just
+// after it was closed a moment later, and a nearly full device needs that room for the next copy.
+void AwaitRoomAbove(int dirFd, qint64 before) {
+    constexpr int Attempts = 200;
+    const timespec pause{0, 10'000'000};
+    for (int attempt = 0; before >= 0 && attempt < Attempts; ++attempt) {
+        if (FreeBytesOf(dirFd) > before)
+            return;
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 bool IsMoveUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
@@ -381,8 +404,11 @@ TFileCopyResult CopyFileNoReplace(const QString &source, const QString &target,
         break;
     }
     // Drop the temporary copy first: on a nearly full device there may be room for one copy only.
-    // Its last descriptor goes too, or a file system that keeps open files would keep its room.
-    removeTemporary();
+    // Its last descriptor goes before its name, or a file system that keeps the files removed
+    // while open (FUSE hides them until they are closed) would give back their room late.
+    const qint64 freeBefore = sourceStat.st_size > 0 ? FreeBytesOf(dir.Get()) : -1;
     lock.Close();
+    removeTemporary();
+    AwaitRoomAbove(dir.Get(), freeBefore);
     return CopyIntoNewName(in.Get(), sourceStat, dir.Get(), name, methods, progress, writeBehind);
 }

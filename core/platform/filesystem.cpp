@@ -107,6 +107,35 @@ bool HasDosNames(const QString &folder) {
     }
 }
 
+bool IsFatType(const QString &type) {
+    static const QStringList Kernel = {QStringLiteral("vfat"), QStringLiteral("msdos")};
+    static const QStringList Fuse = {QStringLiteral("fat"), QStringLiteral("vfat"),
+                                     QStringLiteral("msdos"), QStringLiteral("fusefat")};
+    if (Kernel.contains(type))
+        return true;
+    for (const QString &prefix : {QStringLiteral("fuseblk."), QStringLiteral("fuse.")}) {
+        if (type.startsWith(prefix))
+            return Fuse.contains(type.mid(prefix.size()));
+    }
+    return false;
+}
+
+bool HasFatFileSizeLimit(const QString &folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    struct statfs fs {};
+    struct stat st {};
+    if (::statfs(path.constData(), &fs) != 0 || ::stat(path.constData(), &st) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case MsdosMagic:
+        return true;
+    case FuseMagic:
+        return IsFatType(MountedType(st.st_dev));
+    default:
+        return false;
+    }
+}
+
 bool LooksLikeCopyOf(const QString &target, const QString &source) {
     struct stat t {};
     struct stat s {};

@@ -27,6 +27,13 @@ bool HasDosNames(const QString &folder);
 // "fuseblk", "fuse.exfat", ...).
 bool IsDosNamedType(const QString &type);
 
+// True when folder lies on FAT (FAT12, FAT16 or FAT32, by the kernel's driver or through FUSE),
+// where no file may be 4 GiB or larger.
+bool HasFatFileSizeLimit(const QString &folder);
+
+// The same judgement from a file system type as /proc/self/mountinfo names it.
+bool IsFatType(const QString &type);
+
 // True when target looks like a copy of source: both regular files of the same size, with
 // modification times no further apart than the coarsest file system keeps them (2 seconds).
 bool LooksLikeCopyOf(const QString &target, const QString &source);

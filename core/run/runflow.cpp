@@ -16,6 +16,7 @@ std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan) {
         if (!fit)
             return std::nullopt;
         options = *fit;
+        options.LimitBytes = std::max<qint64>(0, *options.LimitBytes - plan.KeepFreeBytes);
     }
     options.Fill = plan.Fill;
     return options;
@@ -104,6 +105,9 @@ TDrawOutcome DrawFromPlan(const TFileList &fullList, const TDrawPlan &plan,
     } else {
         outcome.EstimatedBytes = drawn.TotalBytes();
     }
+    if (outcome.Finished && drawn.IsEmpty() && counting.LimitBytes && !fullList.IsEmpty() &&
+        !AnyFileFits(fullList, counting))
+        outcome.NoFileFits = counting.LimitBytes;
     return outcome;
 }
 

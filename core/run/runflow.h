@@ -20,9 +20,10 @@
 
 // What a draw takes, from the settings and what the front end overrides.
 struct TDrawPlan {
-    QString LimitText;      // the size limit as typed, in the form of the user's locale
-    bool FreeSpace = false; // the destination's free space is the limit instead
-    bool Fill = false;      // go on past a file that does not fit
+    QString LimitText;        // the size limit as typed, in the form of the user's locale
+    bool FreeSpace = false;   // the destination's free space is the limit instead
+    qint64 KeepFreeBytes = 0; // with FreeSpace: the room left free on the destination
+    bool Fill = false;        // go on past a file that does not fit
     // A playlist goes into the destination beside the copies: the free space keeps room for it.
     bool PlaylistBeside = false;
     QString Target; // the destination folder
@@ -46,9 +47,9 @@ struct TDrawPlan {
     }
 };
 
-// The draw's options for a plan: with FreeSpace the destination's free space as the limit (and
-// its allocation units and entries), and the fill. Nothing when the destination's free space is
-// to be the limit and cannot be read (no such folder).
+// The draw's options for a plan: with FreeSpace the destination's free space less the room to
+// keep free as the limit (and its allocation units and entries), and the fill. Nothing when the
+// destination's free space is to be the limit and cannot be read (no such folder).
 std::optional<TDrawOptions> DrawOptionsOf(const TDrawPlan &plan);
 
 // What a draw of a plan did.
@@ -59,6 +60,8 @@ struct TDrawOutcome {
     // and the room that the copy keeps to with their real sizes.
     qint64 EstimatedBytes = 0;
     std::shared_ptr<const TConvertRoom> Room;
+    // With a limit in bytes (the destination's free space) that no file fits in: that limit.
+    std::optional<qint64> NoFileFits;
 };
 
 // The draw of a run, with the generator as the caller seeded it: the files of the full list

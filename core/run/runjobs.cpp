@@ -64,11 +64,23 @@ std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
 
 std::unique_ptr<TCopyJob> MakeCopyJob(TFileList copyList, const QString &targetDir, bool numbered,
                                       const TCopyOptions &options) {
-    return std::make_unique<TCopyJob>(
-        [copyList = std::move(copyList), targetDir, numbered, options](TJobContext &context) {
-            return CopyListedFiles(copyList, targetDir, numbered, context.ProgressProtocol(),
-                                   options, context.WordsProtocol());
-        });
+    return std::make_unique<TCopyJob>([copyList = std::move(copyList), targetDir, numbered,
+                                       options](TJobContext &context) {
+        TCopyOptions named = options;
+        // Names from the tags: those not read yet are read first, through the cache.
+        if (options.Naming != TDeviceNaming::Source && !HasTagsOf(options.Tags.get(), copyList)) {
+            TTagReadResult read =
+                ReadListTags(copyList, options.TagCacheFile, options.Tags, context);
+            named.Tags = std::move(read.Tags);
+            if (read.Cancelled) {
+                TCopyRunResult result;
+                result.Cancelled = true;
+                return result;
+            }
+        }
+        return CopyListedFiles(copyList, targetDir, numbered, context.ProgressProtocol(), named,
+                               context.WordsProtocol());
+    });
 }
 
 std::unique_ptr<TPlaylistJob> MakePlaylistJob(TFileList copyList, const QString &fileName,

@@ -39,7 +39,8 @@ std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
 // The words under the bar while a draw goes on.
 QString DrawProgressWords(int files, qint64 bytes);
 
-// "Записать!" as a copy: the copies, the playlist beside them when asked, and the flush.
+// "Записать!" as a copy: the copies, the playlist beside them when asked, and the flush. Names
+// made from the tags have the tags that options lack read first (a cancel then copies nothing).
 using TCopyJob = TJobOf<TCopyRunResult>;
 std::unique_ptr<TCopyJob> MakeCopyJob(TFileList copyList, const QString &targetDir, bool numbered,
                                       const TCopyOptions &options);

@@ -331,7 +331,11 @@ TProfile TProfile::FromBytes(const QByteArray &content) {
         text = text.sliced(3); // a byte-order mark is skipped
     if (Holds(text, '\0') || Holds(text, EscapeLead))
         text = Escape(text);
-    const QByteArray data = Protect(text);
+    QByteArray data = Protect(text);
+    // The library takes a byte order mark off the start of what it is given, though this one
+    // belongs to the first line: a line break before it keeps it there, as on any other line.
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.prepend('\n');
     if (profile.d->ini->LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
         profile.d->ini->Reset();
     return profile;
@@ -406,6 +410,19 @@ QStringList TProfile::Keys(const QString &section) const {
         if (named.insert(entry).second)
             keys << DecodeText(entry.pItem);
     return keys;
+}
+
+QStringList TProfile::Sections() const {
+    CSimpleIniA::TNamesDepend names;
+    d->ini->GetAllSections(names);
+    names.sort(CSimpleIniA::Entry::LoadOrder());
+    QStringList sections;
+    sections.reserve(static_cast<qsizetype>(names.size()));
+    std::set<CSimpleIniA::Entry, CSimpleIniA::Entry::KeyOrder> named;
+    for (const CSimpleIniA::Entry &entry : names)
+        if (named.insert(entry).second)
+            sections << DecodeText(entry.pItem);
+    return sections;
 }
 
 namespace {

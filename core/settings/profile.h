@@ -61,6 +61,8 @@ public:
     bool HasKey(const QString &section, const QString &key) const;
     // The keys of a section in file order; empty when the section is absent.
     QStringList Keys(const QString &section) const;
+    // The names of the sections in file order, each once.
+    QStringList Sections() const;
     // The values of the keys of a section that are row numbers, "1" up to last written as
     // plain decimal numbers, in the order of their numbers: one pass over the section,
     // whatever last is. Absent numbers are left out.

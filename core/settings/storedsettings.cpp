@@ -230,7 +230,9 @@ TStoredSettings ReadStoredSettings(const TProfile &profile, const QString &progr
     s.Music = ReadTagDrawOptions(profile);
     KeepInSaneRanges(s, defaults);
     s.Convert = ReadConvertSettings(profile);
+    s.Layout = ReadDeviceLayoutSettings(profile, DeviceLayoutSection());
     s.Language = ReadInterfaceLanguage(profile);
+    s.Devices = ReadDeviceProfiles(profile);
     return s;
 }
 
@@ -261,7 +263,10 @@ void WriteStoredSettings(TProfile &profile, const TStoredSettings &s) {
     WriteWidths(profile, Ini::FileGridSize, s.FileGridWidths);
     WriteWidths(profile, Ini::CopyGridSize, s.CopyGridWidths);
     WriteConvertSettings(profile, s.Convert);
+    WriteDeviceLayoutSettings(profile, DeviceLayoutSection(), s.Layout);
     WriteInterfaceLanguage(profile, s.Language);
+    for (const auto &[uuid, device] : s.Devices)
+        WriteDeviceProfile(profile, uuid, device);
 }
 
 QStringList ReadExclusionFolders(const TProfile &profile) {
@@ -295,6 +300,7 @@ void ResetSettingsPage(TStoredSettings &settings) {
     settings.CheckBalance = defaults.CheckBalance;
     settings.Selection = defaults.Selection;
     settings.Music = defaults.Music;
+    settings.Layout = defaults.Layout;
     settings.ExtInList = defaults.ExtInList;
     settings.ExtAll = defaults.ExtAll;
     settings.NeedSize = defaults.NeedSize;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "core/convert/convertsettings.h"
+#include "core/devices/deviceprofile.h"
 #include "core/settings/interfacelanguage.h"
 #include "core/tags/selectionsettings.h"
+#include "core/writing/devicelayout.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,6 +57,10 @@ struct TStoredSettings {
     TTagDrawOptions Music;
     // Converting while copying, in a section of its own.
     TConvertSettings Convert;
+    // The names of the copies and the player's limits, in the section "Layout".
+    TDeviceLayoutSettings Layout;
+    // The profiles of the devices chosen as the destination, each in a section of its own.
+    TDeviceProfiles Devices;
     // The rows of the extension list, the "<...>" row included. A list whose last row is
     // empty (a file without the list among them) is unusable: it reads as one empty row,
     // which the window answers with the reset of its settings page.

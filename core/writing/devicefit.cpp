@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/writing/devicefit.h"
 
+#include "core/lists/formatmb.h"
 #include "core/platform/errors.h"
 #include "core/platform/filecopy.h"
 #include "core/platform/filesystem.h"
 #include "core/platform/regularfile.h"
 #include "core/tags/playlistinfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -81,6 +83,71 @@ std::optional<TDrawOptions> DestinationDrawOptions(const QString &targetDir, boo
         options.ReservedBytes += space->AllocationUnit;
     }
     return options;
+}
+
+std::optional<TCopyFit> CopyFitOf(const TFileList &copyList, const QString &targetDir,
+                                  bool devicePlaylist, const std::vector<bool> &present) {
+    const std::optional<TDrawOptions> options = DestinationDrawOptions(targetDir, devicePlaylist);
+    if (!options)
+        return std::nullopt;
+    TCopyFit fit;
+    fit.FreeBytes = *options->LimitBytes;
+    fit.NeededBytes = options->ReservedBytes;
+    for (int at = 0; at < copyList.Count(); ++at) {
+        if (static_cast<size_t>(at) < present.size() && present[static_cast<size_t>(at)])
+            continue;
+        fit.NeededBytes += DrawChargeOf(copyList.Bytes(at), copyList.Name(at).size(), *options);
+    }
+    return fit;
+}
+
+TFileList FilesThatFit(const TFileList &copyList, const QString &targetDir, bool devicePlaylist,
+                       const std::vector<bool> &present) {
+    const std::optional<TDrawOptions> options = DestinationDrawOptions(targetDir, devicePlaylist);
+    if (!options)
+        return copyList;
+    TFileList fitting(copyList.Store());
+    fitting.Reserve(copyList.Count());
+    // The room left, as the draw's fill counts it: a file that fills it exactly still fits.
+    qint64 room = DrawRoomBytes(QString(), *options);
+    for (int at = 0; at < copyList.Count(); ++at) {
+        if (static_cast<size_t>(at) < present.size() && present[static_cast<size_t>(at)]) {
+            fitting.Append(copyList.Id(at));
+            continue;
+        }
+        const qint64 bytes = DrawChargeOf(copyList.Bytes(at), copyList.Name(at).size(), *options);
+        if (bytes > room)
+            continue;
+        room -= bytes;
+        fitting.Append(copyList.Id(at));
+    }
+    return fitting;
+}
+
+QString CopyDoesNotFitText(const TCopyFit &fit) {
+    return QCoreApplication::translate("Writing", "Не поместится: нужно %1 МБ, свободно %2 МБ")
+        .arg(FormatMB(static_cast<double>(fit.NeededBytes) / 1e6),
+             FormatMB(static_cast<double>(fit.FreeBytes) / 1e6));
+}
+
+bool AnyFileFits(const TFileList &list, const TDrawOptions &options) {
+    if (!options.LimitBytes)
+        return true;
+    const qint64 room = DrawRoomBytes(QString(), options);
+    // A file to convert counts as the least it may come to, which needs no look at it.
+    for (int at = 0; at < list.Count(); ++at) {
+        const qint64 bytes =
+            options.Bytes ? options.Bytes->LeastBytesOf(list.Id(at)) : list.Bytes(at);
+        if (DrawChargeOf(bytes, list.Name(at).size(), options) <= room)
+            return true;
+    }
+    return false;
+}
+
+QString NoFileFitsText(qint64 freeBytes) {
+    return QCoreApplication::translate("Writing",
+                                       "На устройстве свободно %1 МБ: ни один файл не помещается")
+        .arg(FormatMB(static_cast<double>(freeBytes) / 1e6));
 }
 
 QString DosFileName(const QString &name) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // Fitting a copy run to the device that the destination folder lies on: a draw limited by its
 // free space, names its file system accepts, and a playlist of the copies beside them.
@@ -17,6 +18,37 @@
 // its playlist line when a playlist goes beside the copies) besides. Nothing when the folder
 // does not exist.
 std::optional<TDrawOptions> DestinationDrawOptions(const QString &targetDir, bool devicePlaylist);
+
+// What a copy list takes in the destination folder beside what is free there, both counted as the
+// draw counts them (DestinationDrawOptions).
+struct TCopyFit {
+    qint64 NeededBytes = 0;
+    qint64 FreeBytes = 0;
+    bool Fits() const { return NeededBytes <= FreeBytes; }
+};
+// present, when given, tells for each file of the list whether its copy is there already: such
+// a file takes no more room. Nothing when the folder does not exist.
+std::optional<TCopyFit> CopyFitOf(const TFileList &copyList, const QString &targetDir,
+                                  bool devicePlaylist, const std::vector<bool> &present = {});
+// The list's files in order while they fit into the destination's free space, passing over
+// those that do not, as the draw's fill does; those whose copies are there already (present) are
+// kept. The whole list when the free space cannot be read.
+TFileList FilesThatFit(const TFileList &copyList, const QString &targetDir, bool devicePlaylist,
+                       const std::vector<bool> &present = {});
+// "Не поместится: нужно X МБ, свободно Y МБ".
+QString CopyDoesNotFitText(const TCopyFit &fit);
+
+// Whether a file of the list fits within the limit of the draw's options at all.
+bool AnyFileFits(const TFileList &list, const TDrawOptions &options);
+// "На устройстве свободно X МБ: ни один файл не помещается".
+QString NoFileFitsText(qint64 freeBytes);
+
+// The largest file that FAT (FAT32 included) holds: 4 GiB less one byte.
+constexpr qint64 MaxFatFileBytes = 4LL * 1024 * 1024 * 1024 - 1;
+// Whether a file of bytes cannot be written to a file system of FAT's size limit.
+inline bool TooLargeForFat(qint64 bytes) {
+    return bytes > MaxFatFileBytes;
+}
 
 // The longest name, in UTF-16 units, that FAT, exFAT and NTFS hold.
 constexpr qsizetype MaxDosNameLength = 255;

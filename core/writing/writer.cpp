@@ -7,17 +7,20 @@
 #include "core/platform/errors.h"
 #include "core/platform/filecopy.h"
 #include "core/platform/filesystem.h"
+#include "core/platform/makefolder.h"
 #include "core/platform/pathcodec.h"
 #include "core/platform/systemtext.h"
 #include "core/platform/writebehind.h"
 #include "core/tags/playlistinfo.h"
 #include "core/writing/copyestimate.h"
+#include "core/writing/copylayout.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/deviceflush.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
 #include <algorithm>
@@ -54,44 +57,100 @@ QString PlaylistOperationText() {
 
 namespace {
 
-// Where each copy of a run goes and what the run leaves there, for the names of a file system
-// that may ask more of them than this one's.
+// The names taken in the folders a run writes into, for a file system that does not tell names
+// apart by their letter case: each folder's entries are read once, when a copy first goes there.
 class TTargetNames {
 public:
     TTargetNames(const QString &targetDir, bool dosNames)
         : m_targetDir(targetDir)
-        , m_dosNames(dosNames) {
-        if (m_dosNames)
-            m_taken = FoldedEntryNames(targetDir);
-    }
+        , m_dosNames(dosNames) {}
 
-    // The path of the copy of a row, made valid for the target's file system.
-    QString PathOf(const QString &source, int row, int rowCount, bool numbered) const {
-        const QString path = CopyTargetPath(m_targetDir, source, row, rowCount, numbered);
-        if (!m_dosNames)
-            return path;
-        const qsizetype slash = path.lastIndexOf(u'/');
-        return path.left(slash + 1) + DosFileName(path.mid(slash + 1));
-    }
     // True when a name that differs only in letter case is taken already, where case does not
     // tell names apart (the file system itself may still tell them apart through a FUSE
     // driver, but the devices that read it do not).
-    bool IsTaken(const QString &path) const {
-        return m_dosNames && m_taken.contains(NameOf(path).toCaseFolded());
+    bool IsTaken(const QString &path) {
+        return m_dosNames && NamesIn(FolderOf(path)).contains(NameOf(path).toCaseFolded());
     }
     void Take(const QString &path) {
         if (m_dosNames)
-            m_taken.insert(NameOf(path).toCaseFolded());
+            NamesIn(FolderOf(path)).insert(NameOf(path).toCaseFolded());
     }
-    const QSet<QString> &Taken() const { return m_taken; }
+    // The names taken in the target folder itself.
+    const QSet<QString> &Taken() { return m_dosNames ? NamesIn(m_targetDir) : m_none; }
 
     static QString NameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+    static QString FolderOf(const QString &path) { return path.left(path.lastIndexOf(u'/')); }
 
 private:
+    QSet<QString> &NamesIn(const QString &folder) {
+        auto found = m_taken.find(folder);
+        if (found == m_taken.end())
+            found = m_taken.insert(folder, FoldedEntryNames(folder));
+        return *found;
+    }
+
     QString m_targetDir;
     bool m_dosNames;
-    QSet<QString> m_taken; // folded
+    QHash<QString, QSet<QString>> m_taken; // folded, by folder
+    const QSet<QString> m_none;
 };
+
+// Where the copies of a list go, as a copy run puts them.
+// numberWidth: the digits of every number; 0: as many as the options or the list's count ask.
+std::vector<TCopyPlace> PlacesOf(const TFileList &list, bool numbered, const TCopyOptions &options,
+                                 bool dosNames, int numberWidth = 0) {
+    const TTagTable *tags = options.Naming != TDeviceNaming::Source ? options.Tags.get() : nullptr;
+    std::vector<TCopyNameSource> sources(static_cast<size_t>(list.Count()));
+    for (int at = 0; at < list.Count(); ++at) {
+        TCopyNameSource &source = sources[static_cast<size_t>(at)];
+        source.Name = list.Name(at).toString();
+        if (tags && tags->IsRead(list.Id(at)))
+            source.Tags = tags->Record(list.Id(at));
+    }
+    TCopyLayoutOptions layout;
+    layout.Naming = options.Naming;
+    layout.Layout = options.Layout;
+    layout.Numbered = numbered;
+    // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth digits
+    // pads every number to them.
+    layout.FirstNumber = options.FirstNumber;
+    layout.NumberWidth = numberWidth > 0 ? numberWidth
+                         : options.NumberWidth > 0
+                             ? options.NumberWidth
+                             : static_cast<int>(QString::number(list.Count() + 1).size());
+    layout.DosNames = dosNames;
+    return LayOutCopies(sources, layout);
+}
+
+// Whether the copy of each file of a list is in the target folder already, where a copy run
+// would put it.
+std::vector<bool> CopiesPresent(const TFileList &list, const QString &targetDir, bool numbered,
+                                const TCopyOptions &options) {
+    const std::vector<TCopyPlace> places =
+        PlacesOf(list, numbered, options, HasDosNames(targetDir));
+    std::vector<bool> present(places.size());
+    for (size_t at = 0; at < places.size(); ++at) {
+        if (places[at].OverFolderLimit)
+            continue;
+        const QFileInfo target(targetDir + u'/' + places[at].Path);
+        present[at] = target.exists() || target.isSymLink();
+    }
+    return present;
+}
+
+QString NoRoomReason() {
+    return QCoreApplication::translate("Writing", "не поместился в свободное место");
+}
+
+QString OverFolderLimitReason(int folders) {
+    return QCoreApplication::translate("Writing", "нужна папка сверх предела устройства (%1)")
+        .arg(folders);
+}
+
+QString TooLargeReason() {
+    return QCoreApplication::translate("Writing",
+                                       "файл от 4 ГБ, а файловая система FAT таких не хранит");
+}
 
 // The room that a converting copy keeps to, with the sizes of the files as they come out: the
 // draw's limit counted as the draw counted it, and the device's free space as it is now.
@@ -209,6 +268,18 @@ bool WaitForFlush(TDeviceFlush &flush, TCopyGauge &gauge, const TProgressFunctio
 
 } // namespace
 
+std::optional<TCopyFit> CheckCopyFits(const TFileList &copyList, const QString &targetDir,
+                                      bool numbered, const TCopyOptions &options) {
+    if (options.Convert.IsActive())
+        return std::nullopt;
+    std::optional<TCopyFit> fit = CopyFitOf(copyList, targetDir, options.DevicePlaylist);
+    // Only a list that seems too large has its copies looked for, one by one.
+    if (fit && !fit->Fits())
+        fit = CopyFitOf(copyList, targetDir, options.DevicePlaylist,
+                        CopiesPresent(copyList, targetDir, numbered, options));
+    return fit;
+}
+
 QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalBytes,
                           const QString &name, double secondsLeft) {
     QString words = QCoreApplication::translate("Writing", "файл %1 из %2, %3 из %4 МБ")
@@ -228,7 +299,7 @@ QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalByt
     return words;
 }
 
-TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetDir, bool numbered,
+TCopyRunResult CopyListedFiles(const TFileList &listed, const QString &targetDir, bool numbered,
                                const TProgressFunction &progress, const TCopyOptions &options,
                                const TProgressWordsFunction &words) {
     const QString operationText = CopyOperationText();
@@ -243,23 +314,82 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         }
     }
     RemoveStaleTemporaryFiles(targetDir); // left by a copy that was killed part-way
-    TTargetNames names(targetDir, HasDosNames(targetDir));
-    QStringList playlist; // the names of this run's files that are in the folder now
+    const bool dosNames = HasDosNames(targetDir);
+    const bool fatLimit = HasFatFileSizeLimit(targetDir);
+    TTargetNames names(targetDir, dosNames);
+    const auto leaveOut = [&](const QString &source, int &count, const QString &reason) {
+        ++count;
+        if (result.NotWrittenLines.size() < MaxFailureLines)
+            result.NotWrittenLines << source + QStringLiteral(": ") + reason;
+    };
+    // The files that cannot go are left out before any copy, so that the numbers of those that
+    // go follow each other. The sizes of files to convert are known only once converted: that
+    // copy keeps to the room itself.
+    const bool converting = options.Convert.IsActive();
+    TFileList placed(listed.Store());
+    {
+        // The copies there already take no more room: they are passed over as they stand.
+        const TFileList fitting =
+            options.OnlyWhatFits && !converting
+                ? FilesThatFit(listed, targetDir, options.DevicePlaylist,
+                               CopiesPresent(listed, targetDir, numbered, options))
+                : listed;
+        placed.Reserve(fitting.Count());
+        int next = 0; // in fitting, which holds the files of the list that fit in their order
+        for (int at = 0; at < listed.Count(); ++at) {
+            if (next >= fitting.Count() || fitting.Id(next) != listed.Id(at)) {
+                leaveOut(listed.Path(at), result.NotFitting, NoRoomReason());
+                continue;
+            }
+            ++next;
+            if (fatLimit && !converting && TooLargeForFat(listed.Bytes(at))) {
+                leaveOut(listed.Path(at), result.TooLarge, TooLargeReason());
+                continue;
+            }
+            placed.Append(listed.Id(at));
+        }
+    }
+    // A converted file's size is known only once it is converted: the copy keeps to the room
+    // itself, with the real sizes.
+    std::optional<TCopyRoom> room;
+    if (converting)
+        room.emplace(options.Convert, placed, targetDir, options.DevicePlaylist);
+    // The room converted files leave is topped up with more files of the draw, unless the
+    // player's limits ask for the whole list laid out before the first copy.
+    const bool topsUp = room && room->TopsUp() && !options.Layout.IsActive();
+    // The numbers of a list that may be topped up leave room for a quarter more files; the
+    // top-up ends before its numbers would take another digit.
+    const int numberRows =
+        topsUp ? placed.Count() + 1 + placed.Count() / 4 + 1 : placed.Count() + 1;
+    const int numberWidth = options.NumberWidth > 0
+                                ? options.NumberWidth
+                                : static_cast<int>(QString::number(numberRows).size());
+    // Where each copy goes; those beyond the player's folders are left out as well.
+    std::vector<TCopyPlace> places = PlacesOf(placed, numbered, options, dosNames, numberWidth);
+    TFileList copyList(listed.Store());
+    copyList.Reserve(placed.Count());
+    std::vector<TCopyPlace> placeOf;
+    placeOf.reserve(places.size());
+    for (int at = 0; at < placed.Count(); ++at) {
+        TCopyPlace &place = places[static_cast<size_t>(at)];
+        if (place.OverFolderLimit) {
+            leaveOut(placed.Path(at), result.OverFolderLimit,
+                     OverFolderLimitReason(options.Layout.MaxFolders));
+            continue;
+        }
+        copyList.Append(placed.Id(at));
+        placeOf.push_back(std::move(place));
+    }
+    QSet<QString> foldersMade;
+    QStringList playlist; // the paths of this run's files that are in the folder now
     // and the files of the list's store they are copies of (-1: a file of another store)
     std::vector<qint64> playlistFiles;
     int files = copyList.Count();
     const int rowCount = files + 1;
-    // The files to convert are converted a few files ahead of the copy.
+    // The files to convert are converted a few files ahead of the copy; the copies are still
+    // made one after another in the list's order, the order in which a FAT folder lists them.
     std::unique_ptr<TConvertAhead> convert = StartConversions(copyList, options.Convert);
     int convertedBefore = 0; // by the conversions that ended
-    // A converted file's size is known only once it is converted: the copy keeps to the room
-    // itself, with the real sizes.
-    std::optional<TCopyRoom> room;
-    if (options.Convert.IsActive())
-        room.emplace(options.Convert, copyList, targetDir, options.DevicePlaylist);
-    // The numbers of a list that may be topped up leave room for a quarter more files; the
-    // top-up ends before its numbers would take another digit.
-    const int numberRows = room && room->TopsUp() ? rowCount + files / 4 + 1 : rowCount;
     const auto digitsLimit = [](int digits) {
         qint64 limit = 1;
         for (int i = 0; i < digits && limit <= std::numeric_limits<int>::max(); ++i)
@@ -269,7 +399,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     const int lastRow = !numbered ? std::numeric_limits<int>::max()
                         : options.NumberWidth > 0
                             ? digitsLimit(options.NumberWidth) - options.FirstNumber + 1
-                            : digitsLimit(static_cast<int>(QString::number(numberRows).size()));
+                            : digitsLimit(numberWidth);
     // The bar moves by bytes: the list's total is known before the first copy.
     qint64 totalBytes = copyList.TotalBytes();
     qint64 doneBytes = 0; // of the files before the current one
@@ -292,7 +422,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             for (qsizetype at = 0; at < playlist.size(); ++at) {
                 const qint64 source = playlistFiles[static_cast<size_t>(at)];
                 infoLines << (source >= 0 ? info.InfoLine(static_cast<TFileId>(source))
-                                          : BareInfoLine(playlist[at]));
+                                          : BareInfoLine(TTargetNames::NameOf(playlist[at])));
             }
         }
         try {
@@ -327,10 +457,10 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         }
         return progress(ProgressStart(), operationText, 0, CopyGaugeMax, gauge.Position(estimate));
     };
-    // Copies one file of the run as it was prepared, the row-th with its number.
+    // Copies one file of the run as it was prepared, to its place.
     enum class TCopied { Done, NoRoom, Cancelled };
-    const auto copyOne = [&](int row, const QString &source, qint64 sourceBytes, qint64 sourceFile,
-                             const TPreparedSource &prepared) {
+    const auto copyOne = [&](const TCopyPlace &place, const QString &source, qint64 sourceBytes,
+                             qint64 sourceFile, const TPreparedSource &prepared) {
         if (prepared.Kind == TPreparedSource::Cancelled)
             return TCopied::Cancelled;
         if (prepared.Kind == TPreparedSource::Failed) {
@@ -339,22 +469,35 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                 result.FailureLines << source + QStringLiteral(": ") + prepared.Reason;
             return TCopied::Done;
         }
-        const QString named = prepared.Kind == TPreparedSource::Converted
-                                  ? ConvertedFileName(source, options.Convert.Rule.Target)
-                                  : source;
         const qint64 writtenBytes =
             prepared.Kind == TPreparedSource::Converted ? prepared.Bytes : sourceBytes;
-        // A run that follows a device's numbers starts at FirstNumber; a count of NumberWidth
-        // digits pads every number to them.
-        const int number = options.FirstNumber + row - 1;
-        const int widthOf = options.NumberWidth > 0
-                                ? static_cast<int>(std::pow(10, options.NumberWidth - 1))
-                                : numberRows;
-        const QString target = names.PathOf(named, number, widthOf, numbered);
+        if (fatLimit && TooLargeForFat(writtenBytes)) {
+            doneBytes += sourceBytes;
+            leaveOut(source, result.TooLarge, TooLargeReason());
+            return TCopied::Done;
+        }
+        // A converted file's new extension is no change of its name for the device, though it
+        // may be longer than the one the file was placed with.
+        const QString relative =
+            prepared.Kind == TPreparedSource::Converted
+                ? WithNameWithin(ConvertedFileName(place.Path, options.Convert.Rule.Target),
+                                 options.Layout.MaxNameLength)
+                : place.Path;
+        const QString target = targetDir + u'/' + relative;
         const qsizetype nameUnits = TTargetNames::NameOf(target).size();
         if (room && !room->Fits(writtenBytes, nameUnits)) {
             doneBytes += sourceBytes;
             return TCopied::NoRoom;
+        }
+        if (const QString folder = TTargetNames::FolderOf(target);
+            folder != targetDir && !foldersMade.contains(folder)) {
+            if (const TResult<void> made = MakeFolderWithParents(folder); !made) {
+                doneBytes += sourceBytes;
+                if (++result.Failed <= MaxFailureLines)
+                    result.FailureLines << source + QStringLiteral(": ") + made.Error().Reason;
+                return TCopied::Done;
+            }
+            foldersMade.insert(folder);
         }
         auto lastStep = TClock::now();
         const auto copyProgress = [&](qint64 copied) {
@@ -376,11 +519,10 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             result.CopiedBytes += writtenBytes;
             if (room)
                 room->Take(writtenBytes, nameUnits);
-            // A converted file's new extension is no change of its name for the device.
-            if (target != CopyTargetPath(targetDir, named, number, widthOf, numbered))
+            if (place.Renamed)
                 ++result.Renamed;
             names.Take(target);
-            playlist << TTargetNames::NameOf(target);
+            playlist << relative;
             playlistFiles.push_back(sourceFile);
             result.Written << source;
             result.WrittenTargets << target;
@@ -389,7 +531,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             ++result.Skipped;
             // That very file, put there before, still plays in the list's order.
             if (options.DevicePlaylist && LooksLikeCopyOf(target, prepared.Path)) {
-                playlist << TTargetNames::NameOf(target);
+                playlist << relative;
                 playlistFiles.push_back(sourceFile);
             }
             break;
@@ -410,8 +552,8 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
         const TPreparedSource prepared =
             convert ? convert->Take(row - 1, [&] { return !step(doneBytes, source); })
                     : TPreparedSource{TPreparedSource::AsIs, source, {}, 0, {}, false};
-        const TCopied copied =
-            copyOne(row, source, copyList.Bytes(row - 1), copyList.Id(row - 1), prepared);
+        const TCopied copied = copyOne(placeOf[static_cast<size_t>(row - 1)], source,
+                                       copyList.Bytes(row - 1), copyList.Id(row - 1), prepared);
         if (copied == TCopied::Cancelled)
             return cancelled();
         if (copied == TCopied::NoRoom) {
@@ -432,11 +574,11 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     }
     // Converted files that came out smaller than their estimates leave room: with the fill the
     // next files of the draw's order that fit take it, converted as the list's were.
-    if (room && room->TopsUp()) {
+    if (topsUp) {
         const TFileList &order = room->Order();
-        std::vector<bool> listed(static_cast<size_t>(order.Store()->FileCount()), false);
+        std::vector<bool> inList(static_cast<size_t>(order.Store()->FileCount()), false);
         for (const TFileId id : copyList.Ids())
-            listed[id] = true;
+            inList[id] = true;
         const int batchSize = options.Convert.Workers > 0
                                   ? options.Convert.Workers
                                   : std::max(1, QThread::idealThreadCount());
@@ -448,13 +590,18 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
             while (next < order.Count() && batch.Count() < batchSize &&
                    row + batch.Count() < lastRow) {
                 const TFileId id = order.Id(next++);
-                if (!listed[id] && room->MayFit(id))
+                if (!inList[id] && room->MayFit(id))
                     batch.Append(id);
             }
             if (batch.IsEmpty())
                 break;
             files += batch.Count();
             totalBytes += batch.TotalBytes();
+            // Their numbers follow the list's.
+            TCopyOptions following = options;
+            following.FirstNumber = options.FirstNumber + row;
+            const std::vector<TCopyPlace> batchPlaces =
+                PlacesOf(batch, numbered, following, dosNames, numberWidth);
             convert = StartConversions(batch, options.Convert);
             int taken = 0;
             for (int at = 0; at < batch.Count(); ++at) {
@@ -467,7 +614,7 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
                     convert->Take(at, [&] { return !step(doneBytes, source); });
                 const int copiedBefore = result.Copied;
                 const TCopied copied = copyOne(
-                    row, source, batch.Bytes(at),
+                    batchPlaces[static_cast<size_t>(at)], source, batch.Bytes(at),
                     batch.Store() == copyList.Store() ? qint64(batch.Id(at)) : -1, prepared);
                 if (copied == TCopied::Cancelled)
                     return cancelled();
@@ -502,6 +649,26 @@ TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetD
     return result;
 }
 
+QStringList CopyNotWrittenLines(const TCopyRunResult &result) {
+    QStringList lines;
+    if (result.NotFitting != 0)
+        lines << QCoreApplication::translate("Writing", "Не записано (не поместилось): %1")
+                     .arg(result.NotFitting);
+    if (result.OverFolderLimit != 0)
+        lines << QCoreApplication::translate("Writing",
+                                             "Не записано (сверх предела папок устройства): %1")
+                     .arg(result.OverFolderLimit);
+    if (result.TooLarge != 0)
+        lines << QCoreApplication::translate("Writing",
+                                             "Не записано (файл от 4 ГБ не поместится в FAT): %1")
+                     .arg(result.TooLarge);
+    lines << result.NotWrittenLines;
+    if (result.NotFitting + result.OverFolderLimit + result.TooLarge >
+        result.NotWrittenLines.size())
+        lines << QStringLiteral("…");
+    return lines;
+}
+
 QString CopyClosingMessage(const TCopyRunResult &result) {
     const auto megabytes = [](qint64 bytes) { return FormatMB(static_cast<double>(bytes) / 1e6); };
     QStringList lines{QCoreApplication::translate("Writing", "Готово"), QString()};
@@ -524,6 +691,7 @@ QString CopyClosingMessage(const TCopyRunResult &result) {
         lines << QCoreApplication::translate(
                      "Writing", "Не скопировано (после перекодирования не хватило места): %1")
                      .arg(result.NoRoom);
+    lines << CopyNotWrittenLines(result);
     if (result.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                      .arg(result.Failed);
@@ -561,6 +729,7 @@ QString CopyCancelledMessage(const TCopyRunResult &result) {
         lines << QCoreApplication::translate("Writing",
                                              "Пропущено (файл с таким именем уже есть): %1")
                      .arg(result.Skipped);
+    lines << CopyNotWrittenLines(result);
     if (result.Failed != 0)
         lines << QCoreApplication::translate("Writing", "Не скопировано из-за ошибок: %1")
                      .arg(result.Failed)

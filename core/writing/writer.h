@@ -5,6 +5,7 @@
 #include "core/lists/filelist.h"
 #include "core/lists/progress.h"
 #include "core/tags/tagtable.h"
+#include "core/writing/devicefit.h"
 #include "core/writing/devicelayout.h"
 
 #include <QString>
@@ -29,8 +30,9 @@ bool TargetFolderExists(const QString &path);
 // that every number of one run is equally wide.
 QString NumberPart(int row, int rowCount);
 
-// Where the copy of source goes: the target folder, then the name of source (after its last
-// "/"), with the number part and a blank in front of it when numbered.
+// Where the copy of source goes as the source names it: the target folder, then the name of
+// source (after its last "/"), with the number part and a blank in front of it when numbered.
+// The names from the tags, the sub-folders and the player's limits: LayOutCopies.
 QString CopyTargetPath(const QString &targetDir, const QString &source, int row, int rowCount,
                        bool numbered);
 
@@ -47,9 +49,14 @@ struct TCopyOptions {
     // The names of the copies, and the limits of the player that reads them.
     TDeviceNaming Naming = TDeviceNaming::Source;
     TDeviceLayout Layout;
-    // The tags of the list's store, as far as they were read: the playlist's lines tell each
-    // file's length, artist and title once any of them is known.
+    // The tags of the list's store as far as they were read: for names made from them, and for
+    // the playlist's lines, which tell each file's length, artist and title once any is known.
+    // Where the copy job looks up and keeps those it lacks.
     std::shared_ptr<const TTagTable> Tags;
+    QString TagCacheFile;
+    // Only the files that fit into the target's free space are copied: the list's files in
+    // order while they fit, passing over those that do not. The others are told as not written.
+    bool OnlyWhatFits = false;
 };
 
 // What one copy run did.
@@ -76,6 +83,12 @@ struct TCopyRunResult {
     // stay plugged in until it has ended; its failure is still to be told.
     std::shared_ptr<TDeviceFlush> FlushGoingOn;
     QStringList WrittenTargets;
+    // Files of the list that were not written, and why: no room left for them (OnlyWhatFits),
+    // a folder beyond the player's limit, a file too large for the target's file system.
+    int NotFitting = 0;
+    int OverFolderLimit = 0;
+    int TooLarge = 0;
+    QStringList NotWrittenLines; // "<source>: <reason>", the first ones only
 };
 
 // The most failures that the closing message names one by one.
@@ -86,13 +99,22 @@ constexpr int MaxFailureLines = 10;
 // bar stands for the bytes copied of the list's total, out of CopyGaugeMax. A cancel stops at
 // once, inside a file too (its temporary file is removed), without "stop". Otherwise it
 // writes the playlist when asked, then writes the target's file system to its device with the
-// step "запись данных на устройство." and then calls "stop". On a file system of DOS-style names
-// each name is made valid there first, and a name taken in another letter case counts as taken.
+// step "запись данных на устройство." and then calls "stop". Each copy goes where LayOutCopies
+// puts it, its folders made on the way: on a file system of DOS-style names each name is made
+// valid there first, and a name taken in another letter case counts as taken. Nothing larger than
+// its file system holds is written to FAT.
 // words, when given, tells the file, the megabytes and the time left.
 constexpr qint32 CopyGaugeMax = 10000;
 TCopyRunResult CopyListedFiles(const TFileList &copyList, const QString &targetDir, bool numbered,
                                const TProgressFunction &progress, const TCopyOptions &options = {},
                                const TProgressWordsFunction &words = {});
+
+// The check before a copy: what the copies of the list take in the target folder beside its free
+// space (CopyFitOf), placed as CopyListedFiles places them; the copies there already take no
+// more room. Nothing when the folder does not exist, or when files are converted on the way:
+// their sizes are known only once converted, and that copy keeps within the room itself.
+std::optional<TCopyFit> CheckCopyFits(const TFileList &copyList, const QString &targetDir,
+                                      bool numbered, const TCopyOptions &options);
 
 // The words under the bar during a copy: the file's number, the megabytes done of the total,
 // the file's name and, once known, the time left.
@@ -101,8 +123,13 @@ QString CopyProgressWords(int file, int files, qint64 doneBytes, qint64 totalByt
 
 // The message that ends a copy run that was not cancelled: "Готово", and below it the run in
 // numbers: the files and megabytes copied, the names changed for the device, the files passed
-// over and those that failed (with the first reasons), and the free space left.
+// over, those not written for want of room or by the player's limits, those that failed (with the
+// first reasons), and the free space left.
 QString CopyClosingMessage(const TCopyRunResult &result);
+
+// The lines of the closing message that tell the files not written by reason (no room, the
+// player's folders, too large for the file system) and the first of them by name.
+QStringList CopyNotWrittenLines(const TCopyRunResult &result);
 
 // The message that ends a cancelled copy run: what it did before the cancel and, while the
 // flush of those files goes on, that the device must stay plugged in.

@@ -35,6 +35,12 @@ bool TScriptedDialogs::Confirm(QWidget *, const QString &text) {
     return ConfirmAnswers.isEmpty() ? false : ConfirmAnswers.dequeue();
 }
 
+bool TScriptedDialogs::Choose(QWidget *parent, const QString &text, const QString &acceptText,
+                              const QString &rejectText) {
+    LastChoiceTexts = {acceptText, rejectText};
+    return Confirm(parent, text);
+}
+
 QString TScriptedDialogs::BrowseForFolder(QWidget *, const QString &title,
                                           const QString &initialFolder) {
     LastFolderInitial = initialFolder;

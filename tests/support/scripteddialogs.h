@@ -26,7 +26,8 @@ public:
     // Whether the user takes the action button of a message that offers one (recorded as a
     // message); none scripted: OK.
     QQueue<bool> ActionAnswers;
-    QString LastActionText; // the action button of the last message that offered one
+    QString LastActionText;      // the action button of the last message that offered one
+    QStringList LastChoiceTexts; // the two answers of the last question that named them
     // Runs while a message or a question is shown (the box is modal then), before it closes.
     std::function<void(const Shown &)> WhileShown;
 
@@ -43,6 +44,9 @@ public:
                                const QString &actionText) override;
     void ShowError(QWidget *parent, const QString &text) override;
     bool Confirm(QWidget *parent, const QString &text) override;
+    // Recorded as a question and answered from ConfirmAnswers (true: the first answer).
+    bool Choose(QWidget *parent, const QString &text, const QString &acceptText,
+                const QString &rejectText) override;
     QString BrowseForFolder(QWidget *parent, const QString &title,
                             const QString &initialFolder) override;
     bool ExecuteOpen(QWidget *parent, TFileDialogState &state) override;
