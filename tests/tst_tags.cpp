@@ -537,6 +537,41 @@ private Q_SLOTS:
         QCOMPARE(back.Tags->Title(file), QStringLiteral("Песня 2"));
     }
 
+    // The cache's rows are read in one pass over those of the folder that holds the list's
+    // folders, or one by one when it holds many more than the list needs.
+    void cacheFindsTheFoldersOfAnyList_data() {
+        QTest::addColumn<int>("folders");
+        QTest::newRow("every folder: one pass") << 80;
+        QTest::newRow("two folders of many: one by one") << 2;
+    }
+    void cacheFindsTheFoldersOfAnyList() {
+        QFETCH(int, folders);
+        std::vector<TTestFile> all;
+        std::vector<TTestFile> some;
+        for (int folder = 10; folder < 90; ++folder) {
+            const QString song = Path(QStringLiteral("music/f%1/song.mp3").arg(folder));
+            QVERIFY(QDir().mkpath(QFileInfo(song).absolutePath()));
+            QVERIFY(WriteTaggedFile(song, SongTags(QStringLiteral("Песня %1").arg(folder))));
+            all.emplace_back(song, QFileInfo(song).size());
+            if (static_cast<int>(some.size()) < folders && folder % 7 == 0)
+                some.emplace_back(song, QFileInfo(song).size());
+            else if (folders == 80)
+                some.emplace_back(song, QFileInfo(song).size());
+        }
+        QCOMPARE(static_cast<int>(some.size()), folders);
+        QCOMPARE(ReadTags(MakeFileList(all), CacheFile()).FilesOpened, 80);
+
+        const TFileList list = MakeFileList(some);
+        const TTagReadResult read = ReadTags(list, CacheFile());
+        QCOMPARE(read.FilesOpened, 0);
+        QCOMPARE(read.FromCache, folders);
+        QVERIFY(!read.CacheRebuilt);
+        for (int at = 0; at < list.Count(); ++at)
+            QCOMPARE(
+                read.Tags->Title(list.Id(at)),
+                QStringLiteral("Песня %1").arg(QFileInfo(list.Path(at)).dir().dirName().mid(1)));
+    }
+
     void unusableCacheIsSetAsideAndRebuilt_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("bytes that are no database") << "garbage";

@@ -183,36 +183,35 @@ bool Exec(QSqlDatabase &db, const QString &statement) {
     return query.exec(statement);
 }
 
-std::optional<qint64> PragmaValue(QSqlDatabase &db, const QString &name) {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA ") + name) || !query.next())
-        return std::nullopt;
-    return query.value(0).toLongLong();
-}
-
 // Whether an open file is a usable cache, making its table in a file that is new (empty).
 bool CheckOrLayOut(QSqlDatabase &db) {
     if (!db.isOpen())
         return false;
-    // The first read of the file's header: a file that is no database fails here.
-    const std::optional<qint64> application = PragmaValue(db, QStringLiteral("application_id"));
-    const std::optional<qint64> layout = PragmaValue(db, QStringLiteral("user_version"));
-    const std::optional<qint64> tables = [&]() -> std::optional<qint64> {
+    // The first read of the file's header, in one statement: a file that is no database fails
+    // here.
+    qint64 application = 0;
+    qint64 layout = 0;
+    qint64 tables = 0;
+    {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
-            return std::nullopt;
-        return query.value(0).toLongLong();
-    }();
-    if (!application || !layout || !tables)
-        return false;
+        if (!query.exec(QStringLiteral("SELECT (SELECT application_id FROM pragma_application_id),"
+                                       " (SELECT user_version FROM pragma_user_version),"
+                                       " (SELECT count(*) FROM sqlite_master)")) ||
+            !query.next())
+            return false;
+        application = query.value(0).toLongLong();
+        layout = query.value(1).toLongLong();
+        tables = query.value(2).toLongLong();
+    }
+    // The rows are read from the file mapped into memory rather than a system call a page.
     Exec(db, QStringLiteral("PRAGMA mmap_size=268435456"));
-    if (*tables == 0 && *application == 0) {
+    if (tables == 0 && application == 0) {
         return Exec(db, QStringLiteral("PRAGMA journal_mode=WAL")) &&
                Exec(db, QStringLiteral("PRAGMA application_id=%1").arg(CacheApplicationId)) &&
                Exec(db, QStringLiteral("PRAGMA user_version=%1").arg(CacheLayoutVersion)) &&
                Exec(db, QString::fromLatin1(CreateTable));
     }
-    return *application == CacheApplicationId && *layout == CacheLayoutVersion &&
+    return application == CacheApplicationId && layout == CacheLayoutVersion &&
            Exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
@@ -253,8 +252,8 @@ QByteArray CommonPrefix(const std::vector<QByteArray> &keys) {
     return keys.front().left(length);
 }
 
-// A pass over the rows of a range costs a small part of a lookup for each: it is taken while
-// the range holds at most this many rows for each folder asked for, and a few more.
+// A pass over the rows of a range costs a small part of a lookup for each: it reads at most
+// this many rows for each folder asked for, and a few more.
 constexpr qint64 RangeRowsPerFolder = 3;
 constexpr qint64 RangeRowsBeyond = 64;
 
@@ -361,8 +360,8 @@ void TTagCache::ReadFolders(const std::vector<QByteArray> &folders,
             db.commit();
     });
 
-    // The folders of a list mostly lie below one folder, and the cache keeps few other rows
-    // there: then one pass over that range reads them all.
+    // The folders of a list mostly lie below one folder, and the cache mostly keeps few other
+    // rows there: then one pass over that range reads them all.
     const QByteArray from = CommonPrefix(folders);
     const QByteArray past = PastPrefix(from);
     const QString range = past.isEmpty() ? QStringLiteral(" WHERE folder >= ?")
@@ -372,54 +371,46 @@ void TTagCache::ReadFolders(const std::vector<QByteArray> &folders,
         if (!past.isEmpty())
             query.addBindValue(past);
     };
-    QSqlQuery count(db);
-    count.setForwardOnly(true);
-    qint64 rows = -1;
-    if (count.prepare(QStringLiteral("SELECT count(*) FROM folders") + range)) {
-        bindRange(count);
-        if (count.exec() && count.next())
-            rows = count.value(0).toLongLong();
-    }
-    count.finish();
-    if (rows < 0) {
+    // At most this many rows of the range are read; when it holds more, the folders not found
+    // in them are looked up one by one.
+    const qint64 limit = RangeRowsPerFolder * static_cast<qint64>(folders.size()) + RangeRowsBeyond;
+    QHash<QByteArray, size_t> indexOf;
+    indexOf.reserve(static_cast<qsizetype>(folders.size()));
+    for (size_t at = 0; at < folders.size(); ++at)
+        indexOf.insert(folders[at], at);
+    QSqlQuery pass(db);
+    pass.setForwardOnly(true);
+    if (!pass.prepare(QStringLiteral("SELECT folder, entries FROM folders") + range +
+                      QStringLiteral(" LIMIT ?"))) {
         m_failed = true;
         giveRest();
         return;
     }
-
-    if (rows > RangeRowsPerFolder * static_cast<qint64>(folders.size()) + RangeRowsBeyond) {
+    bindRange(pass);
+    pass.addBindValue(limit);
+    if (!pass.exec())
+        m_failed = true;
+    qint64 rows = 0;
+    while (!m_failed && pass.next()) {
+        ++rows;
+        const auto found = indexOf.constFind(pass.value(0).toByteArray());
+        if (found == indexOf.cend() || given[*found])
+            continue;
+        given[*found] = true;
+        if (!take(*found, pass.value(1).toByteArray()))
+            return;
+    }
+    if (pass.lastError().isValid())
+        m_failed = true;
+    pass.finish();
+    if (rows == limit && !m_failed) {
         for (size_t at = 0; at < folders.size(); ++at) {
+            if (given[at])
+                continue;
             given[at] = true;
             if (!take(at, FolderRow(folders[at])))
                 return;
         }
-        return;
-    }
-    if (rows > 0) {
-        QHash<QByteArray, size_t> indexOf;
-        indexOf.reserve(static_cast<qsizetype>(folders.size()));
-        for (size_t at = 0; at < folders.size(); ++at)
-            indexOf.insert(folders[at], at);
-        QSqlQuery pass(db);
-        pass.setForwardOnly(true);
-        if (!pass.prepare(QStringLiteral("SELECT folder, entries FROM folders") + range)) {
-            m_failed = true;
-            giveRest();
-            return;
-        }
-        bindRange(pass);
-        if (!pass.exec())
-            m_failed = true;
-        while (!m_failed && pass.next()) {
-            const auto found = indexOf.constFind(pass.value(0).toByteArray());
-            if (found == indexOf.cend() || given[*found])
-                continue;
-            given[*found] = true;
-            if (!take(*found, pass.value(1).toByteArray()))
-                return;
-        }
-        if (pass.lastError().isValid())
-            m_failed = true;
     }
     giveRest();
 }

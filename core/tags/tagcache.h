@@ -58,8 +58,8 @@ public:
     // The entries kept for folders (full paths as bytes), as they are kept: take is called once
     // for each folder, with its index and its entries (empty when the cache has none), in no
     // set order. The folders' rows are read in one pass over the range of the cache that holds
-    // them all when it holds few others, one by one otherwise. take returns false to stop: the
-    // folders not given yet are then not given.
+    // them all, as long as it holds few others; those not found there, one by one. take
+    // returns false to stop: the folders not given yet are then not given.
     void ReadFolders(const std::vector<QByteArray> &folders,
                      const std::function<bool(size_t, QByteArray)> &take);
 
