@@ -35,6 +35,7 @@ class TFileListModel;
 class TProfile;
 class TPendingUnmarkedFolders;
 class TSubFolderProbes;
+struct TDrawPlan;
 struct TStoredSettings;
 
 class QAction;
@@ -181,6 +182,10 @@ public:
     // The size limit as the user typed it, whatever the field shows meanwhile.
     QString TypedNeedSize() const;
     void SetTypedNeedSize(const QString &text);
+    // The draw as the controls show it: the size, the fill, the order, the selection and the
+    // options that look at the tags, the tags read and the conversion. "Создать список" draws
+    // by it, and "Обновить устройство" with its own fill and fresh picks.
+    TDrawPlan DrawPlanOnControls() const;
 
     // The progress window of this main window: created hidden with it, never its child.
     TFShowMyProgress &ProgressWindow() { return *m_progress; }

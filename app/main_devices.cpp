@@ -23,7 +23,6 @@
 
 namespace {
 
-using TDevicePlanJob = TJobOf<std::optional<TDevicePlan>>;
 using TEjectJob = TJobOf<std::optional<QString>>;
 
 QString EjectOperationText() {
@@ -138,28 +137,30 @@ void TForm1::ButRefreshDeviceClick() {
     // the playlist, the names, the limits and the conversion.
     TDeviceRunSettings settings =
         DeviceRunSettingsOf(DeviceProfileOnControls(volume->MountPoint), volume->MountPoint);
-    // The device is filled, the files of the last runs last.
-    TDrawOrderOptions order;
-    order.FreshRuns = ui->FreshRuns->value();
-    order.Balance = ui->CheckBalance->isChecked();
+    // The draw of "Создать список" within the profile's size; the device is filled, the files
+    // of the last runs last.
+    TDrawPlan draw = DrawPlanOnControls();
+    draw.LimitText = settings.Draw.LimitText;
+    settings.Draw = std::move(draw);
+    const TDrawOrderOptions order = settings.Draw.Order;
     SetRefreshDraw(settings, order, HistoryFilePath());
     Randomize();
-    RunJob(std::make_unique<TDevicePlanJob>(
-               [fullList = m_fileList->List(), settings](TJobContext &context) {
-                   return PlanDeviceRun(fullList, settings, context.ProgressProtocol());
-               }),
-           DrawOperationText(), [this](TJob &job) { DevicePlanEnded(job); });
+    RunJob(MakeDevicePlanJob(m_fileList->List(), settings), DrawOperationText(),
+           [this](TJob &job) { DevicePlanEnded(job); });
 }
 
 void TForm1::DevicePlanEnded(TJob &job) {
-    std::optional<TDevicePlan> plan = static_cast<TDevicePlanJob &>(job).TakeResult();
+    TDevicePlanJobResult result = static_cast<TDevicePlanJob &>(job).TakeResult();
+    if (result.Tags != nullptr)
+        m_fileList->SetTags(result.Tags);
+    if (result.Cancelled)
+        return;
+    std::optional<TDevicePlan> &plan = result.Plan;
     if (!plan) {
         Dialogs().ShowMessage(
             this, tr("Устройство недоступно: %1").arg(QDir::toNativeSeparators(m_state.TargetDir)));
         return;
     }
-    if (!plan->DrawFinished)
-        return; // cancelled
     if (plan->Remove.empty() && plan->Write.IsEmpty()) {
         Dialogs().ShowMessage(this, DevicePlanText(*plan) + QStringLiteral("\n\n") +
                                         tr("Обновлять нечего."));

@@ -117,7 +117,7 @@ void TForm1::RecordWrittenFiles(const QStringList &written) {
         throw EWriteError(*failure);
 }
 
-void TForm1::ButTrelikClick() {
+TDrawPlan TForm1::DrawPlanOnControls() const {
     TDrawPlan plan;
     plan.LimitText = ui->NeedSize->text();
     plan.FreeSpace = ui->CheckFreeSpace->isChecked();
@@ -136,6 +136,11 @@ void TForm1::ButTrelikClick() {
     plan.TagCacheFile = m_tagColumns->CacheFile();
     if (const TConversionGroup *group = ConversionGroupOf(*this))
         plan.Convert = group->Settings().Rule;
+    return plan;
+}
+
+void TForm1::ButTrelikClick() {
+    const TDrawPlan plan = DrawPlanOnControls();
     // With the free space as the limit, the destination's free space at this moment.
     const std::optional<TDrawOptions> options = DrawOptionsOf(plan);
     if (!options) {

@@ -434,6 +434,25 @@ bool RecordWrittenFiles(const TRunPlan &plan, const QStringList &written,
     return !failure;
 }
 
+// The draw of the run: the size, the fill, the order, the selection and the options that look at
+// the tags, the conversion.
+TDrawPlan DrawPlanOf(const TRunPlan &plan) {
+    TDrawPlan drawPlan;
+    drawPlan.LimitText = plan.SizeText;
+    drawPlan.FreeSpace = plan.FreeSpace;
+    drawPlan.KeepFreeBytes = plan.KeepFreeBytes;
+    drawPlan.Fill = plan.Fill;
+    drawPlan.PlaylistBeside = plan.DevicePlaylist && plan.Playlist.isEmpty();
+    drawPlan.Target = plan.Target;
+    drawPlan.Order = plan.Draw;
+    drawPlan.HistoryFile = plan.HistoryFile;
+    drawPlan.Selection = plan.Selection;
+    drawPlan.Music = plan.Music;
+    drawPlan.TagCacheFile = DefaultTagCacheFile();
+    drawPlan.Convert = plan.Convert.Rule;
+    return drawPlan;
+}
+
 // The plan of a refresh as --plan prints it: the summary and the files kept with their reasons,
 // then each file of ours to go ("- " and its path on the device) and each file to write ("+ "
 // and its source), in the order the run takes them.
@@ -451,22 +470,21 @@ void PrintDevicePlan(const TDevicePlan &plan, const TCliStreams &streams) {
 int RunRefresh(const TRunPlan &plan, const TFileList &fullList, const TCliOptions &options,
                const TCliStreams &streams, TProgressLine &progressLine) {
     TDeviceRunSettings settings = DeviceRunSettingsOf(plan.Device, plan.Volume->MountPoint);
-    settings.Draw.LimitText = plan.SizeText;
+    // The draw of a run that only copies; the device is filled, the files of the last runs last.
+    settings.Draw = DrawPlanOf(plan);
     settings.Convert = plan.Convert;
     SetRefreshDraw(settings, plan.Draw, plan.HistoryFile);
-    using TDevicePlanJob = TJobOf<std::optional<TDevicePlan>>;
-    TDevicePlanJob planJob([&fullList, &settings](TJobContext &context) {
-        return PlanDeviceRun(fullList, settings, context.ProgressProtocol());
-    });
-    RunHere(planJob, DrawOperationText(), progressLine);
-    std::optional<TDevicePlan> devicePlan = planJob.TakeResult();
+    const std::unique_ptr<TDevicePlanJob> planJob = MakeDevicePlanJob(fullList, settings);
+    RunHere(*planJob, DrawOperationText(), progressLine);
+    TDevicePlanJobResult planned = planJob->TakeResult();
+    if (planned.Cancelled || StopSignal() != 0)
+        return Interrupted(streams, nullptr);
+    std::optional<TDevicePlan> &devicePlan = planned.Plan;
     if (!devicePlan) {
         PrintLine(streams.Err, TCommandLineText::tr("Устройство недоступно: %1")
                                    .arg(QDir::toNativeSeparators(settings.Root)));
         return ExitFailed;
     }
-    if (!devicePlan->DrawFinished || StopSignal() != 0)
-        return Interrupted(streams, nullptr);
     if (options.Plan) {
         PrintDevicePlan(*devicePlan, streams);
         return ExitDone;
@@ -549,19 +567,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
     PrintLine(streams.Err, QStringLiteral("seed: %1").arg(RandomSeed()));
     if (plan.Volume && (options.Refresh || options.Plan))
         return RunRefresh(plan, *fullList, options, streams, progressLine);
-    TDrawPlan drawPlan;
-    drawPlan.LimitText = plan.SizeText;
-    drawPlan.FreeSpace = plan.FreeSpace;
-    drawPlan.KeepFreeBytes = plan.KeepFreeBytes;
-    drawPlan.Fill = plan.Fill;
-    drawPlan.PlaylistBeside = plan.DevicePlaylist && plan.Playlist.isEmpty();
-    drawPlan.Target = plan.Target;
-    drawPlan.Order = plan.Draw;
-    drawPlan.HistoryFile = plan.HistoryFile;
-    drawPlan.Selection = plan.Selection;
-    drawPlan.Music = plan.Music;
-    drawPlan.TagCacheFile = DefaultTagCacheFile();
-    drawPlan.Convert = plan.Convert.Rule;
+    const TDrawPlan drawPlan = DrawPlanOf(plan);
     const std::optional<TDrawOptions> drawOptions = DrawOptionsOf(drawPlan);
     if (!drawOptions)
         throw EAppError(TCommandLineText::tr("Указана неверная конечная папка!"));

@@ -3,7 +3,9 @@
 // from a mount table and a /sys/block of the test's own, a device named wrongly, the plan of a
 // refresh against what the refresh then does, a device's profile, and an eject that fails.
 #include "core/devices/devicerecord.h"
+#include "core/tags/tagrecord.h"
 #include "tests/support/smalltmpfs.h"
+#include "tests/support/taggedfiles.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -180,6 +182,7 @@ private Q_SLOTS:
     void listDevices();
     void badDevice_data();
     void badDevice();
+    void planIsWhatTheRefreshDoes_data();
     void planIsWhatTheRefreshDoes();
     void profileApplies();
     void ejectThatFailsSaysWhy();
@@ -196,6 +199,32 @@ private:
         }
         const QString settings = m_dir->FilePath(QStringLiteral("data.ini"));
         if (!WriteAll(settings, "[Path]\nDirIn=" + source.toUtf8() + "\n" + more))
+            return {};
+        return settings;
+    }
+
+    // A source folder of albums of tagged songs, "Рок 1", "Джаз 2", ... with the songs named by
+    // their track numbers, and a settings file that names it.
+    QString MakeAlbumsAndSettings() {
+        const QString source = m_dir->FilePath(QStringLiteral("src"));
+        for (int album = 1; album <= 8; ++album) {
+            const QString genre = album % 2 == 0 ? QStringLiteral("Рок") : QStringLiteral("Джаз");
+            for (int track = 1; track <= 4; ++track) {
+                TTagRecord tags;
+                tags.Artist = QStringLiteral("Исполнитель %1").arg(album);
+                tags.Album = QStringLiteral("Альбом %1").arg(album);
+                tags.Title = QStringLiteral("Песня %1").arg(track);
+                tags.Track = track;
+                tags.Genre = genre;
+                const QString path =
+                    source + QStringLiteral("/%1 %2/%3.mp3").arg(genre).arg(album).arg(track);
+                if (!MakeDir(QFileInfo(path).absolutePath()) ||
+                    !WriteTaggedFile(path, tags, 6 + (album * 3 + track * 5) % 10))
+                    return {};
+            }
+        }
+        const QString settings = m_dir->FilePath(QStringLiteral("data.ini"));
+        if (!WriteAll(settings, "[Path]\nDirIn=" + source.toUtf8() + "\n"))
             return {};
         return settings;
     }
@@ -272,19 +301,31 @@ void TestDeviceCli::badDevice() {
     QVERIFY(!QFileInfo::exists(DeviceRecordPath(m_dir->FilePath(QStringLiteral("a/CAR")))));
 }
 
+void TestDeviceCli::planIsWhatTheRefreshDoes_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("the plain draw") << QStringList();
+    QTest::newRow("whole albums of a genre") << QStringList{
+        QStringLiteral("--albums"), QStringLiteral("--genre"), QStringLiteral("рок")};
+}
+
 void TestDeviceCli::planIsWhatTheRefreshDoes() {
-    TSmallTmpfs fs(QStringLiteral("4M"));
+    QFETCH(QStringList, options);
+    const bool albums = !options.isEmpty();
+    TSmallTmpfs fs(albums ? QStringLiteral("2M") : QStringLiteral("4M"));
     REQUIRE_MOUNTED(fs);
-    const QString settings = MakeSourceAndSettings(60);
+    const QString settings = albums ? MakeAlbumsAndSettings() : MakeSourceAndSettings(60);
     QVERIFY(!settings.isEmpty());
     TFixtureTables tables;
     tables.Add(QStringLiteral("/dev/sdzz1"), fs.Path());
-    const QProcessEnvironment environment = tables.Environment();
+    QProcessEnvironment environment = tables.Environment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir->FilePath(QStringLiteral("xdg")));
     const QString mine = fs.FilePath(QStringLiteral("мой.txt"));
     QVERIFY(WriteAll(mine, "mine"));
     const auto run = [&](const QString &what, const QString &seed) {
-        return RunCli({QStringLiteral("--settings"), settings, QStringLiteral("--device"),
-                       fs.Path(), what, QStringLiteral("--seed"), seed, QStringLiteral("--quiet")},
+        return RunCli(QStringList{QStringLiteral("--settings"), settings,
+                                  QStringLiteral("--device"), fs.Path(), what,
+                                  QStringLiteral("--seed"), seed, QStringLiteral("--quiet")} +
+                          options,
                       environment);
     };
 
@@ -303,6 +344,15 @@ void TestDeviceCli::planIsWhatTheRefreshDoes() {
         const QStringList writes = MarkedLines(plan.Out, QStringLiteral("+ "));
         QVERIFY(writes.size() > 5);
         QCOMPARE(removals.size(), static_cast<qsizetype>(before.Files.size()));
+        if (albums) {
+            // Songs of the genre only, the first album whole in track order; the room left
+            // after the last whole album takes single songs.
+            for (const QString &path : writes)
+                QVERIFY2(path.contains(QStringLiteral("/Рок ")), qPrintable(path));
+            const QString album = QFileInfo(writes[0]).absolutePath();
+            for (int track = 1; track <= 4; ++track)
+                QCOMPARE(writes[track - 1], album + QStringLiteral("/%1.mp3").arg(track));
+        }
 
         const TRun refresh = run(QStringLiteral("--refresh"), seed);
         QVERIFY2(refresh.Status == 0, qPrintable(refresh.Err));

@@ -4,10 +4,16 @@
 // ours changed since, sources gone, a cancel midway, the numbering and the one playlist.
 #include "core/devices/devicerecord.h"
 #include "core/devices/refresh.h"
+#include "core/lists/formatmb.h"
 #include "core/lists/randomlist.h"
+#include "core/platform/filesystem.h"
+#include "core/run/runjobs.h"
+#include "core/tags/tagreader.h"
+#include "tests/support/audiofixtures.h"
 #include "tests/support/exfatimage.h"
 #include "tests/support/filelists.h"
 #include "tests/support/smalltmpfs.h"
+#include "tests/support/taggedfiles.h"
 #include "tests/support/testenv.h"
 
 #include <QDateTime>
@@ -18,6 +24,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -146,6 +153,29 @@ std::optional<TRun> RunOn(const TFileList &fullList, const TDeviceRunSettings &s
     return run;
 }
 
+// The same through the jobs the front ends run: the plan's job reads the tags its draw and the
+// names need first.
+std::optional<TRun> RunThroughJobs(const TFileList &fullList, const TDeviceRunSettings &settings,
+                                   quint32 seed) {
+    SetRandomSeed(seed);
+    const std::unique_ptr<TDevicePlanJob> planJob = MakeDevicePlanJob(fullList, settings);
+    planJob->Start();
+    planJob->Wait();
+    if (!planJob->HasResult())
+        return std::nullopt;
+    TDevicePlanJobResult planned = planJob->TakeResult();
+    if (planned.Cancelled || !planned.Plan)
+        return std::nullopt;
+    TRun run{*planned.Plan, {}};
+    const std::unique_ptr<TDeviceRunJob> job = MakeDeviceRunJob(std::move(*planned.Plan));
+    job->Start();
+    job->Wait();
+    if (!job->HasResult())
+        return std::nullopt;
+    run.Result = job->Result();
+    return run;
+}
+
 // Checks that the record lists exactly the files of ours on the device, each as written, that
 // they are numbered 1..N in play order with one width, and that the playlist plays them in that
 // order; others: the files on the device that are not ours. After a cancel the numbers may have
@@ -210,6 +240,9 @@ private Q_SLOTS:
     void cancelLeavesATrueRecord();
     void lessRoomThanPlannedLeavesOutTheLast();
     void foreignPlaylistIsNeverReplaced();
+    void refreshDrawsAsThePlainDraw_data();
+    void refreshDrawsAsThePlainDraw();
+    void refreshWithConversionFillsByEstimates();
     void planText();
 
 private:
@@ -583,6 +616,165 @@ void TestDeviceRefresh::foreignPlaylistIsNeverReplaced() {
     QCOMPARE(run->Result.Playlist, QStringLiteral("playlist 3.m3u8"));
     QCOMPARE(ReadAll(root + QStringLiteral("/playlist 2.m3u8")), QByteArray("edited\r\n"));
     CheckDevice(root, {QStringLiteral("playlist.m3u8"), QStringLiteral("playlist 2.m3u8")});
+}
+
+void TestDeviceRefresh::refreshDrawsAsThePlainDraw_data() {
+    QTest::addColumn<QString>("genre");
+    QTest::addColumn<bool>("albums");
+    QTest::addColumn<bool>("artistTitle");
+    QTest::newRow("a genre selected") << QStringLiteral("рок") << false << false;
+    QTest::newRow("whole albums") << QString() << true << false;
+    QTest::newRow("names from the tags") << QString() << false << true;
+    QTest::newRow("all at once") << QStringLiteral("Рок") << true << true;
+}
+
+void TestDeviceRefresh::refreshDrawsAsThePlainDraw() {
+    QFETCH(QString, genre);
+    QFETCH(bool, albums);
+    QFETCH(bool, artistTitle);
+    // Four albums of four songs, two of them rock, named against their track order.
+    const QString music = m_dir->FilePath(QStringLiteral("src"));
+    std::vector<TTestFile> files;
+    QHash<QString, TTagRecord> tagsOf;
+    for (int album = 1; album <= 4; ++album) {
+        for (int track = 1; track <= 4; ++track) {
+            TTagRecord tags;
+            tags.AlbumArtist = tags.Artist = QStringLiteral("Исполнитель %1").arg(album);
+            tags.Album = QStringLiteral("Альбом %1").arg(album);
+            tags.Title = QStringLiteral("Песня %1").arg(track);
+            tags.Track = track;
+            tags.Genre = album % 2 == 0 ? QStringLiteral("Рок") : QStringLiteral("Джаз");
+            const QString path = music + QStringLiteral("/%1/%2.mp3").arg(album).arg(5 - track);
+            QVERIFY(MakeDir(QFileInfo(path).absolutePath()));
+            QVERIFY(WriteTaggedFile(path, tags));
+            files.emplace_back(path, QFileInfo(path).size());
+            tagsOf.insert(path, tags);
+        }
+    }
+    const TFileList fullList = MakeFileList(files);
+    // The device is a folder with room for every file.
+    const QString root = m_dir->FilePath(QStringLiteral("device"));
+    QVERIFY(MakeDir(root));
+    TDeviceRunSettings settings = SettingsFor(root);
+    SetRefreshDraw(settings, {}, m_dir->FilePath(QStringLiteral("history.txt")));
+    settings.Draw.Selection.GenreContains = genre;
+    settings.Draw.Music.Albums = albums;
+    settings.Draw.TagCacheFile = m_dir->FilePath(QStringLiteral("tags.sqlite"));
+    if (artistTitle)
+        settings.Layout.Naming = TDeviceNaming::ArtistTitle;
+
+    const std::optional<TRun> run = RunThroughJobs(fullList, settings, 5);
+    QVERIFY(run);
+    const QString closing = DeviceRunClosingMessage(run->Result);
+    QVERIFY2(!run->Result.Cancelled && run->Result.Copy.Failed == 0, qPrintable(closing));
+    const int passing = genre.isEmpty() ? 16 : 8;
+    QCOMPARE(run->Plan.Write.Count(), passing);
+    QCOMPARE(run->Result.Copy.Copied, passing);
+    const TDeviceRecord record = ReadDeviceRecord(root);
+    QCOMPARE(int(record.Files.size()), passing);
+    QStringList playlist;
+    int lastAlbum = 0;
+    int lastTrack = 0;
+    QSet<QString> albumsSeen;
+    for (const TRecordedFile &file : record.Files) {
+        QVERIFY2(tagsOf.contains(file.Source), qPrintable(file.Source));
+        const TTagRecord &tags = tagsOf[file.Source];
+        if (!genre.isEmpty())
+            QCOMPARE(tags.Genre, QStringLiteral("Рок"));
+        const QString name = file.Path.section(u' ', 1);
+        if (artistTitle)
+            QCOMPARE(name,
+                     tags.Artist + QStringLiteral(" - ") + tags.Title + QStringLiteral(".mp3"));
+        else
+            QCOMPARE(name, QFileInfo(file.Source).fileName());
+        if (albums) {
+            // Each album whole, in track order, one after another in play order.
+            const int album = tags.Album.section(u' ', 1).toInt();
+            if (album != lastAlbum) {
+                QVERIFY2(lastAlbum == 0 || lastTrack == 4, qPrintable(file.Path));
+                QVERIFY(!albumsSeen.contains(tags.Album));
+                albumsSeen.insert(tags.Album);
+                QCOMPARE(tags.Track, 1);
+            } else {
+                QCOMPARE(tags.Track, lastTrack + 1);
+            }
+            lastAlbum = album;
+            lastTrack = tags.Track;
+        }
+        const qint64 ms = ReadFileTags(file.Source).value_or(TTagRecord()).LengthMs;
+        playlist << QStringLiteral("#EXTINF:%1,%2 - %3")
+                        .arg(ms > 0 ? std::llround(double(ms) / 1000.0) : -1)
+                        .arg(tags.Artist, tags.Title)
+                 << file.Path;
+    }
+    // The playlist plays them with their tags.
+    QVERIFY(record.Playlist);
+    QCOMPARE(QString::fromUtf8(ReadAll(root + u'/' + record.Playlist->Path)),
+             QStringLiteral("#EXTM3U\r\n") + playlist.join(QStringLiteral("\r\n")) +
+                 QStringLiteral("\r\n"));
+}
+
+void TestDeviceRefresh::refreshWithConversionFillsByEstimates() {
+    TSmallTmpfs fs(QStringLiteral("640k"));
+    REQUIRE_MOUNTED(fs);
+    const QString root = fs.Path();
+    // FLAC files that by their own sizes would fill the device several times over.
+    const QList<double> seconds = {0.6, 1.4, 0.9, 2.0, 1.1, 0.7, 1.8, 1.0, 1.3, 0.8,
+                                   1.6, 0.5, 1.2, 0.9, 1.5, 0.6, 1.9, 1.0, 0.7, 1.4,
+                                   1.1, 0.8, 1.7, 0.6, 1.2, 0.9, 1.3, 1.0, 0.7, 1.5};
+    std::vector<TTestFile> files;
+    for (int at = 0; at < seconds.size(); ++at) {
+        const QString path =
+            m_dir->FilePath(QStringLiteral("src/%1.flac").arg(at + 1, 2, 10, QChar(u'0')));
+        TToneFile tone;
+        tone.Seconds = seconds[at];
+        tone.Tags = {{QStringLiteral("title"), QStringLiteral("Тон %1").arg(at + 1)},
+                     {QStringLiteral("artist"), QStringLiteral("А")}};
+        QVERIFY(MakeDir(QFileInfo(path).absolutePath()));
+        QVERIFY(MakeToneFile(path, tone));
+        files.emplace_back(path, QFileInfo(path).size());
+    }
+    const TFileList fullList = MakeFileList(files);
+    TDeviceRunSettings settings = SettingsFor(root);
+    SetRefreshDraw(settings, {}, m_dir->FilePath(QStringLiteral("history.txt")));
+    settings.Draw.TagCacheFile = m_dir->FilePath(QStringLiteral("tags.sqlite"));
+    settings.Convert.Rule.When = TConvertWhen::Lossless;
+    settings.Convert.CacheFolder = m_dir->FilePath(QStringLiteral("cache"));
+    settings.Convert.Workers = 2;
+    const qint64 freeBefore = FreeSpaceOf(root)->FreeBytes;
+    QVERIFY(fullList.TotalBytes() > 3 * freeBefore);
+
+    for (quint32 seed = 1; seed <= 2; ++seed) {
+        const std::optional<TRun> run = RunThroughJobs(fullList, settings, seed);
+        QVERIFY(run);
+        const TDevicePlan &plan = run->Plan;
+        const QString closing = DeviceRunClosingMessage(run->Result);
+        // The plan counts the files by their estimates: far more than their own sizes let in.
+        QVERIFY2(plan.Write.Count() > 8, qPrintable(DevicePlanSummary(plan)));
+        QVERIFY(plan.WriteBytes < plan.Write.TotalBytes() / 2);
+        QVERIFY(plan.FreeAfterBytes < freeBefore / 5);
+        QVERIFY2(!run->Result.Cancelled && run->Result.Copy.Failed == 0 &&
+                     run->Result.FailureLines.isEmpty() && run->Result.RecordFailure.isEmpty() &&
+                     run->Result.PlaylistFailure.isEmpty(),
+                 qPrintable(closing));
+        QVERIFY2(run->Result.Copy.Copied >= plan.Write.Count() - 1, qPrintable(closing));
+        // Every copy is a whole converted file, the record and the playlist list them, and the
+        // device is filled but for the room the record keeps.
+        const TDeviceRecord record = ReadDeviceRecord(root);
+        QCOMPARE(int(record.Files.size()), run->Result.Copy.Copied);
+        for (const TRecordedFile &file : record.Files) {
+            QVERIFY2(file.Path.endsWith(QStringLiteral(".opus")), qPrintable(file.Path));
+            QVERIFY(DecodeFile(root + u'/' + file.Path).DurationMs > 0);
+        }
+        QVERIFY2(run->Result.FreeBytes < freeBefore / 4,
+                 qPrintable(QStringLiteral("%1 of %2 bytes left free\n")
+                                .arg(run->Result.FreeBytes)
+                                .arg(freeBefore) +
+                            closing));
+        QVERIFY(closing.contains(QStringLiteral("Записано: %1 файлов (%2 МБ)")
+                                     .arg(run->Result.Copy.Copied)
+                                     .arg(FormatMB(double(run->Result.WrittenBytes) / 1e6))));
+    }
 }
 
 void TestDeviceRefresh::planText() {

@@ -3,13 +3,17 @@
 // устройство" with its plan and confirmation, and "Извлечь" when it cannot be done.
 #include "app/devicepicker.h"
 #include "app/filelistmodel.h"
+#include "app/selectiongroup.h"
+#include "app/tagcolumns.h"
 #include "core/devices/devicerecord.h"
+#include "core/lists/randomlist.h"
 #include "core/settings/profile.h"
 #include "core/settings/runhistory.h"
 #include "core/settings/storedsettings.h"
 #include "tests/support/filelists.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/smalltmpfs.h"
+#include "tests/support/taggedfiles.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractButton>
@@ -19,6 +23,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMutex>
+#include <QProcess>
 #include <QSpinBox>
 #include <QStorageInfo>
 #include <QTest>
@@ -65,6 +70,42 @@ bool WriteAll(const QString &path, const QByteArray &bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The seed that the generator stood at steps calls before it came to after.
+quint32 SeedBefore(quint32 after, int steps) {
+    constexpr quint32 Multiplier = 134775813u;
+    quint32 inverse = Multiplier; // Newton's steps double the bits that are right
+    for (int i = 0; i < 5; ++i)
+        inverse *= 2u - Multiplier * inverse;
+    quint32 seed = after;
+    for (int i = 0; i < steps; ++i)
+        seed = (seed - 1u) * inverse;
+    return seed;
+}
+
+// Albums of three tagged songs, every other one rock, the songs named by their track numbers,
+// of lengths from 6 to 15 seconds.
+std::vector<TTestFile> MakeAlbums(const QString &folder, int albums) {
+    std::vector<TTestFile> files;
+    for (int album = 1; album <= albums; ++album) {
+        const QString genre = album % 2 == 0 ? QStringLiteral("Рок") : QStringLiteral("Джаз");
+        for (int track = 1; track <= 3; ++track) {
+            TTagRecord tags;
+            tags.Artist = QStringLiteral("Исполнитель %1").arg(album);
+            tags.Album = QStringLiteral("Альбом %1").arg(album);
+            tags.Title = QStringLiteral("Песня %1").arg(track);
+            tags.Track = track;
+            tags.Genre = genre;
+            const QString path =
+                folder + QStringLiteral("/%1 %2/%3.mp3").arg(genre).arg(album).arg(track);
+            if (!MakeDir(QFileInfo(path).absolutePath()) ||
+                !WriteTaggedFile(path, tags, 6 + (album * 3 + track * 5) % 10))
+                return {};
+            files.emplace_back(path, QFileInfo(path).size());
+        }
+    }
+    return files;
+}
+
 } // namespace
 
 class TestDeviceWindow : public QObject {
@@ -86,6 +127,8 @@ private Q_SLOTS:
     void refreshShowsThePlanFirst();
     void profileFollowsTheDevice();
     void refreshTakesTheProfile();
+    void refreshDrawsAsTheDrawDoes();
+    void windowAndCommandLineRefreshAlike();
     void ejectThatCannotBeDoneSaysWhy();
 
 private:
@@ -316,6 +359,162 @@ void TestDeviceWindow::refreshTakesTheProfile() {
     // A megabyte of the two stays free.
     QVERIFY2(bytes < 1'100'000, qPrintable(QString::number(bytes)));
     QVERIFY(QStorageInfo(fs.Path()).bytesAvailable() >= 1'000'000);
+}
+
+void TestDeviceWindow::refreshDrawsAsTheDrawDoes() {
+    TSmallTmpfs fs(QStringLiteral("4M"));
+    REQUIRE_MOUNTED(fs);
+    // Albums of tagged songs, every other one rock, the songs named by their track numbers.
+    std::vector<TTestFile> files;
+    for (int album = 1; album <= 6; ++album) {
+        const QString genre = album % 2 == 0 ? QStringLiteral("Рок") : QStringLiteral("Джаз");
+        for (int track = 1; track <= 3; ++track) {
+            TTagRecord tags;
+            tags.Artist = QStringLiteral("Исполнитель %1").arg(album);
+            tags.Album = QStringLiteral("Альбом %1").arg(album);
+            tags.Title = QStringLiteral("Песня %1").arg(track);
+            tags.Track = track;
+            tags.Genre = genre;
+            const QString path = m_dir->FilePath(
+                QStringLiteral("src/%1 %2/%3.mp3").arg(genre).arg(album).arg(track));
+            QVERIFY(MakeDir(QFileInfo(path).absolutePath()));
+            QVERIFY(WriteTaggedFile(path, tags));
+            files.emplace_back(path, QFileInfo(path).size());
+        }
+    }
+    // The names from the tags in the stick's profile.
+    QVERIFY(WriteAll(m_dir->FilePath(QStringLiteral("data.ini")),
+                     "[Device 1234-ABCD]\nSizeRule=free-space\nNumbered=1\nPlaylist=1\n"
+                     "Names=artist-title\n"));
+    m_volumes->Set({VolumeAt(fs.Path(), QStringLiteral("STICK"))});
+    TTestWindow w;
+    w->findChild<TTagColumns *>(QStringLiteral("TagColumns"))
+        ->SetCacheFile(m_dir->FilePath(QStringLiteral("tags.sqlite")));
+    QVERIFY(ListedNow(w, 1));
+    w->DevicePicker().Choose(1);
+    QCOMPARE(w->DeviceLayoutOnControls().Naming, TDeviceNaming::ArtistTitle);
+    // "Отбор" and the albums, as for "Создать список".
+    auto *selection = w->findChild<TSelectionGroup *>();
+    QVERIFY(selection);
+    TTagFilter rock;
+    rock.GenreContains = QStringLiteral("рок");
+    selection->SetFilter(rock);
+    TTagDrawOptions albums;
+    albums.Albums = true;
+    selection->SetDrawOptions(albums);
+    w->FileGridModel().SetList(MakeFileList(files));
+    w.dialogs->ConfirmAnswers.enqueue(true);
+    w->ButRefreshDeviceClick();
+    QVERIFY(QTest::qWaitFor([&] { return w.dialogs->Messages().size() == 1; }, 60000));
+    QVERIFY(w.WaitIdle());
+    QVERIFY2(w.dialogs->Messages()[0].startsWith(QStringLiteral("Готово")),
+             qPrintable(w.dialogs->Messages()[0]));
+    // The tags read for the plan are the window's now.
+    QVERIFY(w->FileGridModel().Tags() != nullptr);
+
+    // The rock albums only, each whole in track order, named from the tags.
+    const TDeviceRecord record = ReadDeviceRecord(fs.Path());
+    QCOMPARE(int(record.Files.size()), 9);
+    for (size_t at = 0; at < record.Files.size(); ++at) {
+        const TRecordedFile &file = record.Files[at];
+        QVERIFY2(file.Source.contains(QStringLiteral("/Рок ")), qPrintable(file.Source));
+        const int track = static_cast<int>(at % 3) + 1;
+        QVERIFY2(file.Source.endsWith(QStringLiteral("/%1.mp3").arg(track)),
+                 qPrintable(file.Source));
+        QCOMPARE(QFileInfo(file.Source).absolutePath(),
+                 QFileInfo(record.Files[at - at % 3].Source).absolutePath());
+        const QString album = QFileInfo(file.Source).absolutePath().section(u' ', -1);
+        QCOMPARE(file.Path, QStringLiteral("%1 Исполнитель %2 - Песня %3.mp3")
+                                .arg(at + 1, 2, 10, QChar(u'0'))
+                                .arg(album)
+                                .arg(track));
+    }
+    QVERIFY(record.Playlist);
+    QFile playlist(fs.Path() + u'/' + record.Playlist->Path);
+    QVERIFY(playlist.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(playlist.readAll()).count(QStringLiteral("#EXTINF:")), 9);
+}
+
+// The window's refresh, with the seed it drew from the clock, against the command line's plan
+// of the same device given that seed: both draw from the same settings.
+void TestDeviceWindow::windowAndCommandLineRefreshAlike() {
+    TSmallTmpfs stick(QStringLiteral("1M"));
+    TSmallTmpfs twin(QStringLiteral("1M"));
+    REQUIRE_MOUNTED(stick);
+    REQUIRE_MOUNTED(twin);
+    const QString music = m_dir->FilePath(QStringLiteral("In"));
+    QVERIFY(!MakeAlbums(music, 8).empty());
+    TStoredSettings settings = DefaultStoredSettings(m_dir->Path());
+    settings.DirIn = music;
+    settings.Extensions = {QStringLiteral(".mp3"), QStringLiteral("<...>")};
+    settings.CheckFreeSpace = true;
+    settings.Selection.GenreContains = QStringLiteral("рок");
+    settings.Layout.Naming = TDeviceNaming::ArtistTitle;
+    const QString settingsFile = m_dir->FilePath(QStringLiteral("window/data.ini"));
+    QVERIFY(MakeDir(m_dir->FilePath(QStringLiteral("window"))));
+    SaveStoredSettings(settingsFile, settings);
+    // The command line's own copy, so that the window's history of written files is not its.
+    const QString cliSettings = m_dir->FilePath(QStringLiteral("cli/data.ini"));
+    QVERIFY(MakeDir(m_dir->FilePath(QStringLiteral("cli"))));
+    QVERIFY(QFile::copy(settingsFile, cliSettings));
+
+    m_volumes->Set({VolumeAt(stick.Path(), QStringLiteral("STICK"))});
+    TTestWindow w;
+    w->LoadSettings(settingsFile);
+    w->findChild<TTagColumns *>(QStringLiteral("TagColumns"))
+        ->SetCacheFile(m_dir->FilePath(QStringLiteral("tags.sqlite")));
+    QVERIFY(ListedNow(w, 1));
+    w->DevicePicker().Choose(1);
+    w->BuildSourceTree();
+    w.Find<QAbstractButton>(QStringLiteral("ButList"))->click();
+    QVERIFY(w.WaitIdle());
+    QCOMPARE(w->FileGridModel().List().Count(), 24);
+    w.dialogs->ConfirmAnswers.enqueue(true);
+    w->ButRefreshDeviceClick();
+    QVERIFY(QTest::qWaitFor([&] { return w.dialogs->Messages().size() == 1; }, 60000));
+    QVERIFY(w.WaitIdle());
+    const quint32 after = RandomSeed();
+    const TDeviceRecord record = ReadDeviceRecord(stick.Path());
+    QStringList written;
+    for (const TRecordedFile &file : record.Files) {
+        QVERIFY2(file.Source.contains(QStringLiteral("/Рок ")), qPrintable(file.Source));
+        written << file.Source;
+    }
+    // Not every rock song fits.
+    QVERIFY2(written.size() >= 3 && written.size() < 12, qPrintable(written.join(u'\n')));
+
+    // The draw's order shuffles the twelve rock songs, one step of the generator for each but
+    // one. The command line plans the same on an empty twin of the stick.
+    const quint32 seed = SeedBefore(after, 11);
+    const QString mountinfo = m_dir->FilePath(QStringLiteral("mountinfo"));
+    QVERIFY(WriteAll(mountinfo, "30 1 8:1 / / rw - ext4 /dev/sda1 rw\n40 29 8:17 / " +
+                                    QFile::encodeName(twin.Path()) +
+                                    " rw,nosuid shared:12 - vfat /dev/sdzz1 rw\n"));
+    QVERIFY(WriteAll(m_dir->FilePath(QStringLiteral("block/sdzz1/removable")), "1\n"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VEDALIR_MOUNTINFO"), mountinfo);
+    environment.insert(QStringLiteral("VEDALIR_SYS_BLOCK"),
+                       m_dir->FilePath(QStringLiteral("block")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir->FilePath(QStringLiteral("xdg")));
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(VEDALIR_CLI_PATH),
+              {QStringLiteral("--settings"), cliSettings, QStringLiteral("--device"), twin.Path(),
+               QStringLiteral("--plan"), QStringLiteral("--seed"), QString::number(seed),
+               QStringLiteral("--quiet")});
+    QVERIFY(cli.waitForFinished(120000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(cli.exitCode() == 0, qPrintable(err));
+    QStringList planned;
+    for (const QString &line :
+         QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("+ ")))
+            planned << line.mid(2);
+    }
+    QCOMPARE(planned, written);
+    // The names come from the tags.
+    QVERIFY2(record.Files.front().Path.contains(QStringLiteral(" - Песня ")),
+             qPrintable(record.Files.front().Path));
 }
 
 void TestDeviceWindow::ejectThatCannotBeDoneSaysWhy() {

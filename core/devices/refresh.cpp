@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/devices/refresh.h"
 
+#include "core/convert/convertestimate.h"
 #include "core/lists/formatmb.h"
 #include "core/platform/errors.h"
 #include "core/platform/filesystem.h"
@@ -116,11 +117,17 @@ std::optional<TRecordedFile> WriteOwnPlaylist(const QString &root, const QString
     return playlist;
 }
 
+// What a new file comes to on the device, as the plan's draw counted it: a file to convert by
+// its estimated converted size.
+qint64 BytesOf(const TDevicePlan &plan, int at) {
+    return plan.Fit.Bytes ? plan.Fit.Bytes->BytesOf(plan.Write.Id(at)) : plan.Write.Bytes(at);
+}
+
 // The room a new file takes on the device, as the plan's draw counted it.
 qint64 ChargeOf(const TDevicePlan &plan, int at) {
     const TDrawOptions &fit = plan.Fit;
-    return RoundUp(plan.Write.Bytes(at), std::max<qint64>(1, fit.AllocationUnit)) +
-           fit.BytesPerFile + fit.BytesPerNameUnit * plan.Write.Name(at).size();
+    return RoundUp(BytesOf(plan, at), std::max<qint64>(1, fit.AllocationUnit)) + fit.BytesPerFile +
+           fit.BytesPerNameUnit * plan.Write.Name(at).size();
 }
 
 // The room the device's record takes on it.
@@ -129,12 +136,17 @@ qint64 RecordRoom(const QString &root, qint64 unit) {
     return record.isFile() ? RoundUp(record.size(), unit) : 0;
 }
 
-// How many of the new files, from the first, the room free on the device holds. The room kept
-// back for the record holds what it has grown by since the plan.
-int FilesThatFit(const TDevicePlan &plan, qint64 freeBytes) {
+// The room for the new files that the room free on the device leaves, as the plan's draw
+// counted it. The room kept back for the record holds what it has grown by since the plan.
+qint64 RoomForNewFiles(const TDevicePlan &plan, qint64 freeBytes) {
     const qint64 recordGrown =
         std::max<qint64>(0, RecordRoom(plan.Settings.Root, plan.AllocationUnit) - plan.RecordBytes);
-    qint64 room = freeBytes + recordGrown - plan.Settings.KeepFreeBytes - plan.Fit.ReservedBytes;
+    return freeBytes + recordGrown - plan.Settings.KeepFreeBytes - plan.Fit.ReservedBytes;
+}
+
+// How many of the new files, from the first, the room free on the device holds.
+int FilesThatFit(const TDevicePlan &plan, qint64 freeBytes) {
+    qint64 room = RoomForNewFiles(plan, freeBytes);
     for (int at = 0; at < plan.Write.Count(); ++at) {
         room -= ChargeOf(plan, at);
         if (room < 0)
@@ -145,16 +157,28 @@ int FilesThatFit(const TDevicePlan &plan, qint64 freeBytes) {
 
 // The new files that the device holds now. Some file systems (exFAT through FUSE) report the
 // room of the files removed a little late: the free space is read again for a moment before
-// the list is cut from its end, which is said in the result.
-TFileList WriteListThatFits(const TDevicePlan &plan, TDeviceRunResult &result) {
+// the list is cut from its end, which is said in the result. With the conversion on, the room
+// of the draw becomes no more than the room found.
+TFileList WriteListThatFits(const TDevicePlan &plan, TDeviceRunResult &result,
+                            std::shared_ptr<const TConvertRoom> &room) {
     constexpr int Attempts = 20;
     constexpr unsigned long PauseMs = 50;
+    room = plan.Room;
+    const auto roomFound = [&](qint64 freeBytes) {
+        if (!plan.Room)
+            return;
+        auto smaller = std::make_shared<TConvertRoom>(*plan.Room);
+        smaller->RoomBytes =
+            std::max<qint64>(0, std::min(plan.Room->RoomBytes, RoomForNewFiles(plan, freeBytes)));
+        room = std::move(smaller);
+    };
     int fitting = plan.Write.Count();
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         const std::optional<TFreeSpace> space = FreeSpaceOf(plan.Settings.Root);
         if (!space)
             return plan.Write; // the copies say what is wrong
         fitting = FilesThatFit(plan, space->FreeBytes);
+        roomFound(space->FreeBytes);
         if (fitting == plan.Write.Count())
             return plan.Write;
         if (attempt == 0)
@@ -176,8 +200,15 @@ TFileList WriteListThatFits(const TDevicePlan &plan, TDeviceRunResult &result) {
 
 } // namespace
 
-QString TDevicePlan::TargetFolder() const {
-    return Settings.SubFolder.isEmpty() ? Settings.Root : Settings.Root + u'/' + Settings.SubFolder;
+QString TDeviceRunSettings::TargetFolder() const {
+    return SubFolder.isEmpty() ? Root : Root + u'/' + SubFolder;
+}
+
+TDrawPlan TDeviceRunSettings::DrawPlan() const {
+    TDrawPlan draw = Draw;
+    draw.Target = TargetFolder();
+    draw.Convert = Convert.Rule;
+    return draw;
 }
 
 TDeviceRunSettings DeviceRunSettingsOf(const TDeviceProfile &profile, const QString &root) {
@@ -255,13 +286,18 @@ std::optional<TDevicePlan> PlanDeviceRun(const TFileList &fullList,
     if (settings.FixedSize)
         options.LimitBytes = std::min(*options.LimitBytes, MBTextToBytes(settings.Draw.LimitText));
     plan.Fit = options;
-    TDrawPlan draw = settings.Draw;
-    draw.Target = plan.TargetFolder();
-    plan.DrawFinished = DrawFromPlan(candidates, draw, options, plan.Write, progress).Finished;
-    plan.WriteBytes = plan.Write.TotalBytes();
+    const TDrawOutcome drawn =
+        DrawFromPlan(candidates, settings.DrawPlan(), options, plan.Write, progress);
+    plan.DrawFinished = drawn.Finished;
+    // The files to convert count as the draw counted them.
+    if (drawn.Room) {
+        plan.Room = drawn.Room;
+        plan.Fit.Bytes = drawn.Room->Counting.Bytes;
+    }
+    plan.WriteBytes = drawn.EstimatedBytes;
     qint64 taken = 0;
     for (int at = 0; at < plan.Write.Count(); ++at)
-        taken += RoundUp(plan.Write.Bytes(at), plan.AllocationUnit);
+        taken += RoundUp(BytesOf(plan, at), plan.AllocationUnit);
     plan.FreeAfterBytes = std::max<qint64>(0, plan.FreeNowBytes + freed - taken);
     return plan;
 }
@@ -381,7 +417,9 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
         result.RecordFailure = written.Error().Text();
 
     // The room the removals freed, as the device tells it now.
-    const TFileList write = plan.Write.IsEmpty() ? plan.Write : WriteListThatFits(plan, result);
+    std::shared_ptr<const TConvertRoom> room = plan.Room;
+    const TFileList write =
+        plan.Write.IsEmpty() ? plan.Write : WriteListThatFits(plan, result, room);
 
     // The numbers: the files of ours that stay first, in their order, then the new ones.
     const qsizetype total = record.Files.size() + static_cast<qsizetype>(write.Count());
@@ -423,6 +461,9 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
         options.Naming = plan.Settings.Layout.Naming;
         options.Layout = plan.Settings.Layout.Layout;
         options.Convert = plan.Settings.Convert;
+        options.Convert.Room = room;
+        options.Tags = plan.Settings.Draw.Tags;
+        options.TagCacheFile = plan.Settings.Draw.TagCacheFile;
         result.Copy =
             CopyListedFiles(write, target, plan.Settings.Numbered, progress, options, words);
         result.Cancelled = result.Copy.Cancelled;
@@ -436,6 +477,7 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
                 continue; // gone already: nothing of ours to record
             file->Source = result.Copy.Written[at];
             file->Run = run;
+            result.WrittenBytes += file->Size;
             file->Number = plan.Settings.Numbered ? NumberInName(NameOf(path)) : 0;
             record.Files.push_back(*file);
         }
@@ -461,23 +503,14 @@ TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction 
     return finish();
 }
 
-std::unique_ptr<TDeviceRunJob> MakeDeviceRunJob(TDevicePlan plan) {
-    return std::make_unique<TDeviceRunJob>([plan = std::move(plan)](TJobContext &context) {
-        return RunDevicePlan(plan, context.ProgressProtocol(), context.WordsProtocol());
-    });
-}
-
 QString DeviceRunClosingMessage(const TDeviceRunResult &result) {
-    qint64 writtenBytes = 0;
-    for (const QString &source : result.Copy.Written)
-        writtenBytes += QFileInfo(source).size();
     QStringList lines;
     lines << (result.Cancelled ? QCoreApplication::translate("Devices", "Прервано")
                                : QCoreApplication::translate("Writing", "Готово"))
           << QString()
           << QCoreApplication::translate("Devices", "Записано: %1 файлов (%2 МБ)")
                  .arg(result.Copy.Copied)
-                 .arg(MBText(writtenBytes))
+                 .arg(MBText(result.WrittenBytes))
           << QCoreApplication::translate("Devices", "Удалено: %1 файлов (%2 МБ)")
                  .arg(result.Removed)
                  .arg(MBText(result.RemovedBytes));

@@ -3,7 +3,6 @@
 
 #include "core/devices/deviceprofile.h"
 #include "core/devices/devicerecord.h"
-#include "core/jobs/job.h"
 #include "core/lists/filelist.h"
 #include "core/run/runflow.h"
 #include "core/writing/writer.h"
@@ -31,12 +30,20 @@ struct TDeviceRunSettings {
     qint64 KeepFreeBytes = 0;
     // The draw's limit text bounds what is written too, within the room the device has.
     bool FixedSize = false;
-    // The draw: its order (fresh picks), its history and the fill. Its target and free space
-    // come from the device, and its limit too unless FixedSize.
+    // The draw: its order (fresh picks), its history and the fill, the selection, the options
+    // that look at the tags and the tags (which the playlist's lines and the names from the
+    // tags come from too). Its target and free space come from the device, and its limit too
+    // unless FixedSize.
     TDrawPlan Draw;
     // The names of the copies and the player's limits; the conversion on the way.
     TDeviceLayoutSettings Layout;
     TConvertOptions Convert;
+
+    // The folder the copies go into.
+    QString TargetFolder() const;
+    // The draw as the plan takes it: into the target folder, each file that the conversion
+    // converts counted by its estimated converted size.
+    TDrawPlan DrawPlan() const;
 };
 
 // The settings of a run on the device mounted at root as its profile has them: the sub-folder,
@@ -70,21 +77,26 @@ struct TDevicePlan {
     TFileList Write; // the new files, in play order
     bool DrawFinished = true;
     qint64 RemoveBytes = 0;
-    qint64 WriteBytes = 0;
+    qint64 WriteBytes = 0; // with the conversion on, the files it converts by their estimates
     qint64 FreeNowBytes = 0;
     qint64 FreeAfterBytes = 0; // as the plan reckons it
     qint64 AllocationUnit = 1;
-    // How the draw counted the room each file takes and the room kept back (the record's among
-    // it), and the room the record took then.
+    // How the draw counted the room each file takes (with the conversion on, the files it
+    // converts by their estimates) and the room kept back (the record's among it), and the room
+    // the record took then.
     TDrawOptions Fit;
     qint64 RecordBytes = 0;
+    // With the conversion on: the room of the draw, which the copy keeps to with the real sizes
+    // of the converted files and tops the list up from.
+    std::shared_ptr<const TConvertRoom> Room;
 
     // The folder the copies go into.
-    QString TargetFolder() const;
+    QString TargetFolder() const { return Settings.TargetFolder(); }
 };
 
 // Computes the plan from the device's record, the device and a draw from the full list, with
-// the generator as the caller seeded it. Nothing when the device's folder cannot be read.
+// the generator as the caller seeded it, by the tags the settings hold (MakeDevicePlanJob reads
+// those the draw needs first). Nothing when the device's folder cannot be read.
 // Throws EConvertError when the draw's limit text is no number.
 std::optional<TDevicePlan> PlanDeviceRun(const TFileList &fullList,
                                          const TDeviceRunSettings &settings,
@@ -101,6 +113,7 @@ struct TDeviceRunResult {
     int Removed = 0;
     qint64 RemovedBytes = 0;
     int Renamed = 0;
+    qint64 WrittenBytes = 0;  // on the device: a converted file by its own size
     QStringList FailureLines; // removals and renames that failed, "<path>: <reason>"
     TCopyRunResult Copy;
     QString Playlist; // the playlist's path below the root, when one was written
@@ -120,12 +133,10 @@ QString RemovalOperationText();
 // playlist and the record. Before the copies the free space is read again: where the new files
 // no longer fit, the list is cut from its end rather than let a copy run out of room. A file is
 // removed or renamed only when it is still as written at that moment. A cancel stops where it is
-// and still writes the record of what is on the device.
+// and still writes the record of what is on the device. The copies are named from the tags of
+// the plan's settings (MakeDevicePlanJob reads those the names need).
 TDeviceRunResult RunDevicePlan(const TDevicePlan &plan, const TProgressFunction &progress,
                                const TProgressWordsFunction &words = {});
-
-using TDeviceRunJob = TJobOf<TDeviceRunResult>;
-std::unique_ptr<TDeviceRunJob> MakeDeviceRunJob(TDevicePlan plan);
 
 // The closing words of a run on the device: written, removed, renamed, skipped, failed, free.
 QString DeviceRunClosingMessage(const TDeviceRunResult &result);

@@ -14,12 +14,18 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
+
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x4000U // Linux 6.8: a mount's number that is never given again
+#endif
 
 namespace {
 
@@ -309,6 +315,123 @@ bool IsLinkUnsupported(int error) {
            error == EMLINK;
 }
 
+// The ways of taking a name that a mounted file system refused, kept for the rest of the process:
+// on a file system in user space every refused call is a trip to its process, for every file.
+// A mount is known by its number (one never given again where the kernel has such numbers) and
+// its device; a mount that cannot be told apart is asked every time.
+class TRefusedWays {
+public:
+    struct TWays {
+        bool Move = false;
+        bool Link = false;
+    };
+
+    explicit TRefusedWays(int dirFd) {
+        struct statx st {};
+        m_known = ::statx(dirFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
+                          STATX_MNT_ID | STATX_MNT_ID_UNIQUE, &st) == 0 &&
+                  (st.stx_mask & (STATX_MNT_ID | STATX_MNT_ID_UNIQUE)) != 0;
+        m_mount = {st.stx_mnt_id, makedev(st.stx_dev_major, st.stx_dev_minor)};
+    }
+
+    TWays Refused() const {
+        if (!m_known)
+            return {};
+        const std::lock_guard lock(Mutex);
+        for (const TEntry &entry : Entries)
+            if (entry.Mount == m_mount)
+                return entry.Ways;
+        return {};
+    }
+
+    void RefuseMove() {
+        Remember([](TWays &ways) { ways.Move = true; });
+    }
+    void RefuseLink() {
+        Remember([](TWays &ways) { ways.Link = true; });
+    }
+
+private:
+    using TMount = std::pair<quint64, dev_t>;
+    struct TEntry {
+        TMount Mount;
+        TWays Ways;
+    };
+    static constexpr size_t MaxEntries = 64;
+    static inline std::mutex Mutex;
+    static inline std::vector<TEntry> Entries;
+
+    template <typename Change>
+    void Remember(Change change) {
+        if (!m_known)
+            return;
+        const std::lock_guard lock(Mutex);
+        for (TEntry &entry : Entries) {
+            if (entry.Mount == m_mount) {
+                change(entry.Ways);
+                return;
+            }
+        }
+        if (Entries.size() >= MaxEntries)
+            Entries.erase(Entries.begin());
+        Entries.push_back({m_mount, {}});
+        change(Entries.back().Ways);
+    }
+
+    bool m_known = false;
+    TMount m_mount;
+};
+
+bool IsSameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The last way to the final name where the file system neither moves without replacing nor links:
+// the name is made first, empty and exclusively, so that the file under it is known to be ours,
+// and the complete file is moved over it. Right before the move the name must still be that empty
+// file; a program that took the name meanwhile (removed ours and made its own, or wrote into
+// ours) keeps it. The empty file stays open for that check, so that no other file can have its
+// number, and is closed only then: FUSE would keep a replaced file that is open under a hidden
+// name until it is closed. What the move replaces is what the name holds at that instant, so
+// between the check and the move (two calls) only a program that removes or writes into files it
+// did not make, ours, could lose what it wrote.
+TNameTaking MoveOverPlaceholder(int dirFd, const QByteArray &temporaryName, const QByteArray &name,
+                                int &error, const TFileCopyMethods &methods) {
+    TFd placeholder(::openat(dirFd, name.constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!placeholder.IsOpen()) {
+        error = errno;
+        return error == EEXIST ? TNameTaking::NameExists : TNameTaking::Failed;
+    }
+    // Whether the name is still the empty file made here; error tells why not.
+    struct stat ours {};
+    const auto isOurs = [&] {
+        struct stat byName {};
+        if (::fstatat(dirFd, name.constData(), &byName, AT_SYMLINK_NOFOLLOW) != 0 ||
+            (placeholder.IsOpen() && ::fstat(placeholder.Get(), &ours) != 0)) {
+            error = errno;
+            return false;
+        }
+        error = EEXIST;
+        return IsSameFile(byName, ours) && S_ISREG(byName.st_mode) && byName.st_size == 0 &&
+               ours.st_size == 0;
+    };
+    if (methods.AfterPlaceholder)
+        methods.AfterPlaceholder();
+    if (!isOurs())
+        return error == EEXIST ? TNameTaking::NameExists : TNameTaking::Failed;
+    placeholder.Close();
+    if (::renameat(dirFd, temporaryName.constData(), dirFd, name.constData()) == 0)
+        return TNameTaking::Taken;
+    // The move did not happen: the empty file goes again, unless it is not ours any more.
+    const int moveError = errno;
+    if (isOurs())
+        ::unlinkat(dirFd, name.constData(), 0);
+    error = moveError;
+    return IsMoveUnsupported(error) || error == EPERM ? TNameTaking::Unsupported
+                                                      : TNameTaking::Failed;
+}
+
 } // namespace
 
 TNameTaking TakeNameNoReplace(int dirFd, const QByteArray &temporaryName, const QByteArray &name,
@@ -318,21 +441,28 @@ TNameTaking TakeNameNoReplace(int dirFd, const QByteArray &temporaryName, const 
         error = errno;
         return error == EEXIST ? TNameTaking::NameExists : TNameTaking::Failed;
     };
-    if (methods.RenameNoReplace) {
+    TRefusedWays refusedWays(dirFd);
+    const TRefusedWays::TWays refusedBefore = refusedWays.Refused();
+    if (methods.RenameNoReplace && !refusedBefore.Move) {
         if (::renameat2(dirFd, temporaryName.constData(), dirFd, name.constData(),
                         RENAME_NOREPLACE) == 0)
             return TNameTaking::Taken;
         if (!IsMoveUnsupported(errno))
             return refused();
+        refusedWays.RefuseMove();
     }
-    if (methods.HardLink) {
+    if (methods.HardLink && !refusedBefore.Link) {
         if (::linkat(dirFd, temporaryName.constData(), dirFd, name.constData(), 0) == 0) {
             ::unlinkat(dirFd, temporaryName.constData(), 0);
             return TNameTaking::Taken;
         }
         if (!IsLinkUnsupported(errno))
             return refused();
+        if (errno != EMLINK) // that one is about the file, not the file system
+            refusedWays.RefuseLink();
     }
+    if (methods.Placeholder)
+        return MoveOverPlaceholder(dirFd, temporaryName, name, error, methods);
     return TNameTaking::Unsupported;
 }
 

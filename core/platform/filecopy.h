@@ -27,6 +27,10 @@ struct TFileCopyMethods {
     bool SendFile = true;        // in-kernel copy from a file to a descriptor
     bool RenameNoReplace = true; // an atomic move that refuses to replace
     bool HardLink = true;        // a link under the final name, then the temporary name gone
+    bool Placeholder = true;     // the final name made empty first, then the file moved over it
+    // Tests step in here, between the empty file under the final name and the move over it, to
+    // play another program that takes the name meanwhile.
+    std::function<void()> AfterPlaceholder;
 };
 
 // Copies source to target, never replacing a file that exists under target's name, not even one
@@ -57,13 +61,18 @@ int CreateLockedTemporaryFile(int dirFd, QByteArray &name);
 enum class TNameTaking {
     Taken,       // it has the name; the temporary name is gone
     NameExists,  // a file of that name was there and was left alone
-    Unsupported, // the file system offers neither way: another is needed
+    Unsupported, // the file system offers no way: another is needed
     Failed,      // error tells why
 };
 
 // Gives a complete temporary file in the open folder its final name, never in place of a file of
 // that name, not even one made meanwhile: an atomic move that refuses to replace, else a hard link
-// and the temporary name removed. Unless Taken, the temporary file is still there.
+// and the temporary name removed, else (exFAT through FUSE has neither) an empty file made
+// exclusively under the final name and the temporary file moved over it, only while that name is
+// still the empty file made here. A way that the file system refuses is not tried again on it
+// while the process runs. Unless Taken, the temporary file is still there and no file made here
+// is left under the final name; a process killed between the two steps of the last way leaves
+// an empty file there, which a later copy takes for a file that is in the way and leaves alone.
 TNameTaking TakeNameNoReplace(int dirFd, const QByteArray &temporaryName, const QByteArray &name,
                               int &error, const TFileCopyMethods &methods = {});
 

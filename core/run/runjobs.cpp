@@ -8,6 +8,32 @@
 
 #include <utility>
 
+namespace {
+
+// Reads the tags of the list's files that known lacks, through the cache: known then holds them
+// (those read before a cancel too). False when the user cancelled.
+bool ReadMissingTags(const TFileList &list, const QString &cacheFile,
+                     std::shared_ptr<const TTagTable> &known, TJobContext &context) {
+    if (HasTagsOf(known.get(), list))
+        return true;
+    TTagReadResult read = ReadListTags(list, cacheFile, known, context);
+    known = std::move(read.Tags);
+    return !read.Cancelled;
+}
+
+// The tags that the draw of the plan looks at, read first where the plan lacks them: the plan
+// and read then hold them. False when the user cancelled.
+bool ReadDrawTags(const TFileList &fullList, TDrawPlan &plan,
+                  std::shared_ptr<const TTagTable> &read, TJobContext &context) {
+    if (!plan.NeedsTags() || HasTagsOf(plan.Tags.get(), fullList))
+        return true;
+    const bool finished = ReadMissingTags(fullList, plan.TagCacheFile, plan.Tags, context);
+    read = plan.Tags;
+    return finished;
+}
+
+} // namespace
+
 std::unique_ptr<TScanJob> MakeScanJob(const QString &sourceDir,
                                       std::shared_ptr<const TFolderMarks> marks,
                                       const TExtensionRules &rules) {
@@ -30,13 +56,9 @@ std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
                                        options](TJobContext &context) {
         TDrawJobResult result;
         TDrawPlan tagged = plan;
-        if (plan.NeedsTags() && !HasTagsOf(plan.Tags.get(), fullList)) {
-            TTagReadResult read = ReadListTags(fullList, plan.TagCacheFile, plan.Tags, context);
-            result.Tags = tagged.Tags = std::move(read.Tags);
-            if (read.Cancelled) {
-                result.Outcome.Finished = false;
-                return result;
-            }
+        if (!ReadDrawTags(fullList, tagged, result.Tags, context)) {
+            result.Outcome.Finished = false;
+            return result;
         }
         const TProgressFunction steps = context.ProgressProtocol();
         const QString start = ProgressStart();
@@ -64,22 +86,58 @@ std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
 
 std::unique_ptr<TCopyJob> MakeCopyJob(TFileList copyList, const QString &targetDir, bool numbered,
                                       const TCopyOptions &options) {
-    return std::make_unique<TCopyJob>([copyList = std::move(copyList), targetDir, numbered,
-                                       options](TJobContext &context) {
-        TCopyOptions named = options;
-        // Names from the tags: those not read yet are read first, through the cache.
-        if (options.Naming != TDeviceNaming::Source && !HasTagsOf(options.Tags.get(), copyList)) {
-            TTagReadResult read =
-                ReadListTags(copyList, options.TagCacheFile, options.Tags, context);
-            named.Tags = std::move(read.Tags);
-            if (read.Cancelled) {
+    return std::make_unique<TCopyJob>(
+        [copyList = std::move(copyList), targetDir, numbered, options](TJobContext &context) {
+            TCopyOptions named = options;
+            // Names from the tags: those not read yet are read first, through the cache.
+            if (options.Naming != TDeviceNaming::Source &&
+                !ReadMissingTags(copyList, options.TagCacheFile, named.Tags, context)) {
                 TCopyRunResult result;
                 result.Cancelled = true;
                 return result;
             }
-        }
-        return CopyListedFiles(copyList, targetDir, numbered, context.ProgressProtocol(), named,
-                               context.WordsProtocol());
+            return CopyListedFiles(copyList, targetDir, numbered, context.ProgressProtocol(), named,
+                                   context.WordsProtocol());
+        });
+}
+
+std::unique_ptr<TDevicePlanJob> MakeDevicePlanJob(TFileList fullList,
+                                                  const TDeviceRunSettings &settings) {
+    return std::make_unique<TDevicePlanJob>(
+        [fullList = std::move(fullList), settings](TJobContext &context) {
+            TDevicePlanJobResult result;
+            TDeviceRunSettings tagged = settings;
+            TDrawPlan draw = settings.DrawPlan();
+            if (!ReadDrawTags(fullList, draw, result.Tags, context)) {
+                result.Cancelled = true;
+                return result;
+            }
+            tagged.Draw.Tags = draw.Tags;
+            result.Plan = PlanDeviceRun(fullList, tagged, context.ProgressProtocol());
+            if (!result.Plan)
+                return result;
+            TDevicePlan &plan = *result.Plan;
+            if (!plan.DrawFinished) {
+                result.Cancelled = true;
+                return result;
+            }
+            // Names from the tags: those of the new files not read yet are read now, before
+            // anything is done on the device.
+            if (plan.Settings.Layout.Naming != TDeviceNaming::Source &&
+                !HasTagsOf(plan.Settings.Draw.Tags.get(), plan.Write)) {
+                const bool finished = ReadMissingTags(plan.Write, plan.Settings.Draw.TagCacheFile,
+                                                      plan.Settings.Draw.Tags, context);
+                result.Tags = plan.Settings.Draw.Tags;
+                if (!finished)
+                    result.Cancelled = true;
+            }
+            return result;
+        });
+}
+
+std::unique_ptr<TDeviceRunJob> MakeDeviceRunJob(TDevicePlan plan) {
+    return std::make_unique<TDeviceRunJob>([plan = std::move(plan)](TJobContext &context) {
+        return RunDevicePlan(plan, context.ProgressProtocol(), context.WordsProtocol());
     });
 }
 

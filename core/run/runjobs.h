@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/devices/refresh.h"
 #include "core/jobs/job.h"
 #include "core/lists/filelist.h"
 #include "core/lists/foldermarks.h"
@@ -44,6 +45,24 @@ QString DrawProgressWords(int files, qint64 bytes);
 using TCopyJob = TJobOf<TCopyRunResult>;
 std::unique_ptr<TCopyJob> MakeCopyJob(TFileList copyList, const QString &targetDir, bool numbered,
                                       const TCopyOptions &options);
+
+// "Обновить устройство": the plan of a run on the device (PlanDeviceRun), with the generator as
+// the caller seeded it. The tags are read first where the plan's draw needs them and its
+// settings lack them, and those of the new files where their names come from the tags: then the
+// plan's settings and Tags hold them (those read before a cancel too). No plan when the
+// device's folder cannot be read.
+struct TDevicePlanJobResult {
+    std::optional<TDevicePlan> Plan;
+    bool Cancelled = false; // the user cancelled: nothing is to be done on the device
+    std::shared_ptr<const TTagTable> Tags;
+};
+using TDevicePlanJob = TJobOf<TDevicePlanJobResult>;
+std::unique_ptr<TDevicePlanJob> MakeDevicePlanJob(TFileList fullList,
+                                                  const TDeviceRunSettings &settings);
+
+// Carries out the plan of a run on the device (RunDevicePlan).
+using TDeviceRunJob = TJobOf<TDeviceRunResult>;
+std::unique_ptr<TDeviceRunJob> MakeDeviceRunJob(TDevicePlan plan);
 
 // "Записать!" as a playlist, extended with the files' tags as far as tags (of the list's store)
 // holds them. A cancel keeps the lines written so far. A playlist that cannot be written fails
