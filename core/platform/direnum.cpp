@@ -37,6 +37,7 @@ bool ReadFolderId(int fd, TFolderId &id) {
     return true;
 }
 
+// In nanoseconds since the epoch.
 qint64 ModifiedNsOf(const struct stat &st) {
     return static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 +
            static_cast<qint64>(st.st_mtim.tv_nsec);
@@ -192,11 +193,6 @@ qint64 TDirEntry::Size() const {
         m_sizeKnown = true;
     }
     return m_size;
-}
-
-qint64 TDirEntry::ModifiedNs() const {
-    (void)Size();
-    return m_modifiedNs;
 }
 
 TFolderFiles::~TFolderFiles() {

@@ -40,7 +40,7 @@ constexpr qint64 UnknownModifiedNs = std::numeric_limits<qint64>::min();
 
 // One entry of a folder. It is valid while its folder is open and the next entry has not
 // been read; the size of a regular file is read from the disk when first asked for, and its
-// modification time with it.
+// modification time (nanoseconds since the epoch) with it, for TFolderFiles.
 class TDirEntry {
 public:
     const QString &Name() const { return m_name; }
@@ -48,9 +48,6 @@ public:
     bool IsDirectory() const { return (m_attributes & FileAttribute::Directory) != 0; }
     // The size of a regular file in bytes (0 for a folder); -1 if it cannot be read.
     qint64 Size() const;
-    // The modification time of a regular file in nanoseconds since the epoch, read with its
-    // size; UnknownModifiedNs for a folder or when it cannot be read.
-    qint64 ModifiedNs() const;
 
 private:
     friend class TDirEnumeration;
