@@ -14,6 +14,7 @@
 #include "tests/support/testenv.h"
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMap>
@@ -312,6 +313,13 @@ void TestFolderScan::linkToAnAncestorIsNotWalkedAgain() {
 
 void TestFolderScan::onlyRegularFilesAreListed() {
     QVERIFY(MakeFile(Source(QStringLiteral("a.mp3")), 10));
+    {
+        // A time of its own, so that the link's time is another.
+        QFile file(Source(QStringLiteral("a.mp3")));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000),
+                                 QFileDevice::FileModificationTime));
+    }
     QVERIFY(MakeFile(Source(QStringLiteral("песня.mp3")), 10));
     QVERIFY(DiskFixtures::MakeFifo(Source(QStringLiteral("pipe.mp3"))));
     QVERIFY(
@@ -328,11 +336,17 @@ void TestFolderScan::onlyRegularFilesAreListed() {
     QCOMPARE(Sorted(ListedNames(*w.form)),
              Sorted({QStringLiteral("a.mp3"), QStringLiteral("песня.mp3"),
                      QStringLiteral("link.mp3"), FromNativeName(badName)}));
-    for (const QString &path : w->FileGridModel().List().Paths()) {
+    const TFileList &list = w->FileGridModel().List();
+    for (int at = 0; at < list.Count(); ++at) {
         struct stat st {};
-        QCOMPARE(::stat(ToNativeName(path).constData(), &st), 0);
+        QCOMPARE(::stat(ToNativeName(list.Path(at)).constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
+        // The time read with the size, of the file a link names.
+        QCOMPARE(list.Store()->ModifiedNsOf(list.Id(at)),
+                 qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec);
     }
+    QCOMPARE(list.Store()->ModifiedNsOf(list.Id(ListedNames(*w.form).indexOf(u"link.mp3"))),
+             qint64(1'000'000'000) * 1'000'000'000);
 }
 
 void TestFolderScan::veryDeepTreeEnds() {
@@ -460,6 +474,8 @@ void TestFolderScan::threadGivesTheSameList() {
         for (int column = 0; column < 3; ++column)
             QCOMPARE(listed.CellText(column, row), direct.CellText(column, row));
         QCOMPARE(listed.List().Bytes(row), direct.List().Bytes(row));
+        QCOMPARE(listed.List().Store()->ModifiedNsOf(listed.List().Id(row)),
+                 direct.List().Store()->ModifiedNsOf(direct.List().Id(row)));
     }
 }
 

@@ -21,7 +21,7 @@ const QString CopyText = QStringLiteral("запись выбранных фай�
 const QString Question = QStringLiteral("Вы действительно хотите прекратить выполнение операции ?");
 const QString FlushText = QStringLiteral("запись данных на устройство.");
 const QString Stopping = QStringLiteral("Операция прекращается...");
-const QString CopyWords = CopyWords;
+const QString CopyWords = QStringLiteral("Файл 7 из 10: 7 из 10 МБ");
 const QString FlushWords = QStringLiteral("Осталось записать 12 МБ");
 
 // What a job reports at one of its steps.

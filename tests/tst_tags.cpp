@@ -3,6 +3,8 @@
 #include "app/tagcolumns.h"
 #include "cli/clioptions.h"
 #include "core/jobs/job.h"
+#include "core/lists/foldermarks.h"
+#include "core/lists/folderscan.h"
 #include "core/lists/randomlist.h"
 #include "core/lists/tagorder.h"
 #include "core/platform/pathcodec.h"
@@ -389,6 +391,40 @@ private Q_SLOTS:
         QVERIFY(!TTagTable(3).IsRead(1));
     }
 
+    // Parts filled on their own (as the workers of a tag job do) give the table the records
+    // that setting each file on the table itself gives.
+    void partsMergeAsIfSetOneByOne() {
+        const auto recordOf = [](TFileId file) {
+            TTagRecord record =
+                SongTags(file % 5 == 0 ? QString() : QStringLiteral("T%1").arg(file),
+                         static_cast<int>(file % 12) + 1, static_cast<int>(file % 6));
+            record.Artist = QStringLiteral("Artist %1").arg(file % 3);
+            record.Album = file % 4 == 0 ? QString() : QStringLiteral("Album %1").arg(file % 7);
+            return record;
+        };
+        TTagTable bySet(300);
+        TTagTable byParts(300);
+        byParts.Set(299, recordOf(299));
+        std::vector<TTagTable::TPart> parts(3);
+        for (TFileId file = 0; file < 299; ++file)
+            parts[file % 3].Set(file, recordOf(file));
+        for (TFileId file = 0; file < 300; ++file)
+            bySet.Set(file, recordOf(file));
+        for (TTagTable::TPart &part : parts)
+            byParts.Merge(part);
+        QCOMPARE(parts[0].FileCount(), 0);
+        QCOMPARE(byParts.ReadCount(), 300);
+        for (TFileId file = 0; file < 300; ++file)
+            QCOMPARE(byParts.Record(file), bySet.Record(file));
+        // Files set after the merge find the texts of the parts.
+        const qsizetype texts = byParts.TextCount();
+        TTagRecord again = recordOf(7);
+        again.Title.clear();
+        byParts.Set(7, again);
+        QCOMPARE(byParts.TextCount(), texts);
+        QCOMPARE(byParts.Album(7), QStringLiteral("Album 0"));
+    }
+
     void secondReadingOpensNoUnchangedFile() {
         const TFileList list = MakeCollection();
         QCOMPARE(list.Count(), 5);
@@ -421,6 +457,119 @@ private Q_SLOTS:
         QCOMPARE(again.Tags->Title(list.Id(1)), QStringLiteral("Новое название"));
         QCOMPARE(again.Tags->Rating(list.Id(1)), 5);
         QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 0);
+    }
+
+    // A listing that follows a change: the tags are read again from what the scan found, by
+    // the size or by the time alone.
+    void fileChangedBeforeTheListingIsReadAgain_data() {
+        QTest::addColumn<bool>("sameSize");
+        QTest::newRow("a new size and a new time") << false;
+        QTest::newRow("the same size and a new time") << true;
+    }
+    void fileChangedBeforeTheListingIsReadAgain() {
+        QFETCH(bool, sameSize);
+        QVERIFY(!MakeCollection().IsEmpty());
+        const QString root = Path(QStringLiteral("music"));
+        const auto scan = [&] {
+            TExtensionRules rules;
+            rules.AllowAll = true;
+            return ScanSourceFolder(root, TExclusionListMarks(RootCaption(root), {}), rules);
+        };
+        const TFileList first = scan();
+        QCOMPARE(first.Count(), 5);
+        QCOMPARE(ReadTags(first, CacheFile()).FilesOpened, 4);
+        QCOMPARE(ReadTags(scan(), CacheFile()).FilesOpened, 0);
+
+        const QString changed = Path(QStringLiteral("music/02.flac"));
+        const qint64 size = QFileInfo(changed).size();
+        if (sameSize) {
+            // The title changed in place, one letter for another: not a byte more.
+            QFile file(changed);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const QByteArray before = QStringLiteral("Песня 2").toUtf8();
+            QCOMPARE(bytes.count(before), 1);
+            bytes.replace(before, QStringLiteral("Песня 9").toUtf8());
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+        } else {
+            // Two seconds of sound instead of one.
+            QVERIFY(WriteTaggedFile(changed, SongTags(QStringLiteral("Новое название"), 2, 5), 2));
+        }
+        Touch(changed, 10);
+        QCOMPARE(QFileInfo(changed).size() == size, sameSize);
+
+        const TFileList again = scan();
+        const TTagReadResult read = ReadTags(again, CacheFile());
+        QCOMPARE(read.FilesOpened, 1);
+        QCOMPARE(read.FromCache, 4);
+        const int at = static_cast<int>(again.Paths().indexOf(changed));
+        QCOMPARE(read.Tags->Title(again.Id(at)),
+                 sameSize ? QStringLiteral("Песня 9") : QStringLiteral("Новое название"));
+        const int other =
+            static_cast<int>(again.Paths().indexOf(Path(QStringLiteral("music/01.mp3"))));
+        QCOMPARE(read.Tags->Title(again.Id(other)), QStringLiteral("Песня 1"));
+        QCOMPARE(ReadTags(scan(), CacheFile()).FilesOpened, 0);
+    }
+
+    // A file the scan listed that cannot be read when its tags are (its disk taken away) is not
+    // kept in the cache as a file without tags: it is read once it is back.
+    void fileGoneAfterTheListingIsNotKept() {
+        QVERIFY(!MakeCollection().IsEmpty());
+        const QString root = Path(QStringLiteral("music"));
+        TExtensionRules rules;
+        rules.AllowAll = true;
+        const TFileList list =
+            ScanSourceFolder(root, TExclusionListMarks(RootCaption(root), {}), rules);
+        QCOMPARE(list.Count(), 5);
+        const QString song = Path(QStringLiteral("music/02.flac"));
+        const TFileId file = list.Id(static_cast<int>(list.Paths().indexOf(song)));
+        const QString away = Path(QStringLiteral("02.flac"));
+        QVERIFY(QFile::rename(song, away));
+        const TTagReadResult gone = ReadTags(list, CacheFile());
+        QCOMPARE(gone.FilesOpened, 4);
+        QCOMPARE(gone.Tags->Title(file), QString());
+
+        // Back as it was, with the size and the time the list has.
+        QVERIFY(QFile::rename(away, song));
+        const TTagReadResult back = ReadTags(list, CacheFile());
+        QCOMPARE(back.FilesOpened, 1);
+        QCOMPARE(back.Tags->Title(file), QStringLiteral("Песня 2"));
+    }
+
+    // The cache's rows are read in one pass over those of the folder that holds the list's
+    // folders, or one by one when it holds many more than the list needs.
+    void cacheFindsTheFoldersOfAnyList_data() {
+        QTest::addColumn<int>("folders");
+        QTest::newRow("every folder: one pass") << 80;
+        QTest::newRow("two folders of many: one by one") << 2;
+    }
+    void cacheFindsTheFoldersOfAnyList() {
+        QFETCH(int, folders);
+        std::vector<TTestFile> all;
+        std::vector<TTestFile> some;
+        for (int folder = 10; folder < 90; ++folder) {
+            const QString song = Path(QStringLiteral("music/f%1/song.mp3").arg(folder));
+            QVERIFY(QDir().mkpath(QFileInfo(song).absolutePath()));
+            QVERIFY(WriteTaggedFile(song, SongTags(QStringLiteral("Песня %1").arg(folder))));
+            all.emplace_back(song, QFileInfo(song).size());
+            if (static_cast<int>(some.size()) < folders && folder % 7 == 0)
+                some.emplace_back(song, QFileInfo(song).size());
+            else if (folders == 80)
+                some.emplace_back(song, QFileInfo(song).size());
+        }
+        QCOMPARE(static_cast<int>(some.size()), folders);
+        QCOMPARE(ReadTags(MakeFileList(all), CacheFile()).FilesOpened, 80);
+
+        const TFileList list = MakeFileList(some);
+        const TTagReadResult read = ReadTags(list, CacheFile());
+        QCOMPARE(read.FilesOpened, 0);
+        QCOMPARE(read.FromCache, folders);
+        QVERIFY(!read.CacheRebuilt);
+        for (int at = 0; at < list.Count(); ++at)
+            QCOMPARE(
+                read.Tags->Title(list.Id(at)),
+                QStringLiteral("Песня %1").arg(QFileInfo(list.Path(at)).dir().dirName().mid(1)));
     }
 
     void unusableCacheIsSetAsideAndRebuilt_data() {

@@ -10,11 +10,13 @@ TFolderIndex TFileStore::AddFolder(const QString &path) {
     return static_cast<TFolderIndex>(m_folders.size() - 1);
 }
 
-TFileId TFileStore::AddFile(TFolderIndex folder, QStringView name, qint64 bytes) {
+TFileId TFileStore::AddFile(TFolderIndex folder, QStringView name, qint64 bytes,
+                            qint64 modifiedNs) {
     m_names.insert(m_names.end(), name.utf16(), name.utf16() + name.size());
     m_nameAt.push_back(m_names.size());
     m_folderOf.push_back(folder);
     m_bytes.push_back(bytes);
+    m_modifiedNs.push_back(modifiedNs);
     return static_cast<TFileId>(m_bytes.size() - 1);
 }
 
@@ -23,6 +25,7 @@ void TFileStore::Reserve(qsizetype files, qsizetype nameUnits) {
         m_nameAt.reserve(static_cast<size_t>(files) + 1);
         m_folderOf.reserve(static_cast<size_t>(files));
         m_bytes.reserve(static_cast<size_t>(files));
+        m_modifiedNs.reserve(static_cast<size_t>(files));
     }
     if (nameUnits > 0)
         m_names.reserve(static_cast<size_t>(nameUnits));
@@ -92,7 +95,8 @@ std::shared_ptr<TFileStore> CopyFiles(const TFileList &list) {
         qint64 &folder = folderIn[from.FolderOf(file)];
         if (folder < 0)
             folder = store->AddFolder(from.FolderPath(from.FolderOf(file)));
-        store->AddFile(static_cast<TFolderIndex>(folder), from.NameOf(file), from.BytesOf(file));
+        store->AddFile(static_cast<TFolderIndex>(folder), from.NameOf(file), from.BytesOf(file),
+                       from.ModifiedNsOf(file));
     }
     return store;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/platform/direnum.h"
 #include "core/platform/largememory.h"
 
 #include <QString>
@@ -14,7 +15,8 @@
 using TFileId = quint32;
 using TFolderIndex = quint32;
 
-// The files that one scan found, each with its folder, its name and its exact size in bytes.
+// The files that one scan found, each with its folder, its name, its exact size in bytes and
+// the modification time the scan read with the size.
 // Files and folders are numbered in the order they were added. A folder's path is kept once for
 // all its files and the names lie back to back in one block, so that a listed file costs a few
 // bytes beyond the characters of its name. Filled by one scan, then only read: the lists that
@@ -23,8 +25,10 @@ class TFileStore {
 public:
     // Adds a folder (a full path without a trailing "/") and returns its number.
     TFolderIndex AddFolder(const QString &path);
-    // Adds a file of a folder added before and returns its number.
-    TFileId AddFile(TFolderIndex folder, QStringView name, qint64 bytes);
+    // Adds a file of a folder added before and returns its number. The modification time is in
+    // nanoseconds since the epoch; UnknownModifiedNs for a file not read from a disk by a scan.
+    TFileId AddFile(TFolderIndex folder, QStringView name, qint64 bytes,
+                    qint64 modifiedNs = UnknownModifiedNs);
     // Makes room for this many files and characters of names, so that adding them moves nothing.
     void Reserve(qsizetype files, qsizetype nameUnits);
 
@@ -34,6 +38,7 @@ public:
     const QString &FolderPath(TFolderIndex folder) const { return m_folders[folder]; }
     TFolderIndex FolderOf(TFileId file) const { return m_folderOf[file]; }
     qint64 BytesOf(TFileId file) const { return m_bytes[file]; }
+    qint64 ModifiedNsOf(TFileId file) const { return m_modifiedNs[file]; }
     QStringView NameOf(TFileId file) const {
         const quint64 at = m_nameAt[file];
         return QStringView(m_names.data() + at, static_cast<qsizetype>(m_nameAt[file + 1] - at));
@@ -59,6 +64,7 @@ private:
     TColumn<quint64> m_nameAt{0};
     TColumn<TFolderIndex> m_folderOf;
     TColumn<qint64> m_bytes;
+    TColumn<qint64> m_modifiedNs;
 };
 
 // An ordered list of files of one store: the full list (the files of a scan, less those the user

@@ -170,8 +170,9 @@ void WalkFolder(const QString &path, TFolderMarks::TFolder folder, const TExtens
 TScannedFolder ReadScannedFolder(const QString &folderPath, std::vector<QString> &&names,
                                  TFolderFiles &&files) {
     files.ReadSizes();
-    TScannedFolder folder{folderPath, std::move(names), {}};
+    TScannedFolder folder{folderPath, std::move(names), {}, {}};
     folder.Bytes.reserve(folder.Names.size());
+    folder.ModifiedNs.reserve(folder.Names.size());
     std::size_t kept = 0;
     for (std::size_t at = 0; at < folder.Names.size(); ++at) {
         const qint64 size = files.Size(at);
@@ -180,6 +181,7 @@ TScannedFolder ReadScannedFolder(const QString &folderPath, std::vector<QString>
         if (kept != at)
             folder.Names[kept] = std::move(folder.Names[at]);
         folder.Bytes.push_back(size);
+        folder.ModifiedNs.push_back(files.ModifiedNs(at));
         ++kept;
     }
     folder.Names.resize(kept);
@@ -201,7 +203,7 @@ void TStoreFiller::Add(TScannedFolder &folder) {
         m_any = true;
     }
     for (std::size_t at = 0; at < folder.Names.size(); ++at)
-        m_store.AddFile(m_lastFolder, folder.Names[at], folder.Bytes[at]);
+        m_store.AddFile(m_lastFolder, folder.Names[at], folder.Bytes[at], folder.ModifiedNs[at]);
     folder = TScannedFolder();
 }
 

@@ -36,6 +36,7 @@ struct TScannedFolder {
     QString Path; // without a trailing "/"
     std::vector<QString> Names;
     std::vector<qint64> Bytes;
+    std::vector<qint64> ModifiedNs; // read with the sizes
 };
 
 // Reads the sizes of files that a walk set apart and keeps those whose size could be read.

@@ -37,13 +37,23 @@ bool ReadFolderId(int fd, TFolderId &id) {
     return true;
 }
 
-// The size of the regular file of this name in the folder (links followed); -1 when there is
-// none.
-qint64 RegularFileSize(int folderFd, const char *name) {
+// In nanoseconds since the epoch.
+qint64 ModifiedNsOf(const struct stat &st) {
+    return static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 +
+           static_cast<qint64>(st.st_mtim.tv_nsec);
+}
+
+// The size and the modification time of the regular file of this name in the folder (links
+// followed); -1 and UnknownModifiedNs when there is none.
+void ReadRegularFile(int folderFd, const char *name, qint64 &size, qint64 &modifiedNs) {
     struct stat st {};
-    return ::fstatat(folderFd, name, &st, 0) == 0 && S_ISREG(st.st_mode)
-               ? static_cast<qint64>(st.st_size)
-               : -1;
+    if (::fstatat(folderFd, name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
+        size = static_cast<qint64>(st.st_size);
+        modifiedNs = ModifiedNsOf(st);
+    } else {
+        size = -1;
+        modifiedNs = UnknownModifiedNs;
+    }
 }
 
 // The text of a name; see FromNativeName for names that are not valid UTF-8.
@@ -150,6 +160,7 @@ bool TDirEnumeration::Fill(int folderFd, const char *name, unsigned char type, T
     entry.m_nativeName = name;
     entry.m_sizeKnown = false;
     entry.m_size = -1;
+    entry.m_modifiedNs = UnknownModifiedNs;
     bool directory = type == DT_DIR;
     if (type == DT_LNK || type == DT_UNKNOWN) {
         // Follow the link (or ask the file system that gave no type) for what it names.
@@ -160,6 +171,7 @@ bool TDirEnumeration::Fill(int folderFd, const char *name, unsigned char type, T
             directory = true;
         } else if (S_ISREG(st.st_mode)) {
             entry.m_size = static_cast<qint64>(st.st_size);
+            entry.m_modifiedNs = ModifiedNsOf(st);
             entry.m_sizeKnown = true;
         } else {
             return false;
@@ -177,7 +189,7 @@ bool TDirEnumeration::Fill(int folderFd, const char *name, unsigned char type, T
 
 qint64 TDirEntry::Size() const {
     if (!m_sizeKnown) {
-        m_size = RegularFileSize(m_folderFd, m_nativeName);
+        ReadRegularFile(m_folderFd, m_nativeName, m_size, m_modifiedNs);
         m_sizeKnown = true;
     }
     return m_size;
@@ -191,7 +203,8 @@ TFolderFiles::TFolderFiles(TFolderFiles &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_names(std::move(other.m_names))
     , m_offsets(std::move(other.m_offsets))
-    , m_sizes(std::move(other.m_sizes)) {}
+    , m_sizes(std::move(other.m_sizes))
+    , m_modifiedNs(std::move(other.m_modifiedNs)) {}
 
 TFolderFiles &TFolderFiles::operator=(TFolderFiles &&other) noexcept {
     if (this != &other) {
@@ -200,6 +213,7 @@ TFolderFiles &TFolderFiles::operator=(TFolderFiles &&other) noexcept {
         m_names = std::move(other.m_names);
         m_offsets = std::move(other.m_offsets);
         m_sizes = std::move(other.m_sizes);
+        m_modifiedNs = std::move(other.m_modifiedNs);
     }
     return *this;
 }
@@ -213,6 +227,7 @@ void TFolderFiles::Close() {
 void TFolderFiles::Add(const TDirEntry &file) {
     if (file.m_sizeKnown) {
         m_sizes.push_back(file.m_size);
+        m_modifiedNs.push_back(file.m_modifiedNs);
         return;
     }
     if (m_fd < 0 && m_offsets.empty())
@@ -220,20 +235,22 @@ void TFolderFiles::Add(const TDirEntry &file) {
     if (m_fd < 0) {
         // No descriptor to spare: the size is read now instead.
         m_sizes.push_back(file.Size());
+        m_modifiedNs.push_back(file.m_modifiedNs);
         return;
     }
     m_offsets.push_back(m_names.size());
     m_sizes.push_back(Unknown);
+    m_modifiedNs.push_back(UnknownModifiedNs);
     m_names.insert(m_names.end(), file.m_nativeName,
                    file.m_nativeName + std::strlen(file.m_nativeName) + 1);
 }
 
 void TFolderFiles::ReadSizes() {
     std::size_t next = 0;
-    for (qint64 &size : m_sizes) {
-        if (size != Unknown)
+    for (std::size_t at = 0; at < m_sizes.size(); ++at) {
+        if (m_sizes[at] != Unknown)
             continue;
-        size = RegularFileSize(m_fd, m_names.data() + m_offsets[next++]);
+        ReadRegularFile(m_fd, m_names.data() + m_offsets[next++], m_sizes[at], m_modifiedNs[at]);
     }
     Close();
     m_names = {};

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <vector>
 
 // Directory enumeration: the entries of a folder with their names, attribute words and sizes,
@@ -34,8 +35,12 @@ struct TFolderIdHash {
     }
 };
 
+// A modification time that is not known.
+constexpr qint64 UnknownModifiedNs = std::numeric_limits<qint64>::min();
+
 // One entry of a folder. It is valid while its folder is open and the next entry has not
-// been read; the size of a regular file is read from the disk when first asked for.
+// been read; the size of a regular file is read from the disk when first asked for, and its
+// modification time (nanoseconds since the epoch) with it, for TFolderFiles.
 class TDirEntry {
 public:
     const QString &Name() const { return m_name; }
@@ -53,6 +58,7 @@ private:
     int m_folderFd = -1;
     const char *m_nativeName = nullptr;
     mutable qint64 m_size = -1;
+    mutable qint64 m_modifiedNs = UnknownModifiedNs;
     mutable bool m_sizeKnown = false;
 };
 
@@ -72,10 +78,11 @@ public:
     // while it is open.
     void Add(const TDirEntry &file);
     std::size_t Count() const { return m_sizes.size(); }
-    // Reads the sizes of all files not known yet and gives the folder back. Size(i) is -1 for a
-    // file that has gone or is no longer a regular file.
+    // Reads the sizes (and modification times) of all files not known yet and gives the folder
+    // back. Size(i) is -1 for a file that has gone or is no longer a regular file.
     void ReadSizes();
     qint64 Size(std::size_t index) const { return m_sizes[index]; }
+    qint64 ModifiedNs(std::size_t index) const { return m_modifiedNs[index]; }
 
 private:
     void Close();
@@ -85,6 +92,7 @@ private:
     std::vector<char> m_names;          // native names, each ended by NUL
     std::vector<std::size_t> m_offsets; // where each name begins; only for sizes still unknown
     std::vector<qint64> m_sizes;
+    std::vector<qint64> m_modifiedNs;
 };
 
 // Reads the entries of one folder, in the order the disk gives them; "." and ".." are not

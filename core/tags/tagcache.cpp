@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -182,35 +183,35 @@ bool Exec(QSqlDatabase &db, const QString &statement) {
     return query.exec(statement);
 }
 
-std::optional<qint64> PragmaValue(QSqlDatabase &db, const QString &name) {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA ") + name) || !query.next())
-        return std::nullopt;
-    return query.value(0).toLongLong();
-}
-
 // Whether an open file is a usable cache, making its table in a file that is new (empty).
 bool CheckOrLayOut(QSqlDatabase &db) {
     if (!db.isOpen())
         return false;
-    // The first read of the file's header: a file that is no database fails here.
-    const std::optional<qint64> application = PragmaValue(db, QStringLiteral("application_id"));
-    const std::optional<qint64> layout = PragmaValue(db, QStringLiteral("user_version"));
-    const std::optional<qint64> tables = [&]() -> std::optional<qint64> {
+    // The first read of the file's header, in one statement: a file that is no database fails
+    // here.
+    qint64 application = 0;
+    qint64 layout = 0;
+    qint64 tables = 0;
+    {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
-            return std::nullopt;
-        return query.value(0).toLongLong();
-    }();
-    if (!application || !layout || !tables)
-        return false;
-    if (*tables == 0 && *application == 0) {
+        if (!query.exec(QStringLiteral("SELECT (SELECT application_id FROM pragma_application_id),"
+                                       " (SELECT user_version FROM pragma_user_version),"
+                                       " (SELECT count(*) FROM sqlite_master)")) ||
+            !query.next())
+            return false;
+        application = query.value(0).toLongLong();
+        layout = query.value(1).toLongLong();
+        tables = query.value(2).toLongLong();
+    }
+    // The rows are read from the file mapped into memory rather than a system call a page.
+    Exec(db, QStringLiteral("PRAGMA mmap_size=268435456"));
+    if (tables == 0 && application == 0) {
         return Exec(db, QStringLiteral("PRAGMA journal_mode=WAL")) &&
                Exec(db, QStringLiteral("PRAGMA application_id=%1").arg(CacheApplicationId)) &&
                Exec(db, QStringLiteral("PRAGMA user_version=%1").arg(CacheLayoutVersion)) &&
                Exec(db, QString::fromLatin1(CreateTable));
     }
-    return *application == CacheApplicationId && *layout == CacheLayoutVersion &&
+    return application == CacheApplicationId && layout == CacheLayoutVersion &&
            Exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
 }
 
@@ -221,6 +222,43 @@ QString DefaultTagCacheFile() {
     return cache + u'/' + ApplicationId() + QStringLiteral("/tags.sqlite");
 }
 
+std::optional<QHash<QByteArray, TCachedTags>> DecodeFolderEntries(const QByteArray &entries) {
+    return TFolderCoding::Decode(entries);
+}
+
+namespace {
+
+// The first key past every key that begins with the prefix; empty when there is none (the
+// prefix is empty or all 0xff).
+QByteArray PastPrefix(QByteArray prefix) {
+    while (!prefix.isEmpty() && static_cast<uchar>(prefix.back()) == 0xff)
+        prefix.chop(1);
+    if (!prefix.isEmpty())
+        prefix.back() = static_cast<char>(static_cast<uchar>(prefix.back()) + 1);
+    return prefix;
+}
+
+QByteArray CommonPrefix(const std::vector<QByteArray> &keys) {
+    if (keys.empty())
+        return {};
+    qsizetype length = keys.front().size();
+    for (const QByteArray &key : keys) {
+        length = std::min(length, key.size());
+        qsizetype same = 0;
+        while (same < length && key[same] == keys.front()[same])
+            ++same;
+        length = same;
+    }
+    return keys.front().left(length);
+}
+
+// A pass over the rows of a range costs a small part of a lookup for each: it reads at most
+// this many rows for each folder asked for, and a few more.
+constexpr qint64 RangeRowsPerFolder = 3;
+constexpr qint64 RangeRowsBeyond = 64;
+
+} // namespace
+
 struct TTagCache::TQueries {
     QSqlQuery Folder;
     QSqlQuery Insert;
@@ -228,47 +266,40 @@ struct TTagCache::TQueries {
 
 TTagCache::TTagCache(const QString &fileName)
     : m_connection(NewConnectionName()) {
-    QSqlDatabase db = OpenConnection(m_connection, fileName);
-    m_open = db.isOpen();
-    if (!m_open)
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    if (Connect(fileName))
         return;
+    Disconnect();
+    SetAside(fileName);
+    m_setAside = true;
+    m_open = Connect(fileName);
+}
+
+TTagCache::~TTagCache() {
+    Disconnect();
+}
+
+bool TTagCache::Connect(const QString &fileName) {
+    QSqlDatabase db = OpenConnection(m_connection, fileName);
+    if (!CheckOrLayOut(db))
+        return false;
     m_queries = std::make_unique<TQueries>(TQueries{QSqlQuery(db), QSqlQuery(db)});
     m_queries->Folder.setForwardOnly(true);
     m_open =
         m_queries->Folder.prepare(QStringLiteral("SELECT entries FROM folders WHERE folder = ?")) &&
         m_queries->Insert.prepare(
             QStringLiteral("INSERT OR REPLACE INTO folders (folder, entries) VALUES (?, ?)"));
+    return m_open;
 }
 
-TTagCache::~TTagCache() {
+void TTagCache::Disconnect() {
     m_queries.reset();
+    m_open = false;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connection);
-}
-
-bool TTagCache::Prepare(const QString &fileName) {
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    const QString connection = NewConnectionName();
-    bool usable = false;
-    {
-        QSqlDatabase db = OpenConnection(connection, fileName);
-        usable = CheckOrLayOut(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    if (usable)
-        return false;
-    SetAside(fileName);
-    {
-        QSqlDatabase db = OpenConnection(connection, fileName);
-        CheckOrLayOut(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return true;
 }
 
 void TTagCache::SetAside(const QString &fileName) {
@@ -282,7 +313,7 @@ void TTagCache::SetAside(const QString &fileName) {
     }
 }
 
-QHash<QByteArray, TCachedTags> TTagCache::FolderEntries(const QByteArray &folder) {
+QByteArray TTagCache::FolderRow(const QByteArray &folder) {
     if (!m_open)
         return {};
     QSqlQuery &query = m_queries->Folder;
@@ -291,15 +322,97 @@ QHash<QByteArray, TCachedTags> TTagCache::FolderEntries(const QByteArray &folder
         m_failed = true;
         return {};
     }
-    std::optional<QHash<QByteArray, TCachedTags>> entries;
+    QByteArray entries;
     if (query.next())
-        entries = TFolderCoding::Decode(query.value(0).toByteArray());
-    else
-        entries.emplace();
-    if (!entries || query.lastError().isValid())
+        entries = query.value(0).toByteArray();
+    if (query.lastError().isValid())
         m_failed = true;
     query.finish();
+    return entries;
+}
+
+QHash<QByteArray, TCachedTags> TTagCache::FolderEntries(const QByteArray &folder) {
+    std::optional<QHash<QByteArray, TCachedTags>> entries =
+        TFolderCoding::Decode(FolderRow(folder));
+    if (!entries)
+        m_failed = true;
     return entries.value_or(QHash<QByteArray, TCachedTags>());
+}
+
+void TTagCache::ReadFolders(const std::vector<QByteArray> &folders,
+                            const std::function<bool(size_t, QByteArray)> &take) {
+    std::vector<bool> given(folders.size(), false);
+    const auto giveRest = [&] {
+        for (size_t at = 0; at < folders.size(); ++at) {
+            if (!given[at] && !take(at, QByteArray()))
+                return;
+        }
+    };
+    if (!m_open || folders.empty()) {
+        giveRest();
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    // One read transaction for all the rows: one look at the journal instead of one a row.
+    const bool transaction = db.transaction();
+    const auto end = qScopeGuard([&] {
+        if (transaction)
+            db.commit();
+    });
+
+    // The folders of a list mostly lie below one folder, and the cache mostly keeps few other
+    // rows there: then one pass over that range reads them all.
+    const QByteArray from = CommonPrefix(folders);
+    const QByteArray past = PastPrefix(from);
+    const QString range = past.isEmpty() ? QStringLiteral(" WHERE folder >= ?")
+                                         : QStringLiteral(" WHERE folder >= ? AND folder < ?");
+    const auto bindRange = [&](QSqlQuery &query) {
+        query.addBindValue(from);
+        if (!past.isEmpty())
+            query.addBindValue(past);
+    };
+    // At most this many rows of the range are read; when it holds more, the folders not found
+    // in them are looked up one by one.
+    const qint64 limit = RangeRowsPerFolder * static_cast<qint64>(folders.size()) + RangeRowsBeyond;
+    QHash<QByteArray, size_t> indexOf;
+    indexOf.reserve(static_cast<qsizetype>(folders.size()));
+    for (size_t at = 0; at < folders.size(); ++at)
+        indexOf.insert(folders[at], at);
+    QSqlQuery pass(db);
+    pass.setForwardOnly(true);
+    if (!pass.prepare(QStringLiteral("SELECT folder, entries FROM folders") + range +
+                      QStringLiteral(" LIMIT ?"))) {
+        m_failed = true;
+        giveRest();
+        return;
+    }
+    bindRange(pass);
+    pass.addBindValue(limit);
+    if (!pass.exec())
+        m_failed = true;
+    qint64 rows = 0;
+    while (!m_failed && pass.next()) {
+        ++rows;
+        const auto found = indexOf.constFind(pass.value(0).toByteArray());
+        if (found == indexOf.cend() || given[*found])
+            continue;
+        given[*found] = true;
+        if (!take(*found, pass.value(1).toByteArray()))
+            return;
+    }
+    if (pass.lastError().isValid())
+        m_failed = true;
+    pass.finish();
+    if (rows == limit && !m_failed) {
+        for (size_t at = 0; at < folders.size(); ++at) {
+            if (given[at])
+                continue;
+            given[at] = true;
+            if (!take(at, FolderRow(folders[at])))
+                return;
+        }
+    }
+    giveRest();
 }
 
 bool TTagCache::Store(const std::vector<TEntry> &entries) {

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The file that keeps the tags read before, so that a file read once is opened again only when
@@ -23,31 +25,43 @@ struct TCachedTags {
     TTagRecord Record;
 };
 
+// The entries of one folder as the cache keeps them (see TTagCache::ReadFolders), by file name
+// as bytes; nothing when they are not entries of this cache's layout: the file is then damaged.
+// Safe on any thread.
+std::optional<QHash<QByteArray, TCachedTags>> DecodeFolderEntries(const QByteArray &entries);
+
 // One connection to the cache file, for the thread that made it: SQLite in WAL mode, so that
-// several threads read it at once while one writes. A cache that cannot be used makes the tags
+// another process may read it while one writes. A cache that cannot be used makes the tags
 // slower to get, never a reason to stop: every call then finds nothing and stores nothing.
 class TTagCache {
 public:
-    // Opens the cache file, which must have been prepared (see Prepare).
+    // Opens the cache file for a run, making it (and its folder) when it is not there. A file
+    // that is damaged, of another program or of another layout is set aside under the name
+    // with ".damaged" added (the one set aside before goes) and a new one made in its place.
     explicit TTagCache(const QString &fileName);
     ~TTagCache();
     TTagCache(const TTagCache &) = delete;
     TTagCache &operator=(const TTagCache &) = delete;
 
-    // Opens the cache file for a run, making it (and its folder) when it is not there. A file
-    // that is damaged, of another program or of another layout is set aside under the name
-    // with ".damaged" added (the one set aside before goes) and a new one made in its place.
-    // Returns whether a file was set aside.
-    static bool Prepare(const QString &fileName);
-    // Sets the cache file aside as Prepare does with a damaged one.
+    // Sets the cache file aside as opening does with a damaged one. No connection to it may
+    // be open.
     static void SetAside(const QString &fileName);
 
     bool IsOpen() const { return m_open; }
+    // Whether the file was set aside when it was opened.
+    bool WasSetAside() const { return m_setAside; }
     // Whether a call failed after the file was opened: the file is then likely damaged.
     bool HasFailed() const { return m_failed; }
+    // Records that what the cache gave could not be used (see DecodeFolderEntries).
+    void SetFailed() { m_failed = true; }
 
-    // The tags kept for the files of a folder (a full path), by file name as bytes.
-    QHash<QByteArray, TCachedTags> FolderEntries(const QByteArray &folder);
+    // The entries kept for folders (full paths as bytes), as they are kept: take is called once
+    // for each folder, with its index and its entries (empty when the cache has none), in no
+    // set order. The folders' rows are read in one pass over the range of the cache that holds
+    // them all, as long as it holds few others; those not found there, one by one. take
+    // returns false to stop: the folders not given yet are then not given.
+    void ReadFolders(const std::vector<QByteArray> &folders,
+                     const std::function<bool(size_t, QByteArray)> &take);
 
     struct TEntry {
         QByteArray Folder;
@@ -61,8 +75,16 @@ public:
 private:
     struct TQueries;
 
+    // The tags kept for the files of a folder (a full path), by file name as bytes.
+    QHash<QByteArray, TCachedTags> FolderEntries(const QByteArray &folder);
+    // The entries of a folder as they are kept; empty when it has none or on failure.
+    QByteArray FolderRow(const QByteArray &folder);
+    bool Connect(const QString &fileName);
+    void Disconnect();
+
     QString m_connection;
     bool m_open = false;
+    bool m_setAside = false;
     bool m_failed = false;
     std::unique_ptr<TQueries> m_queries;
 };

@@ -8,13 +8,13 @@
 #include "core/tags/tagreader.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,30 +50,52 @@ struct TFreshFile {
     TFileStamp Stamp;
 };
 
+// The stamp a scan read with a file's size, when the store has it.
+std::optional<TFileStamp> ScannedStamp(const TFileStore &store, TFileId file) {
+    const qint64 modified = store.ModifiedNsOf(file);
+    if (modified == UnknownModifiedNs)
+        return std::nullopt;
+    return TFileStamp{store.BytesOf(file), modified};
+}
+
 class TTagReading {
 public:
-    TTagReading(const TFileList &list, const QString &cacheFile, TTagTable &table,
-                TJobContext &context)
+    TTagReading(const TFileList &list, TTagCache &cache, TTagTable &table, TJobContext &context)
         : m_store(*list.Store())
-        , m_cacheFile(cacheFile)
+        , m_cache(cache)
         , m_table(table)
         , m_context(context)
-        , m_work(GroupByFolder(list, table)) {
+        , m_work(GroupByFolder(list, table))
+        , m_entries(m_work.size())
+        , m_order(m_work.size()) {
         for (const TFolderWork &folder : m_work)
             m_total += static_cast<qint64>(folder.Files.size());
     }
 
-    // Reads on worker threads until every folder is done or the user cancels.
+    // Reads on worker threads until every folder is done or the user cancels. This thread
+    // reads the cache meanwhile (its connection is this thread's) and hands each folder's
+    // entries on as they come.
     void Run() {
         m_context.SetProgress(0, m_total);
         // The files are read a few kilobytes each: the threads mostly wait for the disk, and
         // one more than the cores keeps them busy while one waits.
         const int threads = std::clamp(QThread::idealThreadCount() + 1, 2, 8);
         std::vector<std::thread> workers;
+        m_parts.resize(static_cast<size_t>(threads));
         for (int i = 0; i < threads; ++i)
-            workers.emplace_back([this] { Work(); });
+            workers.emplace_back([this, i] { Work(m_parts[static_cast<size_t>(i)]); });
+        LoadEntries();
         for (std::thread &worker : workers)
             worker.join();
+        // Merged here, one after the other: merged by the workers, each waited for the lock
+        // while the one before merged.
+        for (TWorkerPart &part : m_parts) {
+            m_table.Merge(part.Tags);
+            m_fresh.insert(m_fresh.end(), part.Fresh.begin(), part.Fresh.end());
+            m_opened += part.Opened;
+            m_fromCache += part.Looked - part.Opened;
+        }
+        m_parts.clear();
         // The workers' last words may have come in another order than their counts.
         m_context.SetProgress(m_done.load(), m_total);
     }
@@ -85,37 +107,77 @@ public:
     const std::vector<TFreshFile> &FreshFiles() const { return m_fresh; }
 
 private:
-    // The records a worker has read go into the table this many at a time: taken for each
-    // folder, the lock kept the workers waiting for one another.
-    static constexpr size_t RecordsPerHandOver = 256;
+    // The folders handed on to the workers at a time while the cache is read.
+    static constexpr size_t FoldersPerWakeUp = 32;
+    // Set in m_ready when no more folders will be handed on.
+    static constexpr size_t LoadEnded = size_t(1) << (sizeof(size_t) * 8 - 1);
 
-    void Work() {
-        YieldToInteractiveThreads();
-        TTagCache cache(m_cacheFile);
-        std::vector<std::pair<TFileId, TTagRecord>> records;
-        std::vector<TFreshFile> fresh;
-        int opened = 0;
-        const auto handOver = [&] {
-            const QMutexLocker lock(&m_mutex);
-            for (const auto &[file, record] : records)
-                m_table.Set(file, record);
-            m_fresh.insert(m_fresh.end(), fresh.begin(), fresh.end());
-            m_opened += opened;
-            m_fromCache += static_cast<int>(records.size()) - opened;
-            records.clear();
-            fresh.clear();
-            opened = 0;
-        };
-        const QString words = QCoreApplication::translate("Tags", "Прочитано тегов: %1 из %2");
+    // The cache's entries of each folder, handed on to the workers in the order they come.
+    void LoadEntries() {
+        std::vector<QByteArray> folders;
+        folders.reserve(m_work.size());
+        for (const TFolderWork &folder : m_work)
+            folders.push_back(ToNativeName(m_store.FolderPath(folder.Folder)));
+        size_t ready = 0;
+        m_cache.ReadFolders(folders, [&](size_t at, QByteArray entries) {
+            m_entries[at] = std::move(entries);
+            m_order[ready++] = at;
+            // Waking the workers for each folder would cost more than the folder.
+            if (ready % FoldersPerWakeUp == 0) {
+                m_ready.store(ready, std::memory_order_release);
+                m_ready.notify_all();
+            }
+            return !m_context.CancelRequested();
+        });
+        m_ready.store(ready | LoadEnded, std::memory_order_release);
+        m_ready.notify_all();
+    }
+
+    // The next folder handed on that no worker has taken; false when there is none left.
+    bool NextFolder(size_t &at) {
+        const size_t place = m_next.fetch_add(1);
         for (;;) {
-            const size_t at = m_next.fetch_add(1);
-            if (at >= m_work.size() || m_context.CancelRequested())
-                break;
+            const size_t ready = m_ready.load(std::memory_order_acquire);
+            if (place < (ready & ~LoadEnded)) {
+                at = m_order[place];
+                return true;
+            }
+            if ((ready & LoadEnded) != 0)
+                return false;
+            m_ready.wait(ready, std::memory_order_acquire);
+        }
+    }
+
+    // What a worker found, merged into the table and the counts when all workers are done.
+    struct TWorkerPart {
+        TTagTable::TPart Tags;
+        std::vector<TFreshFile> Fresh;
+        int Opened = 0;
+        int Looked = 0;
+    };
+
+    void Work(TWorkerPart &part) {
+        YieldToInteractiveThreads();
+        std::vector<TFreshFile> &fresh = part.Fresh;
+        int &opened = part.Opened;
+        const QString words = QCoreApplication::translate("Tags", "Прочитано тегов: %1 из %2");
+        size_t at = 0;
+        while (!m_context.CancelRequested() && NextFolder(at)) {
             const TFolderWork &folder = m_work[at];
+            std::optional<QHash<QByteArray, TCachedTags>> cached =
+                DecodeFolderEntries(std::exchange(m_entries[at], QByteArray()));
+            if (!cached) {
+                m_cacheFailed = true;
+                cached.emplace();
+            }
             const QString &folderPath = m_store.FolderPath(folder.Folder);
-            const QHash<QByteArray, TCachedTags> cached =
-                cache.FolderEntries(ToNativeName(folderPath));
-            const TFolderStamps stamps(folderPath);
+            // Only for the files of a store that no scan filled.
+            std::optional<TFolderStamps> stamps;
+            const auto stampOnDisk = [&](const QByteArray &nativeName) {
+                if (!stamps)
+                    stamps.emplace(folderPath);
+                return stamps->Of(nativeName);
+            };
             qint64 looked = 0;
             for (const TFileId file : folder.Files) {
                 if (m_context.CancelRequested())
@@ -123,47 +185,54 @@ private:
                 ++looked;
                 const QStringView name = m_store.NameOf(file);
                 if (!HasTagFormat(name)) {
-                    records.emplace_back(file, TTagRecord());
+                    part.Tags.Set(file, TTagRecord());
                     continue;
                 }
                 const QByteArray nativeName = ToNativeName(name);
-                const std::optional<TFileStamp> stamp = stamps.Of(nativeName);
+                // The scan read the stamp with the size: the file as it was listed.
+                const std::optional<TFileStamp> scanned = ScannedStamp(m_store, file);
+                std::optional<TFileStamp> stamp = scanned ? scanned : stampOnDisk(nativeName);
                 if (stamp) {
-                    const auto hit = cached.constFind(nativeName);
-                    if (hit != cached.cend() && hit->Stamp == *stamp) {
-                        records.emplace_back(file, hit->Record);
+                    const auto hit = cached->constFind(nativeName);
+                    if (hit != cached->cend() && hit->Stamp == *stamp) {
+                        part.Tags.Set(file, hit->Record);
                         continue;
                     }
                 }
-                const QString path = m_store.PathOf(file);
                 ++opened;
-                records.emplace_back(file, ReadFileTags(path).value_or(TTagRecord()));
+                std::optional<TTagRecord> read = ReadFileTags(m_store.PathOf(file));
+                // A file that cannot be read may have gone since the scan (a disk taken
+                // away): it is kept only when it is still there.
+                if (!read && scanned)
+                    stamp = stampOnDisk(nativeName);
+                part.Tags.Set(file, read.value_or(TTagRecord()));
                 if (stamp)
                     fresh.push_back({file, *stamp});
             }
-            if (records.size() >= RecordsPerHandOver)
-                handOver();
             const qint64 done = m_done.fetch_add(looked) + looked;
             m_context.SetProgress(done, m_total);
             m_context.SetWords(words.arg(done).arg(m_total));
         }
-        handOver();
-        if (cache.HasFailed())
-            m_cacheFailed = true;
+        part.Looked = static_cast<int>(part.Tags.FileCount());
     }
 
     const TFileStore &m_store;
-    const QString m_cacheFile;
+    TTagCache &m_cache;
     TTagTable &m_table;
     TJobContext &m_context;
     const std::vector<TFolderWork> m_work;
     qint64 m_total = 0;
-    std::atomic<size_t> m_next{0};
     std::atomic<bool> m_cacheFailed{false};
 
+    // The cache's entries of each folder of m_work, and the folders in the order they were
+    // handed on: m_order[0] to m_order[ready - 1] are written before ready is.
+    std::vector<QByteArray> m_entries;
+    std::vector<size_t> m_order;
+    std::atomic<size_t> m_ready{0};
+    std::atomic<size_t> m_next{0};
+
     std::atomic<qint64> m_done{0};
-    // What the workers hand over, under the mutex.
-    QMutex m_mutex;
+    std::vector<TWorkerPart> m_parts;
     std::vector<TFreshFile> m_fresh;
     int m_opened = 0;
     int m_fromCache = 0;
@@ -210,22 +279,21 @@ TTagReadResult ReadListTags(const TFileList &list, const QString &cacheFile,
                      ? std::make_shared<TTagTable>(*known)
                      : std::make_shared<TTagTable>(store.FileCount());
 
-    result.CacheRebuilt = TTagCache::Prepare(cacheFile);
-    TTagReading reading(list, cacheFile, *table, context);
+    auto cache = std::make_unique<TTagCache>(cacheFile);
+    result.CacheRebuilt = cache->WasSetAside();
+    TTagReading reading(list, *cache, *table, context);
     reading.Run();
 
-    std::vector<TFreshFile> fresh = reading.FreshFiles();
-    if (reading.CacheFailed()) {
+    if (reading.CacheFailed() || cache->HasFailed()) {
         // A cache that fails once it is open is damaged in a way its header did not show: it is
         // made anew, with what this reading found.
+        cache.reset();
         TTagCache::SetAside(cacheFile);
-        TTagCache::Prepare(cacheFile);
+        cache = std::make_unique<TTagCache>(cacheFile);
         result.CacheRebuilt = true;
     }
-    {
-        TTagCache cache(cacheFile);
-        cache.Store(EntriesOf(store, *table, fresh));
-    }
+    cache->Store(EntriesOf(store, *table, reading.FreshFiles()));
+    cache.reset();
     result.Tags = std::move(table);
     result.Cancelled = !reading.AllDone();
     result.FilesOpened = reading.FilesOpened();

@@ -21,7 +21,9 @@ struct TTagReadResult {
 };
 
 // Reads the tags of the files of a list on several worker threads: from the cache when it holds
-// a file with the same size and modification time, otherwise from the file, and keeps what was
+// a file with the same size and modification time (those the scan read with the size: a file
+// changed since it was listed is read again at the next listing; for a store that no scan
+// filled, those the file has now), otherwise from the file, and keeps what was
 // read from files in the cache (also when the user cancels). Files whose tags known holds (a
 // table of the same store) are taken from it. Files of no audio kind get an empty record without
 // being opened. Progress in files; a cancel is looked for at every file.
