@@ -403,7 +403,7 @@
     </message>
     <message>
         <source>Только показать план обновления устройства (что удалить, что записать, что остаётся и почему), ничего не меняя. Нужен --device.</source>
-        <translation>Only show the plan of the device's refresh (what goes, what is written, what stays and why), changing nothing. Needs --device.</translation>
+        <translation>Only show the plan of the device&apos;s refresh (what goes, what is written, what stays and why), changing nothing. Needs --device.</translation>
     </message>
     <message>
         <source>Извлечь устройство: после --refresh или без него (тогда ничего не записывается). Нужен --device.</source>
@@ -810,7 +810,7 @@ Folder: %2</translation>
     </message>
     <message>
         <source>Сколько мегабайт оставить свободными на устройстве, когда размер списка берётся по свободному месту</source>
-        <translation>How many megabytes to leave free on the device when the list's size is taken from the free space</translation>
+        <translation>How many megabytes to leave free on the device when the list&apos;s size is taken from the free space</translation>
     </message>
 </context>
 <context>
