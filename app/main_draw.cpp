@@ -238,7 +238,6 @@ void TForm1::ButCopyClick() {
     const TDeviceLayoutSettings layout = DeviceLayoutOnControls();
     options.Naming = layout.Naming;
     options.Layout = layout.Layout;
-    options.Tags = m_fileList->Tags();
     options.TagCacheFile = m_tagColumns->CacheFile();
     // A list that will not fit is said before anything is written (not a list to convert: its
     // sizes are known only once converted).
