@@ -186,11 +186,11 @@ QString TFileListModel::TagText(int column, int row) const {
         return {};
     switch (*tagColumn) {
     case TTagColumn::Artist:
-        return m_tags->Artist(file);
+        return m_tags->Artist(file).toString();
     case TTagColumn::Title:
-        return m_tags->Title(file);
+        return m_tags->Title(file).toString();
     case TTagColumn::Album:
-        return m_tags->Album(file);
+        return m_tags->Album(file).toString();
     case TTagColumn::Length:
         return LengthText(m_tags->LengthMs(file));
     }

@@ -4,6 +4,7 @@
 
 #include "app/exclusionfolders.h"
 #include "app/filelistmodel.h"
+#include "app/tagcolumns.h"
 #include "app/tree/selectedtreeview.h"
 #include "app/tree/sourcetree.h"
 #include "app/tree/treefoldermarks.h"
@@ -117,6 +118,8 @@ void TForm1::ButListClick() {
     std::shared_ptr<const TFolderMarks> marks =
         CopyTreeFolderMarks(*ui->ST, RootCaption(m_state.SourceDir));
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The tags of the list will be read from the cache: its rows are read during the scan.
+    m_tagColumns->PreloadFor(m_state.SourceDir);
     RunJob(MakeScanJob(m_state.SourceDir, std::move(marks), rules), ScanOperationText(),
            [this](TJob &job) { ScanEnded(job); });
 }
@@ -129,6 +132,8 @@ void TForm1::ScanEnded(TJob &job) {
         m_fileList->SetList(std::move(*found));
     else if (found)
         m_fileList->ShowNoFilesFound();
+    if (!found || found->IsEmpty())
+        m_tagColumns->DropPreload();
     ShowTotals(TPage::AllFiles);
     ui->ButTrelik->setEnabled(m_fileList->FileCount() > 0);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::AllFiles));

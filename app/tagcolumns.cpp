@@ -4,6 +4,7 @@
 #include "app/main.h"
 #include "core/tags/tagcache.h"
 #include "core/tags/tagjob.h"
+#include "core/tags/tagpreload.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -42,6 +43,16 @@ TTagColumns::TTagColumns(TForm1 &window, QList<TTable> tables, TRunJob runJob)
         if (m_waiting)
             QTimer::singleShot(0, this, [this] { ReadMissingTags(std::exchange(m_then, {})); });
     });
+}
+
+void TTagColumns::PreloadFor(const QString &sourceDir) {
+    m_preload.reset();
+    if (Wanted())
+        m_preload = std::make_shared<TTagPreload>(m_cacheFile, sourceDir);
+}
+
+void TTagColumns::DropPreload() {
+    m_preload.reset();
 }
 
 void TTagColumns::ReadMissingTagsSoon() {
@@ -113,8 +124,8 @@ void TTagColumns::ReadMissingTags(std::function<void()> then) {
         return;
     }
     m_waiting = false;
-    m_runJob(MakeTagJob(model->List(), m_cacheFile, model->Tags()), TagReadOperationText(),
-             [this, model, then = std::move(then)](TJob &job) mutable {
+    m_runJob(MakeTagJob(model->List(), m_cacheFile, model->Tags(), std::exchange(m_preload, {})),
+             TagReadOperationText(), [this, model, then = std::move(then)](TJob &job) mutable {
                  auto &tagJob = static_cast<TTagJob &>(job);
                  const TTagReadResult &result = tagJob.Result();
                  for (const TTable &table : m_tables) {

@@ -15,6 +15,7 @@ class QTimer;
 class QTableView;
 class TForm1;
 class TJob;
+class TTagPreload;
 
 // The tag columns of the window's two file tables: the header's context menu turns each on and
 // off in both, and while one is shown the tags of the listed files are read (by the tag job,
@@ -43,6 +44,12 @@ public:
     // The cache file of the tags (DefaultTagCacheFile() unless set).
     void SetCacheFile(const QString &fileName) { m_cacheFile = fileName; }
     QString CacheFile() const { return m_cacheFile; }
+
+    // Starts reading the cache's rows of a source folder while it is scanned, when the tags of
+    // the list it brings will be read: the next reading takes them (see TTagPreload).
+    void PreloadFor(const QString &sourceDir);
+    // Drops the rows read ahead: the scan they were read for brought no list.
+    void DropPreload();
 
     // Reads the tags that the tables lack, now or, while the window runs another job, once it
     // has ended; then calls then (also when nothing was missing, not when the user cancelled).
@@ -74,4 +81,5 @@ private:
     std::function<void()> m_then;
     std::function<bool()> m_alsoWanted;
     QTimer *m_soon;
+    std::shared_ptr<TTagPreload> m_preload;
 };

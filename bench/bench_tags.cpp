@@ -10,6 +10,7 @@
 #include "core/platform/pathcodec.h"
 #include "core/run/runjobs.h"
 #include "core/tags/tagjob.h"
+#include "core/tags/tagpreload.h"
 #include "tests/support/taggedfiles.h"
 
 #include <taglib/fileref.h>
@@ -21,6 +22,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -64,8 +66,9 @@ std::optional<TFileList> List(const QString &root) {
     return scan->Result();
 }
 
-TTagReadResult ReadTags(const TFileList &list, const QString &cacheFile) {
-    const std::unique_ptr<TTagJob> job = MakeTagJob(list, cacheFile);
+TTagReadResult ReadTags(const TFileList &list, const QString &cacheFile,
+                        std::shared_ptr<TTagPreload> preload = {}) {
+    const std::unique_ptr<TTagJob> job = MakeTagJob(list, cacheFile, {}, std::move(preload));
     job->Start();
     job->Wait();
     return job->TakeResult();
@@ -141,9 +144,12 @@ int RunTags() {
     constexpr int ListRuns = 10;
     const double bare = BestSeconds(ListRuns, [&] { (void)List(root); });
     int fromCache = 0;
+    // As "Общий список" with the tag columns on: the cache's rows read while the folder is
+    // scanned, then the tag job.
     const double cached = BestSeconds(ListRuns, [&] {
+        auto preload = std::make_shared<TTagPreload>(cacheFile, root);
         const std::optional<TFileList> again = List(root);
-        fromCache = ReadTags(*again, cacheFile).FromCache;
+        fromCache = ReadTags(*again, cacheFile, std::move(preload)).FromCache;
     });
     if (fromCache != files) {
         PrintFigure(QStringLiteral("listing with the cache"), QStringLiteral("FAILED"));

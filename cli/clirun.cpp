@@ -24,6 +24,7 @@
 #include "core/settings/storedsettings.h"
 #include "core/startup.h"
 #include "core/tags/tagcache.h"
+#include "core/tags/tagpreload.h"
 #include "core/writing/devicefit.h"
 #include "core/writing/playlistwords.h"
 #include "core/writing/writer.h"
@@ -34,6 +35,8 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -468,13 +471,15 @@ void PrintDevicePlan(const TDevicePlan &plan, const TCliStreams &streams) {
 // plan, then (unless only the plan is asked for) the removals, the copies, the playlist and the
 // record.
 int RunRefresh(const TRunPlan &plan, const TFileList &fullList, const TCliOptions &options,
-               const TCliStreams &streams, TProgressLine &progressLine) {
+               const TCliStreams &streams, TProgressLine &progressLine,
+               std::shared_ptr<TTagPreload> preload) {
     TDeviceRunSettings settings = DeviceRunSettingsOf(plan.Device, plan.Volume->MountPoint);
     // The draw of a run that only copies; the device is filled, the files of the last runs last.
     settings.Draw = DrawPlanOf(plan);
     settings.Convert = plan.Convert;
     SetRefreshDraw(settings, plan.Draw, plan.HistoryFile);
-    const std::unique_ptr<TDevicePlanJob> planJob = MakeDevicePlanJob(fullList, settings);
+    const std::unique_ptr<TDevicePlanJob> planJob =
+        MakeDevicePlanJob(fullList, settings, std::move(preload));
     RunHere(*planJob, DrawOperationText(), progressLine);
     TDevicePlanJobResult planned = planJob->TakeResult();
     if (planned.Cancelled || StopSignal() != 0)
@@ -546,6 +551,12 @@ int ListDevices(const TCliStreams &streams) {
 int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &streams) {
     TProgressLine progressLine(streams, !options.Quiet);
 
+    // A draw that looks at the tags reads them from the cache: its rows are read during the
+    // scan.
+    std::shared_ptr<TTagPreload> preload;
+    if (DrawPlanOf(plan).NeedsTags())
+        preload = std::make_shared<TTagPreload>(DefaultTagCacheFile(), plan.Source);
+
     // The same scan as the window's, sizes read on several threads; a stop signal ends it
     // at its next step.
     const std::unique_ptr<TScanJob> scan = MakeScanJob(
@@ -566,7 +577,7 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         Randomize();
     PrintLine(streams.Err, QStringLiteral("seed: %1").arg(RandomSeed()));
     if (plan.Volume && (options.Refresh || options.Plan))
-        return RunRefresh(plan, *fullList, options, streams, progressLine);
+        return RunRefresh(plan, *fullList, options, streams, progressLine, std::move(preload));
     const TDrawPlan drawPlan = DrawPlanOf(plan);
     const std::optional<TDrawOptions> drawOptions = DrawOptionsOf(drawPlan);
     if (!drawOptions)
@@ -575,7 +586,8 @@ int Run(const TRunPlan &plan, const TCliOptions &options, const TCliStreams &str
         PrintLine(streams.Err,
                   TCommandLineText::tr("Свободно в конечной папке: %1 МБ")
                       .arg(FormatMB(static_cast<double>(*drawOptions->LimitBytes) / 1e6)));
-    const std::unique_ptr<TDrawJob> draw = MakeDrawJob(*fullList, drawPlan, *drawOptions);
+    const std::unique_ptr<TDrawJob> draw =
+        MakeDrawJob(*fullList, drawPlan, *drawOptions, std::move(preload));
     RunHere(*draw, DrawOperationText(), progressLine);
     const TDrawJobResult &drawn = draw->Result();
     if (!drawn.Outcome.Finished)

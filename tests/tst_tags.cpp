@@ -7,12 +7,14 @@
 #include "core/lists/folderscan.h"
 #include "core/lists/randomlist.h"
 #include "core/lists/tagorder.h"
+#include "core/platform/filestamp.h"
 #include "core/platform/pathcodec.h"
 #include "core/run/runjobs.h"
 #include "core/settings/profile.h"
 #include "core/tags/selectionsettings.h"
 #include "core/tags/tagfilter.h"
 #include "core/tags/tagjob.h"
+#include "core/tags/tagpreload.h"
 #include "core/tags/tagreader.h"
 #include "core/tags/tagrecord.h"
 #include "core/tags/tagtable.h"
@@ -42,6 +44,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstdio>
@@ -70,9 +73,10 @@ TTagRecord WithoutLength(TTagRecord record) {
     return record;
 }
 
-TTagReadResult ReadTags(const TFileList &list, const QString &cacheFile) {
+TTagReadResult ReadTags(const TFileList &list, const QString &cacheFile,
+                        const std::shared_ptr<TTagPreload> &preload = nullptr) {
     TJobContext context;
-    return ReadListTags(list, cacheFile, nullptr, context);
+    return ReadListTags(list, cacheFile, nullptr, context, preload);
 }
 
 // Moves a file's modification time on, so that a change is seen even within the file
@@ -425,6 +429,54 @@ private Q_SLOTS:
         QCOMPARE(byParts.Album(7), QStringLiteral("Album 0"));
     }
 
+    // A record given as the cache keeps it, its texts in UTF-8, is the record decoded: bytes
+    // that are no UTF-8 too, and a text the file before had is kept once.
+    void recordFromUtf8IsItsTexts_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ASCII") << QByteArray("Song");
+        QTest::newRow("Cyrillic") << QByteArray("Песня");
+        QTest::newRow("a byte that does not decode") << QByteArray("Caf\xe9");
+        QTest::newRow("a sequence cut off") << QByteArray("\xd0");
+        QTest::newRow("a byte order mark first") << QByteArray("\xef\xbb\xbfSong");
+        QTest::newRow("beyond the first plane") << QByteArray("\xf0\x9f\x8e\xb5");
+    }
+    void recordFromUtf8IsItsTexts() {
+        QFETCH(QByteArray, bytes);
+        const QByteArray album = "Альбом";
+        TTagRecordUtf8 utf8;
+        utf8.Artist = utf8.AlbumArtist = utf8.Title = utf8.Genre = bytes;
+        utf8.Album = album;
+        utf8.Track = 3;
+        utf8.LengthMs = 1234;
+        TTagTable fromBytes(3);
+        TTagTable fromTexts(3);
+        for (TFileId file = 0; file < 3; ++file) {
+            fromBytes.Set(file, utf8);
+            fromTexts.Set(file, utf8.Decoded());
+        }
+        for (TFileId file = 0; file < 3; ++file)
+            QCOMPARE(fromBytes.Record(file), fromTexts.Record(file));
+        QCOMPARE(fromBytes.Title(0), QString::fromUtf8(bytes));
+        QCOMPARE(fromBytes.TextCount(), fromTexts.TextCount());
+    }
+
+    // A copy of a table (as a tag job starts from the tags known) keeps its texts when the table
+    // it was copied from is gone, and both take new files without touching the other's.
+    void copiedTableKeepsItsTexts() {
+        auto original = std::make_unique<TTagTable>(4);
+        original->Set(0, SongTags(QStringLiteral("Первая")));
+        TTagTable copy(*original);
+        original->Set(1, SongTags(QStringLiteral("Вторая")));
+        copy.Set(2, SongTags(QStringLiteral("Третья")));
+        QCOMPARE(original->Title(1), QStringLiteral("Вторая"));
+        QVERIFY(!original->IsRead(2));
+        original.reset();
+        QCOMPARE(copy.Title(0), QStringLiteral("Первая"));
+        QCOMPARE(copy.Album(0), QStringLiteral("Группа крови"));
+        QCOMPARE(copy.Title(2), QStringLiteral("Третья"));
+        QVERIFY(!copy.IsRead(1));
+    }
+
     void secondReadingOpensNoUnchangedFile() {
         const TFileList list = MakeCollection();
         QCOMPARE(list.Count(), 5);
@@ -572,16 +624,28 @@ private Q_SLOTS:
                 QStringLiteral("Песня %1").arg(QFileInfo(list.Path(at)).dir().dirName().mid(1)));
     }
 
+    // Read by the tag job, or while the list is scanned (see TTagPreload).
     void unusableCacheIsSetAsideAndRebuilt_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("bytes that are no database") << "garbage";
-        QTest::newRow("another program's database") << "foreign";
-        QTest::newRow("a cache whose pages are damaged") << "damaged";
-        QTest::newRow("entries of a folder that make no sense") << "entries";
-        QTest::newRow("a cache of an earlier layout") << "layout";
+        QTest::addColumn<bool>("preloaded");
+        const std::pair<const char *, const char *> kinds[] = {
+            {"bytes that are no database", "garbage"},
+            {"another program's database", "foreign"},
+            {"a cache whose pages are damaged", "damaged"},
+            {"entries of a folder that make no sense", "entries"},
+            {"a cache of an earlier layout", "layout"}};
+        for (const bool preloaded : {false, true}) {
+            for (const auto &[name, kind] : kinds) {
+                QTest::newRow(
+                    qPrintable(QString::fromLatin1(name) +
+                               (preloaded ? QStringLiteral(", read during the scan") : QString())))
+                    << QString::fromLatin1(kind) << preloaded;
+            }
+        }
     }
     void unusableCacheIsSetAsideAndRebuilt() {
         QFETCH(QString, kind);
+        QFETCH(bool, preloaded);
         const TFileList list = MakeCollection();
         QVERIFY(QDir().mkpath(QFileInfo(CacheFile()).absolutePath()));
         if (kind == u"garbage") {
@@ -626,7 +690,10 @@ private Q_SLOTS:
             QFile::remove(CacheFile() + QStringLiteral("-shm"));
         }
 
-        const TTagReadResult read = ReadTags(list, CacheFile());
+        const TTagReadResult read = ReadTags(
+            list, CacheFile(),
+            preloaded ? std::make_shared<TTagPreload>(CacheFile(), Path(QStringLiteral("music")))
+                      : nullptr);
         QVERIFY(read.CacheRebuilt);
         QCOMPARE(read.FilesOpened, 4);
         QCOMPARE(read.Tags->Title(list.Id(0)), QStringLiteral("Песня 1"));
@@ -635,6 +702,110 @@ private Q_SLOTS:
         const TTagReadResult again = ReadTags(list, CacheFile());
         QVERIFY(!again.CacheRebuilt);
         QCOMPARE(again.FilesOpened, 0);
+    }
+
+    // The rows read while the list was scanned stand for the cache only when they were read
+    // from it for a folder that holds the list; a file changed since is read again all the same.
+    void rowsReadDuringTheScanStandForTheCache_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("otherCache");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the list's folder") << "music" << false << false << true;
+        QTest::newRow("the folder, a song changed since") << "music" << false << true << true;
+        QTest::newRow("the folder, ended with a slash") << "music/" << false << false << true;
+        QTest::newRow("a folder below the list's") << "music/sub" << false << false << false;
+        QTest::newRow("a folder beside the list's") << "musi" << false << false << true;
+        QTest::newRow("another folder") << "other" << false << false << false;
+        QTest::newRow("another cache file") << "music" << true << false << false;
+    }
+    void rowsReadDuringTheScanStandForTheCache() {
+        QFETCH(QString, folder);
+        QFETCH(bool, otherCache);
+        QFETCH(bool, changed);
+        QFETCH(bool, taken);
+        const TFileList list = MakeCollection();
+        QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 4);
+        auto preload = std::make_shared<TTagPreload>(
+            otherCache ? Path(QStringLiteral("other/tags.sqlite")) : CacheFile(), Path(folder));
+        preload->Wait();
+        const QString song = Path(QStringLiteral("music/02.flac"));
+        if (changed) {
+            QVERIFY(WriteAudioTags(song, SongTags(QStringLiteral("Новое название"), 2, 5)));
+            Touch(song, 10);
+        }
+        // What the cache holds now is not what was read before: rows taken are told by the
+        // files not opened although the cache is gone.
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(CacheFile() + suffix);
+
+        const TTagReadResult read = ReadTags(list, CacheFile(), preload);
+        QVERIFY(!read.CacheRebuilt);
+        QCOMPARE(read.FilesOpened, taken ? (changed ? 1 : 0) : 4);
+        QCOMPARE(read.Tags->Title(list.Id(0)), QStringLiteral("Песня 1"));
+        QCOMPARE(read.Tags->Title(list.Id(1)),
+                 changed ? QStringLiteral("Новое название") : QStringLiteral("Песня 2"));
+        QCOMPARE(read.Tags->Title(list.Id(3)), QStringLiteral("Песня 4"));
+        // Taken once: a second reading goes to the cache, which kept what was read from files.
+        QCOMPARE(ReadTags(list, CacheFile(), preload).FilesOpened, taken ? (changed ? 3 : 4) : 0);
+    }
+
+    // The cache's rows written by the version before list a folder's files in no order: each
+    // is found all the same.
+    void entriesInNoOrderAreFound() {
+        const TFileList list = MakeCollection();
+        QCOMPARE(ReadTags(list, CacheFile()).FilesOpened, 4);
+        const QString folder = Path(QStringLiteral("music"));
+        const TFolderStamps stamps(folder);
+        QByteArray row;
+        const auto put = [&row](auto value) {
+            const auto little = qToLittleEndian(value);
+            row.append(reinterpret_cast<const char *>(&little), sizeof little);
+        };
+        const auto putText = [&](const QByteArray &text) {
+            put(static_cast<quint16>(text.size()));
+            row.append(text);
+        };
+        for (const char *name : {"03.ogg", "01.mp3", "02.flac"}) {
+            const std::optional<TFileStamp> stamp = stamps.Of(name);
+            QVERIFY(stamp.has_value());
+            putText(name);
+            put(static_cast<quint64>(stamp->Bytes));
+            put(static_cast<quint64>(stamp->ModifiedNs));
+            put(quint32(1000));
+            put(quint16(2001));
+            put(quint16(7));
+            put(quint8(1));
+            put(quint8(3));
+            for (const QByteArray &text : {QByteArray("Artist"), QByteArray(), QByteArray(),
+                                           QByteArray(QByteArray("Old ") + name), QByteArray()})
+                putText(text);
+        }
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            db.setDatabaseName(CacheFile());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(
+                query.prepare(QStringLiteral("UPDATE folders SET entries = ? WHERE folder = ?")));
+            query.addBindValue(row);
+            query.addBindValue(ToNativeName(folder));
+            QVERIFY(query.exec());
+            QCOMPARE(query.numRowsAffected(), 1);
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+
+        const TTagReadResult read = ReadTags(list, CacheFile());
+        QCOMPARE(read.FilesOpened, 0);
+        QVERIFY(!read.CacheRebuilt);
+        QCOMPARE(read.Tags->Title(list.Id(0)), QStringLiteral("Old 01.mp3"));
+        QCOMPARE(read.Tags->Title(list.Id(1)), QStringLiteral("Old 02.flac"));
+        QCOMPARE(read.Tags->Title(list.Id(2)), QStringLiteral("Old 03.ogg"));
+        QCOMPARE(read.Tags->Track(list.Id(2)), 7);
+        QCOMPARE(read.Tags->Title(list.Id(3)), QStringLiteral("Песня 4"));
     }
 
     void cacheThatCannotBeMadeOnlyCostsTime() {
@@ -1035,7 +1206,7 @@ private Q_SLOTS:
             QSet<QString> songs;
             for (const qint32 row : order) {
                 const TFileId file = fixture.List.Id(row - 1);
-                const QString artist = fixture.Tags->Artist(file).toCaseFolded();
+                const QString artist = fixture.Tags->Artist(file).toString().toCaseFolded();
                 if (!artist.isEmpty() && perArtist > 0)
                     QVERIFY(++perArtistSeen[artist] <= perArtist);
                 if (songOnce) {

@@ -69,10 +69,10 @@ std::optional<TFormatGuess> GuessFormat(QStringView fileName, qint64 bitRate) {
 // What the texts of a record take in a converted file at least: the texts without their keys.
 qint64 TagBytesOf(const TTagTable &tags, TFileId file) {
     qint64 bytes = 0;
-    for (const QString *text : {&tags.Artist(file), &tags.AlbumArtist(file), &tags.Album(file),
-                                &tags.Title(file), &tags.Genre(file)}) {
-        if (!text->isEmpty())
-            bytes += text->toUtf8().size();
+    for (const QStringView text : {tags.Artist(file), tags.AlbumArtist(file), tags.Album(file),
+                                   tags.Title(file), tags.Genre(file)}) {
+        if (!text.isEmpty())
+            bytes += text.toUtf8().size();
     }
     for (const int number : {tags.Track(file), tags.Disc(file), tags.Year(file)}) {
         if (number != 0)

@@ -37,8 +37,8 @@ TSongOf SongOf(const TTagTable &tags, TFileId file, bool songOnce) {
     TSongOf song;
     if (!tags.IsRead(file))
         return song;
-    const QString &artist = ArtistOf(tags, file);
-    song.Artist = artist.toCaseFolded();
+    const QStringView artist = ArtistOf(tags, file);
+    song.Artist = artist.toString().toCaseFolded();
     if (songOnce)
         song.Song = SongKey(artist, tags.Title(file));
     return song;
@@ -88,10 +88,10 @@ QString AlbumKeyOf(const TFileList &fullList, const TTagTable &tags, int at) {
     const QString folder = QString::number(fullList.Store()->FolderOf(file));
     // Characters that no tag holds keep the three kinds of keys apart.
     if (tags.IsRead(file) && !tags.Album(file).isEmpty()) {
-        const QString album = tags.Album(file).toCaseFolded();
-        const QString &albumArtist = tags.AlbumArtist(file);
+        const QString album = tags.Album(file).toString().toCaseFolded();
+        const QStringView albumArtist = tags.AlbumArtist(file);
         if (!albumArtist.isEmpty())
-            return albumArtist.toCaseFolded() + u'\u0001' + album;
+            return albumArtist.toString().toCaseFolded() + u'\u0001' + album;
         return u'\u0002' + folder + u'\u0001' + album;
     }
     return u'\u0003' + folder;

@@ -50,9 +50,9 @@ void WeightByRating(const TFileList &fullList, const TTagTable &tags,
 QString ArtistGroupOf(const TFileList &fullList, const TTagTable &tags, qint32 row) {
     const TFileId file = fullList.Id(row - 1);
     if (tags.IsRead(file)) {
-        const QString &artist = ArtistOf(tags, file);
+        const QStringView artist = ArtistOf(tags, file);
         if (!artist.isEmpty())
-            return artist.toCaseFolded();
+            return artist.toString().toCaseFolded();
     }
     // A character no artist's name holds keeps folders apart from artists.
     return QChar(u'\u0001') + QString::number(fullList.Store()->FolderOf(file));
@@ -75,8 +75,8 @@ QString SongKey(QStringView artist, QStringView title) {
     return key;
 }
 
-const QString &ArtistOf(const TTagTable &tags, TFileId file) {
-    const QString &artist = tags.Artist(file);
+QStringView ArtistOf(const TTagTable &tags, TFileId file) {
+    const QStringView artist = tags.Artist(file);
     return artist.isEmpty() ? tags.AlbumArtist(file) : artist;
 }
 
@@ -148,7 +148,7 @@ std::vector<qint32> ApplyTagDrawOrder(const TFileList &fullList, const TTagTable
     for (const qint32 row : order) {
         const TFileId file = fullList.Id(row - 1);
         if (tags.IsRead(file)) {
-            const QString &artist = ArtistOf(tags, file);
+            const QStringView artist = ArtistOf(tags, file);
             if (options.SongOnce) {
                 const QString key = SongKey(artist, tags.Title(file));
                 if (!key.isEmpty()) {
@@ -158,7 +158,7 @@ std::vector<qint32> ApplyTagDrawOrder(const TFileList &fullList, const TTagTable
                 }
             }
             if (options.PerArtist > 0 && !artist.isEmpty() &&
-                ++perArtist[artist.toCaseFolded()] > options.PerArtist)
+                ++perArtist[artist.toString().toCaseFolded()] > options.PerArtist)
                 continue;
         }
         kept.push_back(row);

@@ -45,7 +45,7 @@ struct TTagDrawOptions {
 QString SongKey(QStringView artist, QStringView title);
 
 // The artist a file counts under: its artist, else its album artist; empty when it has none.
-const QString &ArtistOf(const TTagTable &tags, TFileId file);
+QStringView ArtistOf(const TTagTable &tags, TFileId file);
 
 // Reshapes a draw order (rows of the full list from 1, as BuildDrawOrder makes them) by the
 // tag options, with the program's generator as it stands: the rating weights within each

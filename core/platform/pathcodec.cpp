@@ -112,11 +112,18 @@ QString FromNativeName(QByteArrayView bytes) {
     return text;
 }
 
-QByteArray ToNativeName(QStringView text) {
-    QByteArray out;
-    out.reserve(text.size());
+void AppendNativeName(QByteArray &out, QStringView text) {
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    const qsizetype start = out.size();
+    qsizetype ascii = 0;
+    while (ascii < size && text[ascii].unicode() < 0x80)
+        ++ascii;
+    // The usual name is plain ASCII: written straight into room for it.
+    out.resize(start + ascii);
+    char *to = out.data() + start;
+    for (qsizetype i = 0; i < ascii; ++i)
+        to[i] = static_cast<char>(text[i].unicode());
+    for (qsizetype i = ascii; i < size; ++i) {
         const char16_t unit = text[i].unicode();
         if (unit < 0x80) {
             out.append(static_cast<char>(unit));
@@ -132,6 +139,12 @@ QByteArray ToNativeName(QStringView text) {
             AppendUtf8(out, unit);
         }
     }
+}
+
+QByteArray ToNativeName(QStringView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    AppendNativeName(out, text);
     return out;
 }
 

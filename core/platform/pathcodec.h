@@ -14,6 +14,8 @@
 // names and texts; every call that hands a path to the system goes through ToNativeName.
 QString FromNativeName(QByteArrayView bytes);
 QByteArray ToNativeName(QStringView text);
+// The same appended to out, for a caller that converts many names into one buffer of its own.
+void AppendNativeName(QByteArray &out, QStringView text);
 
 // The text as it can be shown: a byte that did not decode is shown as the replacement mark
 // U+FFFD. The same text when there is none.

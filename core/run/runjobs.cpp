@@ -13,10 +13,11 @@ namespace {
 // Reads the tags of the list's files that known lacks, through the cache: known then holds them
 // (those read before a cancel too). False when the user cancelled.
 bool ReadMissingTags(const TFileList &list, const QString &cacheFile,
-                     std::shared_ptr<const TTagTable> &known, TJobContext &context) {
+                     std::shared_ptr<const TTagTable> &known, TJobContext &context,
+                     const std::shared_ptr<TTagPreload> &preload = nullptr) {
     if (HasTagsOf(known.get(), list))
         return true;
-    TTagReadResult read = ReadListTags(list, cacheFile, known, context);
+    TTagReadResult read = ReadListTags(list, cacheFile, known, context, preload);
     known = std::move(read.Tags);
     return !read.Cancelled;
 }
@@ -24,10 +25,11 @@ bool ReadMissingTags(const TFileList &list, const QString &cacheFile,
 // The tags that the draw of the plan looks at, read first where the plan lacks them: the plan
 // and read then hold them. False when the user cancelled.
 bool ReadDrawTags(const TFileList &fullList, TDrawPlan &plan,
-                  std::shared_ptr<const TTagTable> &read, TJobContext &context) {
+                  std::shared_ptr<const TTagTable> &read, TJobContext &context,
+                  const std::shared_ptr<TTagPreload> &preload) {
     if (!plan.NeedsTags() || HasTagsOf(plan.Tags.get(), fullList))
         return true;
-    const bool finished = ReadMissingTags(fullList, plan.TagCacheFile, plan.Tags, context);
+    const bool finished = ReadMissingTags(fullList, plan.TagCacheFile, plan.Tags, context, preload);
     read = plan.Tags;
     return finished;
 }
@@ -51,12 +53,13 @@ QString DrawProgressWords(int files, qint64 bytes) {
 }
 
 std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
-                                      const TDrawOptions &options) {
-    return std::make_unique<TDrawJob>([fullList = std::move(fullList), plan,
-                                       options](TJobContext &context) {
+                                      const TDrawOptions &options,
+                                      std::shared_ptr<TTagPreload> preload) {
+    return std::make_unique<TDrawJob>([fullList = std::move(fullList), plan, options,
+                                       preload = std::move(preload)](TJobContext &context) {
         TDrawJobResult result;
         TDrawPlan tagged = plan;
-        if (!ReadDrawTags(fullList, tagged, result.Tags, context)) {
+        if (!ReadDrawTags(fullList, tagged, result.Tags, context, preload)) {
             result.Outcome.Finished = false;
             return result;
         }
@@ -102,37 +105,38 @@ std::unique_ptr<TCopyJob> MakeCopyJob(TFileList copyList, const QString &targetD
 }
 
 std::unique_ptr<TDevicePlanJob> MakeDevicePlanJob(TFileList fullList,
-                                                  const TDeviceRunSettings &settings) {
-    return std::make_unique<TDevicePlanJob>(
-        [fullList = std::move(fullList), settings](TJobContext &context) {
-            TDevicePlanJobResult result;
-            TDeviceRunSettings tagged = settings;
-            TDrawPlan draw = settings.DrawPlan();
-            if (!ReadDrawTags(fullList, draw, result.Tags, context)) {
-                result.Cancelled = true;
-                return result;
-            }
-            tagged.Draw.Tags = draw.Tags;
-            result.Plan = PlanDeviceRun(fullList, tagged, context.ProgressProtocol());
-            if (!result.Plan)
-                return result;
-            TDevicePlan &plan = *result.Plan;
-            if (!plan.DrawFinished) {
-                result.Cancelled = true;
-                return result;
-            }
-            // Names from the tags: those of the new files not read yet are read now, before
-            // anything is done on the device.
-            if (plan.Settings.Layout.Naming != TDeviceNaming::Source &&
-                !HasTagsOf(plan.Settings.Draw.Tags.get(), plan.Write)) {
-                const bool finished = ReadMissingTags(plan.Write, plan.Settings.Draw.TagCacheFile,
-                                                      plan.Settings.Draw.Tags, context);
-                result.Tags = plan.Settings.Draw.Tags;
-                if (!finished)
-                    result.Cancelled = true;
-            }
+                                                  const TDeviceRunSettings &settings,
+                                                  std::shared_ptr<TTagPreload> preload) {
+    return std::make_unique<TDevicePlanJob>([fullList = std::move(fullList), settings,
+                                             preload = std::move(preload)](TJobContext &context) {
+        TDevicePlanJobResult result;
+        TDeviceRunSettings tagged = settings;
+        TDrawPlan draw = settings.DrawPlan();
+        if (!ReadDrawTags(fullList, draw, result.Tags, context, preload)) {
+            result.Cancelled = true;
             return result;
-        });
+        }
+        tagged.Draw.Tags = draw.Tags;
+        result.Plan = PlanDeviceRun(fullList, tagged, context.ProgressProtocol());
+        if (!result.Plan)
+            return result;
+        TDevicePlan &plan = *result.Plan;
+        if (!plan.DrawFinished) {
+            result.Cancelled = true;
+            return result;
+        }
+        // Names from the tags: those of the new files not read yet are read now, before
+        // anything is done on the device.
+        if (plan.Settings.Layout.Naming != TDeviceNaming::Source &&
+            !HasTagsOf(plan.Settings.Draw.Tags.get(), plan.Write)) {
+            const bool finished = ReadMissingTags(plan.Write, plan.Settings.Draw.TagCacheFile,
+                                                  plan.Settings.Draw.Tags, context);
+            result.Tags = plan.Settings.Draw.Tags;
+            if (!finished)
+                result.Cancelled = true;
+        }
+        return result;
+    });
 }
 
 std::unique_ptr<TDeviceRunJob> MakeDeviceRunJob(TDevicePlan plan) {

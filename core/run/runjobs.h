@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class TTagPreload;
+
 // The long operations of a run as jobs, the same for the window and the command line: each
 // works on its own copies of what it reads, so that nothing the user changes meanwhile reaches
 // it.
@@ -34,9 +36,12 @@ struct TDrawJobResult {
     std::shared_ptr<const TTagTable> Tags;
 };
 using TDrawJob = TJobOf<TDrawJobResult>;
-// The generator is used as it stands when the job starts: the caller seeds it first.
+// The generator is used as it stands when the job starts: the caller seeds it first. The tags
+// are read with the cache's rows that preload read during the scan, when it has them (see
+// TTagPreload).
 std::unique_ptr<TDrawJob> MakeDrawJob(TFileList fullList, const TDrawPlan &plan,
-                                      const TDrawOptions &options);
+                                      const TDrawOptions &options,
+                                      std::shared_ptr<TTagPreload> preload = {});
 // The words under the bar while a draw goes on.
 QString DrawProgressWords(int files, qint64 bytes);
 
@@ -49,8 +54,8 @@ std::unique_ptr<TCopyJob> MakeCopyJob(TFileList copyList, const QString &targetD
 // "Обновить устройство": the plan of a run on the device (PlanDeviceRun), with the generator as
 // the caller seeded it. The tags are read first where the plan's draw needs them and its
 // settings lack them, and those of the new files where their names come from the tags: then the
-// plan's settings and Tags hold them (those read before a cancel too). No plan when the
-// device's folder cannot be read.
+// plan's settings and Tags hold them (those read before a cancel too), the full list's with the
+// rows of preload as the draw job's. No plan when the device's folder cannot be read.
 struct TDevicePlanJobResult {
     std::optional<TDevicePlan> Plan;
     bool Cancelled = false; // the user cancelled: nothing is to be done on the device
@@ -58,7 +63,8 @@ struct TDevicePlanJobResult {
 };
 using TDevicePlanJob = TJobOf<TDevicePlanJobResult>;
 std::unique_ptr<TDevicePlanJob> MakeDevicePlanJob(TFileList fullList,
-                                                  const TDeviceRunSettings &settings);
+                                                  const TDeviceRunSettings &settings,
+                                                  std::shared_ptr<TTagPreload> preload = {});
 
 // Carries out the plan of a run on the device (RunDevicePlan).
 using TDeviceRunJob = TJobOf<TDeviceRunResult>;

@@ -71,10 +71,10 @@ QString TPlaylistTags::InfoLine(TFileId file) const {
         return BareInfoLine(name);
     const qint64 lengthMs = m_tags->LengthMs(file);
     const qint64 seconds = lengthMs > 0 ? std::llround(static_cast<double>(lengthMs) / 1000.0) : -1;
-    const QString &title = m_tags->Title(file);
+    const QStringView title = m_tags->Title(file);
     if (title.trimmed().isEmpty())
         return InfoLineOf(seconds, WithoutExtension(name));
-    const QString &artist = ArtistOf(*m_tags, file);
+    const QStringView artist = ArtistOf(*m_tags, file);
     if (artist.trimmed().isEmpty())
         return InfoLineOf(seconds, title);
     return InfoLineOf(seconds, QString(artist.trimmed() + QStringLiteral(" - ") + title.trimmed()));

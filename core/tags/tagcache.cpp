@@ -46,14 +46,21 @@ const char *const CreateTable = R"(CREATE TABLE IF NOT EXISTS folders (
 // each), the length in milliseconds (4 bytes), the year and the track (2 bytes each), the disc
 // and the rating (1 byte each), then the artist, the album artist, the album, the title and the
 // genre (each 2 bytes of length, then UTF-8). A text the same as the entry before's is kept as
-// the length 0xffff alone.
+// the length 0xffff alone. The entries are written in the order of their names' bytes, so that
+// reading them needs no sorting; those of another order are read all the same.
 class TFolderCoding {
 public:
     static QByteArray Encode(const QHash<QByteArray, TCachedTags> &entries) {
+        std::vector<QHash<QByteArray, TCachedTags>::const_iterator> byName;
+        byName.reserve(static_cast<size_t>(entries.size()));
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
+            byName.push_back(entry);
+        std::sort(byName.begin(), byName.end(),
+                  [](const auto &a, const auto &b) { return a.key() < b.key(); });
         QByteArray out;
         out.reserve(entries.size() * 96);
         std::array<QByteArray, TextCount> previous;
-        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+        for (const auto &entry : byName) {
             const TCachedTags &tags = entry.value();
             const TTagRecord &record = tags.Record;
             PutText(out, entry.key());
@@ -65,7 +72,8 @@ public:
             Put<quint16>(out, static_cast<quint16>(std::clamp(record.Track, 0, 0xffff)));
             Put<quint8>(out, static_cast<quint8>(std::clamp(record.Disc, 0, 0xff)));
             Put<quint8>(out, static_cast<quint8>(std::clamp(record.Rating, 0, 0xff)));
-            const std::array<const QString *, TextCount> texts = TextsOf(record);
+            const std::array<const QString *, TextCount> texts = {
+                &record.Artist, &record.AlbumArtist, &record.Album, &record.Title, &record.Genre};
             for (size_t at = 0; at < TextCount; ++at) {
                 QByteArray text = texts[at]->toUtf8();
                 if (!text.isEmpty() && text == previous[at]) {
@@ -79,16 +87,16 @@ public:
         return out;
     }
 
-    // Nothing when the bytes are not entries of this layout: the file is then damaged.
-    static std::optional<QHash<QByteArray, TCachedTags>> Decode(const QByteArray &bytes) {
-        QHash<QByteArray, TCachedTags> entries;
-        const char *at = bytes.constData();
+    // False when the bytes are not entries of this layout: the file is then damaged.
+    static bool Decode(QByteArrayView bytes, std::vector<TFolderEntries::TEntry> &entries) {
+        entries.clear();
+        const char *at = bytes.data();
         const char *const end = at + bytes.size();
-        std::array<QString, TextCount> previous;
+        std::array<QByteArrayView, TextCount> previous;
+        bool byName = true;
         while (at < end) {
-            QByteArray name;
-            TCachedTags tags;
-            TTagRecord &record = tags.Record;
+            TFolderEntries::TEntry &entry = entries.emplace_back();
+            TTagRecordUtf8 &record = entry.Record;
             quint16 year = 0;
             quint16 track = 0;
             quint8 disc = 0;
@@ -96,34 +104,46 @@ public:
             quint32 length = 0;
             quint64 size = 0;
             quint64 modified = 0;
-            if (!TakeText(at, end, name) || !Take(at, end, size) || !Take(at, end, modified) ||
-                !Take(at, end, length) || !Take(at, end, year) || !Take(at, end, track) ||
-                !Take(at, end, disc) || !Take(at, end, rating))
-                return std::nullopt;
-            tags.Stamp.Bytes = static_cast<qint64>(size);
-            tags.Stamp.ModifiedNs = static_cast<qint64>(modified);
+            if (!TakeText(at, end, entry.Name) || !Take(at, end, size) ||
+                !Take(at, end, modified) || !Take(at, end, length) || !Take(at, end, year) ||
+                !Take(at, end, track) || !Take(at, end, disc) || !Take(at, end, rating))
+                return false;
+            entry.Stamp.Bytes = static_cast<qint64>(size);
+            entry.Stamp.ModifiedNs = static_cast<qint64>(modified);
             record.LengthMs = length;
             record.Year = year;
             record.Track = track;
             record.Disc = disc;
             record.Rating = rating;
-            std::array<QString *, TextCount> texts = TextsOf(record);
+            const std::array<QByteArrayView *, TextCount> texts = {
+                &record.Artist, &record.AlbumArtist, &record.Album, &record.Title, &record.Genre};
             for (size_t field = 0; field < TextCount; ++field) {
                 quint16 units = 0;
                 if (!Take(at, end, units))
-                    return std::nullopt;
+                    return false;
                 if (units == SameAsBefore) {
                     *texts[field] = previous[field];
                     continue;
                 }
                 if (end - at < units)
-                    return std::nullopt;
-                *texts[field] = previous[field] = QString::fromUtf8(at, units);
+                    return false;
+                *texts[field] = previous[field] = QByteArrayView(at, units);
                 at += units;
             }
-            entries.insert(name, std::move(tags));
+            if (entries.size() > 1 && !(entries[entries.size() - 2].Name < entry.Name))
+                byName = false;
         }
-        return entries;
+        if (!byName) {
+            // Of an earlier version, which wrote them in no order. A name kept twice (never
+            // written so) is found as it was read last.
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const auto &a, const auto &b) { return a.Name < b.Name; });
+            const auto last =
+                std::unique(entries.rbegin(), entries.rend(),
+                            [](const auto &a, const auto &b) { return a.Name == b.Name; });
+            entries.erase(entries.begin(), last.base());
+        }
+        return true;
     }
 
 private:
@@ -131,13 +151,6 @@ private:
     static constexpr quint16 SameAsBefore = 0xffff;
     // Longer texts are cut: no tag worth showing is near that long.
     static constexpr qsizetype MaxTextBytes = 0xfffe;
-
-    static std::array<const QString *, TextCount> TextsOf(const TTagRecord &record) {
-        return {&record.Artist, &record.AlbumArtist, &record.Album, &record.Title, &record.Genre};
-    }
-    static std::array<QString *, TextCount> TextsOf(TTagRecord &record) {
-        return {&record.Artist, &record.AlbumArtist, &record.Album, &record.Title, &record.Genre};
-    }
 
     template <typename T>
     static void Put(QByteArray &out, T value) {
@@ -159,11 +172,11 @@ private:
         at += sizeof value;
         return true;
     }
-    static bool TakeText(const char *&at, const char *end, QByteArray &text) {
+    static bool TakeText(const char *&at, const char *end, QByteArrayView &text) {
         quint16 size = 0;
         if (!Take(at, end, size) || size == SameAsBefore || end - at < size)
             return false;
-        text = QByteArray(at, size);
+        text = QByteArrayView(at, size);
         at += size;
         return true;
     }
@@ -222,8 +235,23 @@ QString DefaultTagCacheFile() {
     return cache + u'/' + ApplicationId() + QStringLiteral("/tags.sqlite");
 }
 
-std::optional<QHash<QByteArray, TCachedTags>> DecodeFolderEntries(const QByteArray &entries) {
-    return TFolderCoding::Decode(entries);
+bool TFolderEntries::Read(QByteArrayView bytes) {
+    if (TFolderCoding::Decode(bytes, m_entries))
+        return true;
+    m_entries.clear();
+    return false;
+}
+
+const TFolderEntries::TEntry *TFolderEntries::Find(QByteArrayView name, size_t &hint) const {
+    if (hint < m_entries.size() && m_entries[hint].Name == name)
+        return &m_entries[hint++];
+    const auto found = std::lower_bound(
+        m_entries.begin(), m_entries.end(), name,
+        [](const TEntry &entry, QByteArrayView wanted) { return entry.Name < wanted; });
+    if (found == m_entries.end() || found->Name != name)
+        return nullptr;
+    hint = static_cast<size_t>(found - m_entries.begin()) + 1;
+    return &*found;
 }
 
 namespace {
@@ -332,11 +360,15 @@ QByteArray TTagCache::FolderRow(const QByteArray &folder) {
 }
 
 QHash<QByteArray, TCachedTags> TTagCache::FolderEntries(const QByteArray &folder) {
-    std::optional<QHash<QByteArray, TCachedTags>> entries =
-        TFolderCoding::Decode(FolderRow(folder));
-    if (!entries)
+    const QByteArray row = FolderRow(folder);
+    TFolderEntries read;
+    if (!read.Read(row))
         m_failed = true;
-    return entries.value_or(QHash<QByteArray, TCachedTags>());
+    QHash<QByteArray, TCachedTags> entries;
+    entries.reserve(static_cast<qsizetype>(read.All().size()));
+    for (const TFolderEntries::TEntry &entry : read.All())
+        entries.insert(entry.Name.toByteArray(), {entry.Stamp, entry.Record.Decoded()});
+    return entries;
 }
 
 void TTagCache::ReadFolders(const std::vector<QByteArray> &folders,
@@ -413,6 +445,49 @@ void TTagCache::ReadFolders(const std::vector<QByteArray> &folders,
         }
     }
     giveRest();
+}
+
+bool TTagCache::ReadRange(const QByteArray &prefix, qint64 limit,
+                          const std::function<bool(QByteArray, QByteArray)> &take) {
+    if (!m_open)
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const bool transaction = db.transaction();
+    const auto end = qScopeGuard([&] {
+        if (transaction)
+            db.commit();
+    });
+    const QByteArray past = PastPrefix(prefix);
+    QSqlQuery pass(db);
+    pass.setForwardOnly(true);
+    // One row past the limit tells whether the range holds more.
+    if (!pass.prepare(QStringLiteral("SELECT folder, entries FROM folders") +
+                      (past.isEmpty() ? QStringLiteral(" WHERE folder >= ?")
+                                      : QStringLiteral(" WHERE folder >= ? AND folder < ?")) +
+                      QStringLiteral(" LIMIT ?"))) {
+        m_failed = true;
+        return false;
+    }
+    pass.addBindValue(prefix);
+    if (!past.isEmpty())
+        pass.addBindValue(past);
+    pass.addBindValue(limit + 1);
+    if (!pass.exec()) {
+        m_failed = true;
+        return false;
+    }
+    qint64 rows = 0;
+    while (pass.next()) {
+        if (++rows > limit)
+            return false;
+        if (!take(pass.value(0).toByteArray(), pass.value(1).toByteArray()))
+            return false;
+    }
+    if (pass.lastError().isValid()) {
+        m_failed = true;
+        return false;
+    }
+    return true;
 }
 
 bool TTagCache::Store(const std::vector<TEntry> &entries) {

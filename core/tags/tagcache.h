@@ -25,10 +25,30 @@ struct TCachedTags {
     TTagRecord Record;
 };
 
-// The entries of one folder as the cache keeps them (see TTagCache::ReadFolders), by file name
-// as bytes; nothing when they are not entries of this cache's layout: the file is then damaged.
-// Safe on any thread.
-std::optional<QHash<QByteArray, TCachedTags>> DecodeFolderEntries(const QByteArray &entries);
+// The entries of one folder as the cache keeps them (see TTagCache::ReadFolders), read where
+// they lie: each is found by its file name (its bytes on the disk) without anything being made of
+// the others. They refer to the bytes they were read from, which must stay as they are while
+// they are used. Safe on any thread.
+class TFolderEntries {
+public:
+    struct TEntry {
+        QByteArrayView Name;
+        TFileStamp Stamp;
+        TTagRecordUtf8 Record;
+    };
+
+    // Takes the entries of bytes in place of those read before; false, and none, when the
+    // bytes are not entries of this cache's layout: the file is then damaged.
+    bool Read(QByteArrayView bytes);
+    // The entry of the file of this name, or none. hint is where to look first, and is then
+    // set past the entry found: files looked up in the order of their names are found at once.
+    const TEntry *Find(QByteArrayView name, size_t &hint) const;
+    // Every entry, by name.
+    const std::vector<TEntry> &All() const { return m_entries; }
+
+private:
+    std::vector<TEntry> m_entries;
+};
 
 // One connection to the cache file, for the thread that made it: SQLite in WAL mode, so that
 // another process may read it while one writes. A cache that cannot be used makes the tags
@@ -62,6 +82,13 @@ public:
     // returns false to stop: the folders not given yet are then not given.
     void ReadFolders(const std::vector<QByteArray> &folders,
                      const std::function<bool(size_t, QByteArray)> &take);
+
+    // The rows of every folder whose path (as bytes) begins with prefix, at most limit of them,
+    // in one pass: take is called with each folder and its entries as they are kept, and returns
+    // false to stop. True when every such row was given: a folder of the range not given then
+    // has no entries in the cache.
+    bool ReadRange(const QByteArray &prefix, qint64 limit,
+                   const std::function<bool(QByteArray, QByteArray)> &take);
 
     struct TEntry {
         QByteArray Folder;

@@ -8,7 +8,7 @@ bool PassesTagFilter(const TTagFilter &filter, const TTagTable *tags, TFileId fi
         return true;
     if (tags == nullptr || !tags->IsRead(file))
         return false;
-    const QString &genre = tags->Genre(file);
+    const QStringView genre = tags->Genre(file);
     if (!filter.GenreContains.isEmpty() &&
         !genre.contains(filter.GenreContains, Qt::CaseInsensitive))
         return false;

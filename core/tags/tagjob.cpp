@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/tags/tagjob.h"
 
+#include "core/jobs/workerthreads.h"
 #include "core/platform/filestamp.h"
 #include "core/platform/pathcodec.h"
-#include "core/platform/threadpriority.h"
 #include "core/tags/tagcache.h"
+#include "core/tags/tagpreload.h"
 #include "core/tags/tagreader.h"
 
 #include <QCoreApplication>
@@ -13,33 +14,53 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
 // The files of a list to look at, by folder, in the order of the folders' first files: the
-// files of a folder are looked up in the cache together.
+// files of a folder are looked up in the cache together. Each folder's files are a range of
+// Files, in the order of the list.
 struct TFolderWork {
-    TFolderIndex Folder = 0;
+    struct TFolder {
+        TFolderIndex Folder = 0;
+        size_t Begin = 0;
+        size_t End = 0;
+    };
+    std::vector<TFolder> Folders;
     std::vector<TFileId> Files;
 };
 
-std::vector<TFolderWork> GroupByFolder(const TFileList &list, const TTagTable &table) {
+TFolderWork GroupByFolder(const TFileList &list, const TTagTable &table) {
     const TFileStore &store = *list.Store();
     std::vector<qint32> workOf(static_cast<size_t>(store.FolderCount()), -1);
-    std::vector<TFolderWork> work;
+    TFolderWork work;
+    // Counted first, then placed: one array for all files instead of one a folder.
     for (const TFileId file : list.Ids()) {
         if (table.IsRead(file))
             continue;
         const TFolderIndex folder = store.FolderOf(file);
         qint32 &at = workOf[folder];
         if (at < 0) {
-            at = static_cast<qint32>(work.size());
-            work.push_back({folder, {}});
+            at = static_cast<qint32>(work.Folders.size());
+            work.Folders.push_back({folder, 0, 0});
         }
-        work[static_cast<size_t>(at)].Files.push_back(file);
+        ++work.Folders[static_cast<size_t>(at)].End;
+    }
+    size_t begin = 0;
+    for (TFolderWork::TFolder &folder : work.Folders) {
+        folder.Begin = begin;
+        begin += folder.End;
+        folder.End = folder.Begin;
+    }
+    work.Files.resize(begin);
+    for (const TFileId file : list.Ids()) {
+        if (table.IsRead(file))
+            continue;
+        TFolderWork::TFolder &folder =
+            work.Folders[static_cast<size_t>(workOf[store.FolderOf(file)])];
+        work.Files[folder.End++] = file;
     }
     return work;
 }
@@ -60,44 +81,47 @@ std::optional<TFileStamp> ScannedStamp(const TFileStore &store, TFileId file) {
 
 class TTagReading {
 public:
-    TTagReading(const TFileList &list, TTagCache &cache, TTagTable &table, TJobContext &context)
+    TTagReading(const TFileList &list, TTagTable &table, TJobContext &context)
         : m_store(*list.Store())
-        , m_cache(cache)
         , m_table(table)
         , m_context(context)
         , m_work(GroupByFolder(list, table))
-        , m_entries(m_work.size())
-        , m_order(m_work.size()) {
-        for (const TFolderWork &folder : m_work)
-            m_total += static_cast<qint64>(folder.Files.size());
+        , m_total(static_cast<qint64>(m_work.Files.size()))
+        , m_entries(m_work.Folders.size())
+        , m_order(m_work.Folders.size()) {
+        m_folders.reserve(m_work.Folders.size());
+        for (const TFolderWork::TFolder &folder : m_work.Folders)
+            m_folders.push_back(ToNativeName(m_store.FolderPath(folder.Folder)));
     }
 
-    // Reads on worker threads until every folder is done or the user cancels. This thread
-    // reads the cache meanwhile (its connection is this thread's) and hands each folder's
-    // entries on as they come.
-    void Run() {
-        m_context.SetProgress(0, m_total);
-        // The files are read a few kilobytes each: the threads mostly wait for the disk, and
-        // one more than the cores keeps them busy while one waits.
-        const int threads = std::clamp(QThread::idealThreadCount() + 1, 2, 8);
-        std::vector<std::thread> workers;
-        m_parts.resize(static_cast<size_t>(threads));
-        for (int i = 0; i < threads; ++i)
-            workers.emplace_back([this, i] { Work(m_parts[static_cast<size_t>(i)]); });
-        LoadEntries();
-        for (std::thread &worker : workers)
-            worker.join();
-        // Merged here, one after the other: merged by the workers, each waited for the lock
-        // while the one before merged.
-        for (TWorkerPart &part : m_parts) {
-            m_table.Merge(part.Tags);
-            m_fresh.insert(m_fresh.end(), part.Fresh.begin(), part.Fresh.end());
-            m_opened += part.Opened;
-            m_fromCache += part.Looked - part.Opened;
-        }
-        m_parts.clear();
-        // The workers' last words may have come in another order than their counts.
-        m_context.SetProgress(m_done.load(), m_total);
+    // The folders whose files are looked at (full paths as bytes), as the cache knows them.
+    const std::vector<QByteArray> &Folders() const { return m_folders; }
+
+    // Reads with the cache's entries of each folder of Folders() given at once.
+    void Run(std::vector<QByteArray> entries) {
+        RunWorkers([&] {
+            m_entries = std::move(entries);
+            for (size_t at = 0; at < m_order.size(); ++at)
+                m_order[at] = at;
+            HandOn(m_order.size(), true);
+        });
+    }
+
+    // Reads with the entries read from the cache meanwhile (its connection is this thread's),
+    // each folder's handed on as it comes.
+    void Run(TTagCache &cache) {
+        RunWorkers([&] {
+            size_t ready = 0;
+            cache.ReadFolders(m_folders, [&](size_t at, QByteArray entries) {
+                m_entries[at] = std::move(entries);
+                m_order[ready++] = at;
+                // Waking the workers for each folder would cost more than the folder.
+                if (ready % FoldersPerWakeUp == 0)
+                    HandOn(ready, false);
+                return !m_context.CancelRequested();
+            });
+            HandOn(ready, true);
+        });
     }
 
     bool CacheFailed() const { return m_cacheFailed; }
@@ -109,27 +133,51 @@ public:
 private:
     // The folders handed on to the workers at a time while the cache is read.
     static constexpr size_t FoldersPerWakeUp = 32;
+    // The files found in the cache that a worker looks at before it tells its progress.
+    static constexpr qint64 FilesPerProgress = 512;
     // Set in m_ready when no more folders will be handed on.
     static constexpr size_t LoadEnded = size_t(1) << (sizeof(size_t) * 8 - 1);
 
-    // The cache's entries of each folder, handed on to the workers in the order they come.
-    void LoadEntries() {
-        std::vector<QByteArray> folders;
-        folders.reserve(m_work.size());
-        for (const TFolderWork &folder : m_work)
-            folders.push_back(ToNativeName(m_store.FolderPath(folder.Folder)));
-        size_t ready = 0;
-        m_cache.ReadFolders(folders, [&](size_t at, QByteArray entries) {
-            m_entries[at] = std::move(entries);
-            m_order[ready++] = at;
-            // Waking the workers for each folder would cost more than the folder.
-            if (ready % FoldersPerWakeUp == 0) {
-                m_ready.store(ready, std::memory_order_release);
-                m_ready.notify_all();
-            }
-            return !m_context.CancelRequested();
-        });
-        m_ready.store(ready | LoadEnded, std::memory_order_release);
+    // Reads on worker threads until every folder is done or the user cancels, while load hands
+    // the folders' entries on (see HandOn).
+    template <typename TLoad>
+    void RunWorkers(TLoad load) {
+        m_context.SetProgress(0, m_total);
+        // The files are read a few kilobytes each: the threads mostly wait for the disk, and
+        // one more than the cores keeps them busy while one waits.
+        const int threads = std::clamp(QThread::idealThreadCount() + 1, 2, 8);
+        m_parts.resize(static_cast<size_t>(threads));
+        RunOnWorkerThreads(
+            threads,
+            [this](int i) {
+                // Filled where no other worker writes: parts side by side would share the
+                // processor's cache lines, and each file would wait for the others'.
+                TWorkerPart part;
+                Work(part);
+                m_parts[static_cast<size_t>(i)] = std::move(part);
+            },
+            // The workers take the folders as this thread hands them on.
+            load);
+        // Merged here, one after the other: merged by the workers, each waited for the lock
+        // while the one before merged.
+        std::vector<TTagTable::TPart> tags;
+        for (TWorkerPart &part : m_parts)
+            tags.push_back(std::move(part.Tags));
+        m_table.Merge(tags);
+        for (TWorkerPart &part : m_parts) {
+            m_fresh.insert(m_fresh.end(), part.Fresh.begin(), part.Fresh.end());
+            m_opened += part.Opened;
+            m_fromCache += part.Looked - part.Opened;
+        }
+        m_parts.clear();
+        // The workers' last words may have come in another order than their counts.
+        TellProgress(m_done.load());
+    }
+
+    // Hands the folders m_order[0] to m_order[ready - 1] on to the workers; last when no more
+    // will come.
+    void HandOn(size_t ready, bool last) {
+        m_ready.store(last ? ready | LoadEnded : ready, std::memory_order_release);
         m_ready.notify_all();
     }
 
@@ -148,6 +196,13 @@ private:
         }
     }
 
+    void TellProgress(qint64 done) {
+        m_context.SetProgress(done, m_total);
+        m_context.SetWords(QCoreApplication::translate("Tags", "Прочитано тегов: %1 из %2")
+                               .arg(done)
+                               .arg(m_total));
+    }
+
     // What a worker found, merged into the table and the counts when all workers are done.
     struct TWorkerPart {
         TTagTable::TPart Tags;
@@ -157,29 +212,38 @@ private:
     };
 
     void Work(TWorkerPart &part) {
-        YieldToInteractiveThreads();
-        std::vector<TFreshFile> &fresh = part.Fresh;
-        int &opened = part.Opened;
-        const QString words = QCoreApplication::translate("Tags", "Прочитано тегов: %1 из %2");
+        // Files looked at since the progress was told last.
+        qint64 untold = 0;
+        const auto tell = [&] {
+            const qint64 done = m_done.fetch_add(untold) + untold;
+            untold = 0;
+            TellProgress(done);
+        };
+        // Reused from folder to folder and file to file: a file found in the cache costs no
+        // allocation but its title's.
+        TFolderEntries cached;
+        QByteArray nativeName;
         size_t at = 0;
         while (!m_context.CancelRequested() && NextFolder(at)) {
-            const TFolderWork &folder = m_work[at];
-            std::optional<QHash<QByteArray, TCachedTags>> cached =
-                DecodeFolderEntries(std::exchange(m_entries[at], QByteArray()));
-            if (!cached) {
+            const TFolderWork::TFolder &folder = m_work.Folders[at];
+            const int openedBefore = part.Opened;
+            // The entries stay where they are until the reading ends: freed here, they would
+            // go back to the memory of the thread that read them, which all workers would
+            // wait for in turn.
+            if (!cached.Read(m_entries[at]))
                 m_cacheFailed = true;
-                cached.emplace();
-            }
             const QString &folderPath = m_store.FolderPath(folder.Folder);
             // Only for the files of a store that no scan filled.
             std::optional<TFolderStamps> stamps;
-            const auto stampOnDisk = [&](const QByteArray &nativeName) {
+            const auto stampOnDisk = [&](const QByteArray &name) {
                 if (!stamps)
                     stamps.emplace(folderPath);
-                return stamps->Of(nativeName);
+                return stamps->Of(name);
             };
             qint64 looked = 0;
-            for (const TFileId file : folder.Files) {
+            size_t hint = 0;
+            for (size_t place = folder.Begin; place < folder.End; ++place) {
+                const TFileId file = m_work.Files[place];
                 if (m_context.CancelRequested())
                     break;
                 ++looked;
@@ -188,18 +252,19 @@ private:
                     part.Tags.Set(file, TTagRecord());
                     continue;
                 }
-                const QByteArray nativeName = ToNativeName(name);
+                nativeName.resize(0);
+                AppendNativeName(nativeName, name);
                 // The scan read the stamp with the size: the file as it was listed.
                 const std::optional<TFileStamp> scanned = ScannedStamp(m_store, file);
                 std::optional<TFileStamp> stamp = scanned ? scanned : stampOnDisk(nativeName);
                 if (stamp) {
-                    const auto hit = cached->constFind(nativeName);
-                    if (hit != cached->cend() && hit->Stamp == *stamp) {
+                    const TFolderEntries::TEntry *hit = cached.Find(nativeName, hint);
+                    if (hit != nullptr && hit->Stamp == *stamp) {
                         part.Tags.Set(file, hit->Record);
                         continue;
                     }
                 }
-                ++opened;
+                ++part.Opened;
                 std::optional<TTagRecord> read = ReadFileTags(m_store.PathOf(file));
                 // A file that cannot be read may have gone since the scan (a disk taken
                 // away): it is kept only when it is still there.
@@ -207,21 +272,25 @@ private:
                     stamp = stampOnDisk(nativeName);
                 part.Tags.Set(file, read.value_or(TTagRecord()));
                 if (stamp)
-                    fresh.push_back({file, *stamp});
+                    part.Fresh.push_back({file, *stamp});
             }
-            const qint64 done = m_done.fetch_add(looked) + looked;
-            m_context.SetProgress(done, m_total);
-            m_context.SetWords(words.arg(done).arg(m_total));
+            // Told after each file opened, which takes its time; files found in the cache
+            // take so little that telling them after each folder would cost more than they.
+            untold += looked;
+            if (part.Opened > openedBefore || untold >= FilesPerProgress)
+                tell();
         }
+        if (untold > 0)
+            tell();
         part.Looked = static_cast<int>(part.Tags.FileCount());
     }
 
     const TFileStore &m_store;
-    TTagCache &m_cache;
     TTagTable &m_table;
     TJobContext &m_context;
-    const std::vector<TFolderWork> m_work;
-    qint64 m_total = 0;
+    const TFolderWork m_work;
+    const qint64 m_total;
+    std::vector<QByteArray> m_folders;
     std::atomic<bool> m_cacheFailed{false};
 
     // The cache's entries of each folder of m_work, and the folders in the order they were
@@ -268,7 +337,8 @@ QString TagReadOperationText() {
 }
 
 TTagReadResult ReadListTags(const TFileList &list, const QString &cacheFile,
-                            const std::shared_ptr<const TTagTable> &known, TJobContext &context) {
+                            const std::shared_ptr<const TTagTable> &known, TJobContext &context,
+                            const std::shared_ptr<TTagPreload> &preload) {
     TTagReadResult result;
     if (list.Store() == nullptr) {
         result.Tags = std::make_shared<const TTagTable>();
@@ -279,20 +349,37 @@ TTagReadResult ReadListTags(const TFileList &list, const QString &cacheFile,
                      ? std::make_shared<TTagTable>(*known)
                      : std::make_shared<TTagTable>(store.FileCount());
 
-    auto cache = std::make_unique<TTagCache>(cacheFile);
-    result.CacheRebuilt = cache->WasSetAside();
-    TTagReading reading(list, *cache, *table, context);
-    reading.Run();
+    TTagReading reading(list, *table, context);
+    // The cache is opened only when the rows read during the scan cannot stand for it, or to
+    // keep what was read from files.
+    std::unique_ptr<TTagCache> cache;
+    const auto openCache = [&] {
+        cache = std::make_unique<TTagCache>(cacheFile);
+        result.CacheRebuilt = result.CacheRebuilt || cache->WasSetAside();
+    };
+    std::vector<QByteArray> rows;
+    bool setAside = false;
+    if (preload != nullptr && preload->Take(cacheFile, reading.Folders(), rows, setAside)) {
+        result.CacheRebuilt = setAside;
+        reading.Run(std::move(rows));
+    } else {
+        openCache();
+        reading.Run(*cache);
+    }
 
-    if (reading.CacheFailed() || cache->HasFailed()) {
+    if (reading.CacheFailed() || (cache != nullptr && cache->HasFailed())) {
         // A cache that fails once it is open is damaged in a way its header did not show: it is
         // made anew, with what this reading found.
         cache.reset();
         TTagCache::SetAside(cacheFile);
-        cache = std::make_unique<TTagCache>(cacheFile);
+        openCache();
         result.CacheRebuilt = true;
     }
-    cache->Store(EntriesOf(store, *table, reading.FreshFiles()));
+    if (!reading.FreshFiles().empty()) {
+        if (cache == nullptr)
+            openCache();
+        cache->Store(EntriesOf(store, *table, reading.FreshFiles()));
+    }
     cache.reset();
     result.Tags = std::move(table);
     result.Cancelled = !reading.AllDone();
@@ -302,9 +389,10 @@ TTagReadResult ReadListTags(const TFileList &list, const QString &cacheFile,
 }
 
 std::unique_ptr<TTagJob> MakeTagJob(TFileList list, const QString &cacheFile,
-                                    std::shared_ptr<const TTagTable> known) {
-    return std::make_unique<TTagJob>(
-        [list = std::move(list), cacheFile, known = std::move(known)](TJobContext &context) {
-            return ReadListTags(list, cacheFile, known, context);
-        });
+                                    std::shared_ptr<const TTagTable> known,
+                                    std::shared_ptr<TTagPreload> preload) {
+    return std::make_unique<TTagJob>([list = std::move(list), cacheFile, known = std::move(known),
+                                      preload = std::move(preload)](TJobContext &context) {
+        return ReadListTags(list, cacheFile, known, context, preload);
+    });
 }

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class TTagPreload;
+
 // What reading the tags of a list came to.
 struct TTagReadResult {
     // The tags of the list's store: every file of the list has been looked at, unless the user
@@ -26,9 +28,12 @@ struct TTagReadResult {
 // filled, those the file has now), otherwise from the file, and keeps what was
 // read from files in the cache (also when the user cancels). Files whose tags known holds (a
 // table of the same store) are taken from it. Files of no audio kind get an empty record without
-// being opened. Progress in files; a cancel is looked for at every file.
+// being opened. Progress in files; a cancel is looked for at every file. The cache's entries
+// are taken from preload when it can give them for the list's folders (see TTagPreload),
+// otherwise read from the cache.
 TTagReadResult ReadListTags(const TFileList &list, const QString &cacheFile,
-                            const std::shared_ptr<const TTagTable> &known, TJobContext &context);
+                            const std::shared_ptr<const TTagTable> &known, TJobContext &context,
+                            const std::shared_ptr<TTagPreload> &preload = nullptr);
 
 // Whether the tags of every file of the list have been read into tags (a table of its store).
 bool HasTagsOf(const TTagTable *tags, const TFileList &list);
@@ -36,7 +41,8 @@ bool HasTagsOf(const TTagTable *tags, const TFileList &list);
 // The same as a job, for the window and the command line alike.
 using TTagJob = TJobOf<TTagReadResult>;
 std::unique_ptr<TTagJob> MakeTagJob(TFileList list, const QString &cacheFile,
-                                    std::shared_ptr<const TTagTable> known = {});
+                                    std::shared_ptr<const TTagTable> known = {},
+                                    std::shared_ptr<TTagPreload> preload = {});
 
 // The operation text of the tag job.
 QString TagReadOperationText();

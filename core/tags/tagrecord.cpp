@@ -56,3 +56,18 @@ int StarsFromPercent(int percent) {
         return 0;
     return std::clamp((percent + 10) / 20, 1, MaxRatingStars);
 }
+
+TTagRecord TTagRecordUtf8::Decoded() const {
+    TTagRecord record;
+    record.Artist = QString::fromUtf8(Artist);
+    record.AlbumArtist = QString::fromUtf8(AlbumArtist);
+    record.Album = QString::fromUtf8(Album);
+    record.Title = QString::fromUtf8(Title);
+    record.Genre = QString::fromUtf8(Genre);
+    record.Track = Track;
+    record.Disc = Disc;
+    record.Year = Year;
+    record.LengthMs = LengthMs;
+    record.Rating = Rating;
+    return record;
+}

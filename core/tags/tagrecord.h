@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -19,6 +20,23 @@ struct TTagRecord {
     int Rating = 0; // stars, 1 to 5; 0 when the file is not rated
 
     friend bool operator==(const TTagRecord &, const TTagRecord &) = default;
+};
+
+// The same with its texts as UTF-8 bytes that something else holds (a row of the tag cache):
+// what a tag table takes without making a text of what it already has.
+struct TTagRecordUtf8 {
+    QByteArrayView Artist;
+    QByteArrayView AlbumArtist;
+    QByteArrayView Album;
+    QByteArrayView Title;
+    QByteArrayView Genre;
+    int Track = 0;
+    int Disc = 0;
+    int Year = 0;
+    qint64 LengthMs = 0;
+    int Rating = 0;
+
+    TTagRecord Decoded() const;
 };
 
 // The highest rating in stars.

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <array>
@@ -17,8 +18,10 @@
 // The tags of the files of one store, by file number. A collection repeats its artists, albums
 // and genres over many files: each distinct text is kept once and a file holds its number, so
 // that a file's tags cost a few dozen bytes beyond the texts that are its own (the titles,
-// kept as they come). Filled by one tag job (one thread at a time, or several threads each
-// through a part of its own), then only read.
+// kept as they come). The characters of the texts lie back to back in large blocks, not in a
+// string each: a million titles cost no million allocations to make and to free. Filled by one
+// tag job (one thread at a time, or several threads each through a part of its own), then only
+// read; a copy shares the blocks of the table it was copied from.
 class TTagTable {
     struct TRow;
     class TTexts;
@@ -34,6 +37,7 @@ public:
         TPart &operator=(TPart &&) noexcept;
         // As TTagTable::Set; a file set twice keeps the record set last.
         void Set(TFileId file, const TTagRecord &record);
+        void Set(TFileId file, const TTagRecordUtf8 &record);
         qsizetype FileCount() const { return static_cast<qsizetype>(m_rows.size()); }
 
     private:
@@ -51,21 +55,23 @@ public:
     // Records what a file's tags say (an empty record for a file without tags or that could
     // not be read: it has been looked at all the same).
     void Set(TFileId file, const TTagRecord &record);
+    void Set(TFileId file, const TTagRecordUtf8 &record);
     // Records the files of a part of this table, as Set would have, and empties the part.
     void Merge(TPart &part);
+    // The same for several parts, one after the other.
+    void Merge(std::vector<TPart> &parts);
     // Whether the file's tags have been looked at.
     bool IsRead(TFileId file) const { return file < m_rows.size() && m_rows[file].Read; }
     // How many files have been looked at.
     qsizetype ReadCount() const { return m_readCount; }
 
     TTagRecord Record(TFileId file) const;
-    const QString &Artist(TFileId file) const { return m_texts.Text(m_rows[file].Artist); }
-    const QString &AlbumArtist(TFileId file) const {
-        return m_texts.Text(m_rows[file].AlbumArtist);
-    }
-    const QString &Album(TFileId file) const { return m_texts.Text(m_rows[file].Album); }
-    const QString &Title(TFileId file) const { return m_texts.Text(m_rows[file].Title); }
-    const QString &Genre(TFileId file) const { return m_texts.Text(m_rows[file].Genre); }
+    // The texts stay where they are as long as the table (or a copy of it) lives.
+    QStringView Artist(TFileId file) const { return m_texts.Text(m_rows[file].Artist); }
+    QStringView AlbumArtist(TFileId file) const { return m_texts.Text(m_rows[file].AlbumArtist); }
+    QStringView Album(TFileId file) const { return m_texts.Text(m_rows[file].Album); }
+    QStringView Title(TFileId file) const { return m_texts.Text(m_rows[file].Title); }
+    QStringView Genre(TFileId file) const { return m_texts.Text(m_rows[file].Genre); }
     int Track(TFileId file) const { return m_rows[file].Track; }
     int Disc(TFileId file) const { return m_rows[file].Disc; }
     int Year(TFileId file) const { return m_rows[file].Year; }
@@ -92,30 +98,66 @@ private:
         bool Read = false;
     };
 
-    // The distinct texts of a table or of a part. m_texts[0] is the empty text.
+    // The distinct texts of a table or of a part. Text 0 is the empty text.
     class TTexts {
     public:
+        TTexts() = default;
+        // Shares the blocks of other; texts added to the copy go to blocks of its own.
+        TTexts(const TTexts &other);
+        TTexts &operator=(const TTexts &other);
+        TTexts(TTexts &&other) noexcept;
+        TTexts &operator=(TTexts &&other) noexcept;
+        ~TTexts() = default;
+
         // A row of the record, its texts numbered here.
         TRow RowOf(const TTagRecord &record);
-        // Takes over the texts of another list, after its own: a text numbered i there is
-        // numbered i + the returned offset here (the empty text stays 0). Texts the two lists
-        // both have are then kept twice; those that files repeat are found by the next rows.
+        TRow RowOf(const TTagRecordUtf8 &record);
+        // Takes over the texts of another list (its blocks as they are), after its own: a text
+        // numbered i there is numbered i + the returned offset here (the empty text stays 0).
+        // Texts the two lists both have are then kept twice; those that files repeat are found
+        // by the next rows.
         TTextIndex Append(TTexts &other);
-        const QString &Text(TTextIndex index) const { return m_texts[index]; }
+        // Room for this many more texts.
+        void Reserve(qsizetype more);
+        QStringView Text(TTextIndex index) const {
+            const TText &text = m_texts[index];
+            return {text.Chars, static_cast<qsizetype>(text.Length)};
+        }
         qsizetype Count() const { return static_cast<qsizetype>(m_texts.size()); }
 
     private:
+        struct TText {
+            const char16_t *Chars = nullptr;
+            quint32 Length = 0;
+            bool Shared = false; // whether it is in m_index
+        };
+        // The blocks that hold the characters; their room is never moved.
+        using TBlock = std::shared_ptr<char16_t[]>;
+        static constexpr qsizetype BlockUnits = 16 * 1024;
+
         // The number of a text; last is the number of the text that the same tag of the file
         // set before had, which the files of one album mostly repeat.
-        TTextIndex Shared(const QString &text, TTextIndex &last);
-        TTextIndex Title(const QString &text);
+        TTextIndex Shared(QStringView text, TTextIndex &last);
+        TTextIndex Title(QStringView text);
+        // The same for the tag of the field (0 to 4, as in m_last) given as UTF-8: a text the
+        // file set before had in bytes alike is not decoded again.
+        TTextIndex FromUtf8(QByteArrayView text, size_t field);
+        // Room for units characters at m_free, in a new block when the last has not that many.
+        char16_t *Room(qsizetype units);
+        // Keeps the text of units characters written in the room at m_free.
+        TTextIndex Keep(qsizetype units, bool shared);
 
-        std::vector<QString> m_texts{QString()};
-        std::vector<bool> m_shared{true}; // whether a text is in m_index
-        QHash<QString, TTextIndex> m_index;
+        std::vector<TBlock> m_blocks;
+        char16_t *m_free = nullptr;
+        qsizetype m_freeUnits = 0;
+        std::vector<TText> m_texts{TText{}};
+        QHash<QStringView, TTextIndex> m_index;
         // The numbers of the texts of the file set last: artist, album artist, album, title,
         // genre.
         std::array<TTextIndex, 5> m_last{};
+        // The bytes of those texts when that file was set from UTF-8.
+        std::array<QByteArray, 5> m_lastUtf8;
+        bool m_lastFromUtf8 = false;
     };
 
     void Put(TFileId file, const TRow &row);
