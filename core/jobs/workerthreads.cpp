@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <exception>
 #include <latch>
 #include <mutex>
 
@@ -52,7 +53,17 @@ void RunOnWorkerThreads(int count, const std::function<void(int index)> &work,
             done.count_down();
         });
     }
-    if (meanwhile)
-        meanwhile();
+    // The parts refer to this call's work and latch: they are waited for whatever meanwhile
+    // does.
+    std::exception_ptr failure;
+    if (meanwhile) {
+        try {
+            meanwhile();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
     done.wait();
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -157,7 +157,15 @@ private:
                 m_parts[static_cast<size_t>(i)] = std::move(part);
             },
             // The workers take the folders as this thread hands them on.
-            load);
+            [&] {
+                try {
+                    load();
+                } catch (...) {
+                    // The workers must not wait for folders that will not come.
+                    HandOn(m_ready.load() & ~LoadEnded, true);
+                    throw;
+                }
+            });
         // Merged here, one after the other: merged by the workers, each waited for the lock
         // while the one before merged.
         std::vector<TTagTable::TPart> tags;

@@ -133,12 +133,23 @@ TTagTable::TTextIndex TTagTable::TTexts::FromUtf8(QByteArrayView text, size_t fi
     QByteArray &lastBytes = m_lastUtf8[field];
     if (m_lastFromUtf8 && lastBytes == text)
         return m_last[field];
-    // Decoded into the room after the texts, where it stays when it is a new text. As
-    // QString::fromUtf8 decodes: a byte order mark first left out, a byte that does not decode
-    // replaced.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    auto *room = reinterpret_cast<QChar *>(Room(decoder.requiredSpace(text.size())));
-    const qsizetype units = decoder.appendToBuffer(room, text) - room;
+    // Decoded into the room after the texts, where it stays when it is a new text.
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char byte) { return static_cast<uchar>(byte) < 0x80; });
+    qsizetype units = text.size();
+    char16_t *room = nullptr;
+    if (ascii) {
+        room = Room(units);
+        std::transform(text.begin(), text.end(), room,
+                       [](char byte) { return static_cast<char16_t>(byte); });
+    } else {
+        // As QString::fromUtf8 decodes: a byte order mark first left out, a byte that does not
+        // decode replaced.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        room = Room(decoder.requiredSpace(text.size()));
+        auto *start = reinterpret_cast<QChar *>(room);
+        units = decoder.appendToBuffer(start, text) - start;
+    }
     const QStringView decoded(room, units);
     TTextIndex &last = m_last[field];
     TTextIndex index = 0;
