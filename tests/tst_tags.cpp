@@ -429,6 +429,63 @@ private Q_SLOTS:
         QCOMPARE(byParts.Album(7), QStringLiteral("Album 0"));
     }
 
+    // Rows set under the numbers of a cache's entries (as a preload sets them) and adopted for
+    // the files found among them give the table the records that setting each file gives, in
+    // a table of no texts yet (which takes the part's texts as they are) or of some.
+    void adoptedRowsAsIfSetOneByOne_data() {
+        QTest::addColumn<bool>("textsBefore");
+        QTest::newRow("into a table of no texts") << false;
+        QTest::newRow("into a table of some texts") << true;
+    }
+    void adoptedRowsAsIfSetOneByOne() {
+        QFETCH(bool, textsBefore);
+        const auto recordOf = [](TFileId number) {
+            TTagRecord record =
+                SongTags(QStringLiteral("T%1").arg(number), static_cast<int>(number) + 1);
+            record.Artist = QStringLiteral("Artist %1").arg(number % 2);
+            return record;
+        };
+        TTagTable::TPart entries;
+        for (TFileId number = 0; number < 6; ++number) {
+            const QByteArray title = recordOf(number).Title.toUtf8();
+            const QByteArray artist = recordOf(number).Artist.toUtf8();
+            const QByteArray album = recordOf(number).Album.toUtf8();
+            TTagRecordUtf8 utf8;
+            utf8.Artist = artist;
+            utf8.Album = album;
+            utf8.Title = title;
+            utf8.Track = recordOf(number).Track;
+            entries.Set(number, utf8);
+        }
+        TTagTable table(5);
+        TTagTable expected(5);
+        if (textsBefore) {
+            table.Set(4, SongTags(QStringLiteral("Before")));
+            expected.Set(4, SongTags(QStringLiteral("Before")));
+        }
+        // Files 0 to 3 are the entries 5, 3, 1 and 0; entries 2 and 4 are no file's.
+        const std::vector<std::pair<TFileId, TFileId>> rows = {{0, 5}, {1, 3}, {2, 1}, {3, 0}};
+        table.Adopt(entries, rows);
+        for (const auto &[file, number] : rows) {
+            TTagRecord record = recordOf(number);
+            record.AlbumArtist.clear();
+            record.Genre.clear();
+            record.Disc = record.Year = record.Rating = 0;
+            expected.Set(file, record);
+        }
+        QCOMPARE(table.ReadCount(), textsBefore ? 5 : 4);
+        for (TFileId file = 0; file < 5; ++file)
+            QCOMPARE(table.Record(file), expected.Record(file));
+        // Files set after find the texts taken over.
+        const qsizetype texts = table.TextCount();
+        TTagRecord again = recordOf(0);
+        again.Title.clear();
+        again.AlbumArtist.clear();
+        again.Genre.clear();
+        table.Set(0, again);
+        QCOMPARE(table.TextCount(), texts);
+    }
+
     // A record given as the cache keeps it, its texts in UTF-8, is the record decoded: bytes
     // that are no UTF-8 too, and a text the file before had is kept once.
     void recordFromUtf8IsItsTexts_data() {

@@ -242,18 +242,6 @@ bool TFolderEntries::Read(QByteArrayView bytes) {
     return false;
 }
 
-const TFolderEntries::TEntry *TFolderEntries::Find(QByteArrayView name, size_t &hint) const {
-    if (hint < m_entries.size() && m_entries[hint].Name == name)
-        return &m_entries[hint++];
-    const auto found = std::lower_bound(
-        m_entries.begin(), m_entries.end(), name,
-        [](const TEntry &entry, QByteArrayView wanted) { return entry.Name < wanted; });
-    if (found == m_entries.end() || found->Name != name)
-        return nullptr;
-    hint = static_cast<size_t>(found - m_entries.begin()) + 1;
-    return &*found;
-}
-
 namespace {
 
 // The first key past every key that begins with the prefix; empty when there is none (the

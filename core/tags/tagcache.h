@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,22 @@ struct TCachedTags {
     TTagRecord Record;
 };
 
+// The entry whose Name is name in entries sorted by Name, or none. hint is where to look first,
+// and is then set past the entry found: files looked up in the order of their names are found
+// at once.
+template <typename TEntry>
+const TEntry *FindByName(const std::vector<TEntry> &entries, QByteArrayView name, size_t &hint) {
+    if (hint < entries.size() && entries[hint].Name == name)
+        return &entries[hint++];
+    const auto found = std::lower_bound(
+        entries.begin(), entries.end(), name,
+        [](const TEntry &entry, QByteArrayView wanted) { return entry.Name < wanted; });
+    if (found == entries.end() || found->Name != name)
+        return nullptr;
+    hint = static_cast<size_t>(found - entries.begin()) + 1;
+    return &*found;
+}
+
 // The entries of one folder as the cache keeps them (see TTagCache::ReadFolders), read where
 // they lie: each is found by its file name (its bytes on the disk) without anything being made of
 // the others. They refer to the bytes they were read from, which must stay as they are while
@@ -40,9 +57,10 @@ public:
     // Takes the entries of bytes in place of those read before; false, and none, when the
     // bytes are not entries of this cache's layout: the file is then damaged.
     bool Read(QByteArrayView bytes);
-    // The entry of the file of this name, or none. hint is where to look first, and is then
-    // set past the entry found: files looked up in the order of their names are found at once.
-    const TEntry *Find(QByteArrayView name, size_t &hint) const;
+    // The entry of the file of this name, or none (see FindByName).
+    const TEntry *Find(QByteArrayView name, size_t &hint) const {
+        return FindByName(m_entries, name, hint);
+    }
     // Every entry, by name.
     const std::vector<TEntry> &All() const { return m_entries; }
 

@@ -97,10 +97,12 @@ public:
     // The folders whose files are looked at (full paths as bytes), as the cache knows them.
     const std::vector<QByteArray> &Folders() const { return m_folders; }
 
-    // Reads with the cache's entries of each folder of Folders() given at once.
-    void Run(std::vector<QByteArray> entries) {
+    // Reads with the entries of each folder of Folders() that a preload read and decoded
+    // during the scan, their tags set in tags under their numbers.
+    void Run(std::vector<const TTagPreload::TFolder *> entries, TTagTable::TPart tags) {
+        m_preloaded = std::move(entries);
+        m_preloadedTags = std::move(tags);
         RunWorkers([&] {
-            m_entries = std::move(entries);
             for (size_t at = 0; at < m_order.size(); ++at)
                 m_order[at] = at;
             HandOn(m_order.size(), true);
@@ -167,7 +169,13 @@ private:
                 }
             });
         // Merged here, one after the other: merged by the workers, each waited for the lock
-        // while the one before merged.
+        // while the one before merged. The tags the preload decoded first: into a table of
+        // none yet, its texts are taken as they are.
+        std::vector<std::pair<TFileId, TFileId>> preloaded;
+        for (const TWorkerPart &part : m_parts)
+            preloaded.insert(preloaded.end(), part.Preloaded.begin(), part.Preloaded.end());
+        if (!preloaded.empty())
+            m_table.Adopt(m_preloadedTags, preloaded);
         std::vector<TTagTable::TPart> tags;
         for (TWorkerPart &part : m_parts)
             tags.push_back(std::move(part.Tags));
@@ -214,6 +222,8 @@ private:
     // What a worker found, merged into the table and the counts when all workers are done.
     struct TWorkerPart {
         TTagTable::TPart Tags;
+        // The files found among the preload's entries, each with the number of its tags.
+        std::vector<std::pair<TFileId, TFileId>> Preloaded;
         std::vector<TFreshFile> Fresh;
         int Opened = 0;
         int Looked = 0;
@@ -238,7 +248,10 @@ private:
             // The entries stay where they are until the reading ends: freed here, they would
             // go back to the memory of the thread that read them, which all workers would
             // wait for in turn.
-            if (!cached.Read(m_entries[at]))
+            const TTagPreload::TFolder *preloaded = nullptr;
+            if (!m_preloaded.empty())
+                preloaded = m_preloaded[at];
+            else if (!cached.Read(m_entries[at]))
                 m_cacheFailed = true;
             const QString &folderPath = m_store.FolderPath(folder.Folder);
             // Only for the files of a store that no scan filled.
@@ -265,7 +278,14 @@ private:
                 // The scan read the stamp with the size: the file as it was listed.
                 const std::optional<TFileStamp> scanned = ScannedStamp(m_store, file);
                 std::optional<TFileStamp> stamp = scanned ? scanned : stampOnDisk(nativeName);
-                if (stamp) {
+                if (stamp && !m_preloaded.empty()) {
+                    const TTagPreload::TEntry *hit =
+                        preloaded != nullptr ? FindByName(*preloaded, nativeName, hint) : nullptr;
+                    if (hit != nullptr && hit->Stamp == *stamp) {
+                        part.Preloaded.emplace_back(file, hit->Tags);
+                        continue;
+                    }
+                } else if (stamp) {
                     const TFolderEntries::TEntry *hit = cached.Find(nativeName, hint);
                     if (hit != nullptr && hit->Stamp == *stamp) {
                         part.Tags.Set(file, hit->Record);
@@ -290,7 +310,7 @@ private:
         }
         if (untold > 0)
             tell();
-        part.Looked = static_cast<int>(part.Tags.FileCount());
+        part.Looked = static_cast<int>(part.Tags.FileCount() + part.Preloaded.size());
     }
 
     const TFileStore &m_store;
@@ -305,6 +325,9 @@ private:
     // handed on: m_order[0] to m_order[ready - 1] are written before ready is.
     std::vector<QByteArray> m_entries;
     std::vector<size_t> m_order;
+    // Or those a preload decoded, with their tags.
+    std::vector<const TTagPreload::TFolder *> m_preloaded;
+    TTagTable::TPart m_preloadedTags;
     std::atomic<size_t> m_ready{0};
     std::atomic<size_t> m_next{0};
 
@@ -365,11 +388,13 @@ TTagReadResult ReadListTags(const TFileList &list, const QString &cacheFile,
         cache = std::make_unique<TTagCache>(cacheFile);
         result.CacheRebuilt = result.CacheRebuilt || cache->WasSetAside();
     };
-    std::vector<QByteArray> rows;
+    std::vector<const TTagPreload::TFolder *> preloaded;
+    TTagTable::TPart preloadedTags;
     bool setAside = false;
-    if (preload != nullptr && preload->Take(cacheFile, reading.Folders(), rows, setAside)) {
+    if (preload != nullptr &&
+        preload->Take(cacheFile, reading.Folders(), preloaded, preloadedTags, setAside)) {
         result.CacheRebuilt = setAside;
-        reading.Run(std::move(rows));
+        reading.Run(std::move(preloaded), std::move(preloadedTags));
     } else {
         openCache();
         reading.Run(*cache);

@@ -39,16 +39,31 @@ void TTagPreload::Read() {
     // The connection is this thread's: it is made and closed here.
     TTagCache cache(m_cacheFile);
     m_setAside = cache.WasSetAside();
+    TFolderEntries read;
+    TFileId next = 0;
+    bool decoded = true;
     const bool whole =
-        cache.ReadRange(m_prefix, MaxPreloadRows, [this](QByteArray folder, QByteArray entries) {
-            m_rows.insert(std::move(folder), std::move(entries));
+        cache.ReadRange(m_prefix, MaxPreloadRows, [&](QByteArray folder, QByteArray entries) {
+            // The names refer to the row's bytes, which stay where they are when the row moves.
+            m_rows.push_back(std::move(entries));
+            if (!read.Read(m_rows.back())) {
+                decoded = false;
+                return false;
+            }
+            TFolder &kept = m_folders[folder];
+            kept.reserve(read.All().size());
+            for (const TFolderEntries::TEntry &entry : read.All()) {
+                m_tags.Set(next, entry.Record);
+                kept.push_back({entry.Name, entry.Stamp, next++});
+            }
             return !m_stop.load(std::memory_order_relaxed);
         });
-    m_complete = whole && !cache.HasFailed();
+    m_complete = whole && decoded && !cache.HasFailed();
 }
 
 bool TTagPreload::Take(const QString &cacheFile, const std::vector<QByteArray> &folders,
-                       std::vector<QByteArray> &rows, bool &setAside) {
+                       std::vector<const TFolder *> &entries, TTagTable::TPart &tags,
+                       bool &setAside) {
     Wait();
     const std::lock_guard lock(m_joining);
     if (std::exchange(m_taken, true) || !m_complete || cacheFile != m_cacheFile)
@@ -58,11 +73,13 @@ bool TTagPreload::Take(const QString &cacheFile, const std::vector<QByteArray> &
     });
     if (!below)
         return false;
-    rows.clear();
-    rows.reserve(folders.size());
-    for (const QByteArray &folder : folders)
-        rows.push_back(m_rows.take(folder));
-    m_rows.clear();
+    entries.clear();
+    entries.reserve(folders.size());
+    for (const QByteArray &folder : folders) {
+        const auto found = m_folders.constFind(folder);
+        entries.push_back(found == m_folders.cend() ? nullptr : &*found);
+    }
+    tags = std::move(m_tags);
     setAside = m_setAside;
     return true;
 }

@@ -102,6 +102,13 @@ TTagTable::TTextIndex TTagTable::TTexts::Title(QStringView text) {
 }
 
 TTagTable::TTextIndex TTagTable::TTexts::Append(TTexts &other) {
+    if (m_texts.size() == 1) {
+        // Nothing to put the other's after: its texts are taken as they are, looked up as
+        // there.
+        *this = std::move(other);
+        other = TTexts();
+        return 0;
+    }
     const auto offset = static_cast<TTextIndex>(m_texts.size() - 1);
     m_texts.reserve(m_texts.size() + other.m_texts.size() - 1);
     for (size_t at = 1; at < other.m_texts.size(); ++at) {
@@ -245,6 +252,22 @@ void TTagTable::Merge(TPart &part) {
     const TTextIndex offset = m_texts.Append(*part.m_texts);
     const auto here = [offset](TTextIndex index) { return index == 0 ? 0 : index + offset; };
     for (auto &[file, row] : part.m_rows) {
+        row.Artist = here(row.Artist);
+        row.AlbumArtist = here(row.AlbumArtist);
+        row.Album = here(row.Album);
+        row.Title = here(row.Title);
+        row.Genre = here(row.Genre);
+        Put(file, row);
+    }
+    part = TPart();
+}
+
+void TTagTable::Adopt(TPart &part, const std::vector<std::pair<TFileId, TFileId>> &rows) {
+    const TTextIndex offset = m_texts.Append(*part.m_texts);
+    const auto here = [offset](TTextIndex index) { return index == 0 ? 0 : index + offset; };
+    for (const auto &[file, number] : rows) {
+        Q_ASSERT(number < part.m_rows.size() && part.m_rows[number].first == number);
+        TRow row = part.m_rows[number].second;
         row.Artist = here(row.Artist);
         row.AlbumArtist = here(row.AlbumArtist);
         row.Album = here(row.Album);

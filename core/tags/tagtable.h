@@ -60,6 +60,10 @@ public:
     void Merge(TPart &part);
     // The same for several parts, one after the other.
     void Merge(std::vector<TPart> &parts);
+    // Records files with rows of a part that were set under other numbers, from 0 on one
+    // after the other (the entries of a cache, see TTagPreload): rows holds each file with
+    // the number of its row. Takes the part's texts over as Merge does and empties the part.
+    void Adopt(TPart &part, const std::vector<std::pair<TFileId, TFileId>> &rows);
     // Whether the file's tags have been looked at.
     bool IsRead(TFileId file) const { return file < m_rows.size() && m_rows[file].Read; }
     // How many files have been looked at.
