@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -140,17 +141,24 @@ int RunTags() {
                 Seconds(job));
     PrintFigure(QStringLiteral("ratio to the plain loop"), Verdict(job / plain, 0.6));
 
-    // The listing again: the scan alone, and the scan with the tags from the cache.
-    constexpr int ListRuns = 10;
-    const double bare = BestSeconds(ListRuns, [&] { (void)List(root); });
+    // The listing again: the scan alone, and the scan with the tags from the cache. The two are
+    // taken in turn, so that a machine busier for a while weighs on both alike.
+    constexpr int ListRuns = 15;
+    double bare = -1;
+    double cached = -1;
     int fromCache = 0;
-    // As "Общий список" with the tag columns on: the cache's rows read while the folder is
-    // scanned, then the tag job.
-    const double cached = BestSeconds(ListRuns, [&] {
-        auto preload = std::make_shared<TTagPreload>(cacheFile, root);
-        const std::optional<TFileList> again = List(root);
-        fromCache = ReadTags(*again, cacheFile, std::move(preload)).FromCache;
-    });
+    for (int run = 0; run < ListRuns; ++run) {
+        const double alone = BestSeconds(1, [&] { (void)List(root); });
+        // As "Общий список" with the tag columns on: the cache's entries read while the folder
+        // is scanned, then the tag job.
+        const double withTags = BestSeconds(1, [&] {
+            auto preload = std::make_shared<TTagPreload>(cacheFile, root);
+            const std::optional<TFileList> again = List(root);
+            fromCache = ReadTags(*again, cacheFile, std::move(preload)).FromCache;
+        });
+        bare = run == 0 ? alone : std::min(bare, alone);
+        cached = run == 0 ? withTags : std::min(cached, withTags);
+    }
     if (fromCache != files) {
         PrintFigure(QStringLiteral("listing with the cache"), QStringLiteral("FAILED"));
         return 1;

@@ -98,15 +98,19 @@ public:
     const std::vector<QByteArray> &Folders() const { return m_folders; }
 
     // Reads with the entries of each folder of Folders() that a preload read and decoded
-    // during the scan, their tags set in tags under their numbers.
+    // during the scan, their tags set in tags under their numbers: the table takes their texts
+    // first (a table of none yet as they are), and each worker gives its files their rows.
     void Run(std::vector<const TTagPreload::TFolder *> entries, TTagTable::TPart tags) {
         m_preloaded = std::move(entries);
-        m_preloadedTags = std::move(tags);
+        const TTagTable::TAdoption adoption = m_table.AdoptTexts(tags);
+        m_adoption = &adoption;
         RunWorkers([&] {
             for (size_t at = 0; at < m_order.size(); ++at)
                 m_order[at] = at;
             HandOn(m_order.size(), true);
         });
+        m_adoption = nullptr;
+        m_preloaded.clear();
     }
 
     // Reads with the entries read from the cache meanwhile (its connection is this thread's),
@@ -169,13 +173,11 @@ private:
                 }
             });
         // Merged here, one after the other: merged by the workers, each waited for the lock
-        // while the one before merged. The tags the preload decoded first: into a table of
-        // none yet, its texts are taken as they are.
-        std::vector<std::pair<TFileId, TFileId>> preloaded;
+        // while the one before merged.
+        qsizetype adopted = 0;
         for (const TWorkerPart &part : m_parts)
-            preloaded.insert(preloaded.end(), part.Preloaded.begin(), part.Preloaded.end());
-        if (!preloaded.empty())
-            m_table.Adopt(m_preloadedTags, preloaded);
+            adopted += part.Adopted;
+        m_table.CountAdopted(adopted);
         std::vector<TTagTable::TPart> tags;
         for (TWorkerPart &part : m_parts)
             tags.push_back(std::move(part.Tags));
@@ -222,8 +224,10 @@ private:
     // What a worker found, merged into the table and the counts when all workers are done.
     struct TWorkerPart {
         TTagTable::TPart Tags;
-        // The files found among the preload's entries, each with the number of its tags.
-        std::vector<std::pair<TFileId, TFileId>> Preloaded;
+        // The files found among the preload's entries, given their rows, and of those the
+        // files that had not been read.
+        qsizetype Preloaded = 0;
+        qsizetype Adopted = 0;
         std::vector<TFreshFile> Fresh;
         int Opened = 0;
         int Looked = 0;
@@ -282,7 +286,10 @@ private:
                     const TTagPreload::TEntry *hit =
                         preloaded != nullptr ? FindByName(*preloaded, nativeName, hint) : nullptr;
                     if (hit != nullptr && hit->Stamp == *stamp) {
-                        part.Preloaded.emplace_back(file, hit->Tags);
+                        // Each file is one folder's, whose files are all this worker's.
+                        ++part.Preloaded;
+                        if (m_adoption->Set(file, hit->Tags))
+                            ++part.Adopted;
                         continue;
                     }
                 } else if (stamp) {
@@ -310,7 +317,7 @@ private:
         }
         if (untold > 0)
             tell();
-        part.Looked = static_cast<int>(part.Tags.FileCount() + part.Preloaded.size());
+        part.Looked = static_cast<int>(part.Tags.FileCount() + part.Preloaded);
     }
 
     const TFileStore &m_store;
@@ -327,7 +334,7 @@ private:
     std::vector<size_t> m_order;
     // Or those a preload decoded, with their tags.
     std::vector<const TTagPreload::TFolder *> m_preloaded;
-    TTagTable::TPart m_preloadedTags;
+    const TTagTable::TAdoption *m_adoption = nullptr;
     std::atomic<size_t> m_ready{0};
     std::atomic<size_t> m_next{0};
 
@@ -395,6 +402,7 @@ TTagReadResult ReadListTags(const TFileList &list, const QString &cacheFile,
         preload->Take(cacheFile, reading.Folders(), preloaded, preloadedTags, setAside)) {
         result.CacheRebuilt = setAside;
         reading.Run(std::move(preloaded), std::move(preloadedTags));
+        preload->Release();
     } else {
         openCache();
         reading.Run(*cache);

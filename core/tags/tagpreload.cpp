@@ -6,7 +6,10 @@
 #include "core/platform/threadpriority.h"
 #include "core/tags/tagcache.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -59,6 +62,19 @@ void TTagPreload::Read() {
             return !m_stop.load(std::memory_order_relaxed);
         });
     m_complete = whole && decoded && !cache.HasFailed();
+}
+
+void TTagPreload::Release() {
+    Wait();
+    const std::lock_guard lock(m_joining);
+    struct TKept {
+        std::vector<QByteArray> Rows;
+        QHash<QByteArray, TFolder> Folders;
+    };
+    auto kept = std::make_shared<TKept>(TKept{std::move(m_rows), std::move(m_folders)});
+    m_rows.clear();
+    m_folders.clear();
+    QThreadPool::globalInstance()->start([kept]() mutable { kept.reset(); });
 }
 
 bool TTagPreload::Take(const QString &cacheFile, const std::vector<QByteArray> &folders,

@@ -262,19 +262,32 @@ void TTagTable::Merge(TPart &part) {
     part = TPart();
 }
 
-void TTagTable::Adopt(TPart &part, const std::vector<std::pair<TFileId, TFileId>> &rows) {
-    const TTextIndex offset = m_texts.Append(*part.m_texts);
+TTagTable::TAdoption TTagTable::AdoptTexts(TPart &part) {
+    return {*this, part, m_texts.Append(*part.m_texts)};
+}
+
+bool TTagTable::TAdoption::Set(TFileId file, TFileId number) const {
+    Q_ASSERT(number < m_part->m_rows.size() && m_part->m_rows[number].first == number);
+    const TTextIndex offset = m_offset;
     const auto here = [offset](TTextIndex index) { return index == 0 ? 0 : index + offset; };
-    for (const auto &[file, number] : rows) {
-        Q_ASSERT(number < part.m_rows.size() && part.m_rows[number].first == number);
-        TRow row = part.m_rows[number].second;
-        row.Artist = here(row.Artist);
-        row.AlbumArtist = here(row.AlbumArtist);
-        row.Album = here(row.Album);
-        row.Title = here(row.Title);
-        row.Genre = here(row.Genre);
-        Put(file, row);
-    }
+    TRow row = m_part->m_rows[number].second;
+    row.Artist = here(row.Artist);
+    row.AlbumArtist = here(row.AlbumArtist);
+    row.Album = here(row.Album);
+    row.Title = here(row.Title);
+    row.Genre = here(row.Genre);
+    TRow &kept = m_table->m_rows[file];
+    const bool fresh = !kept.Read;
+    kept = row;
+    return fresh;
+}
+
+void TTagTable::Adopt(TPart &part, const std::vector<std::pair<TFileId, TFileId>> &rows) {
+    const TAdoption adoption = AdoptTexts(part);
+    qsizetype fresh = 0;
+    for (const auto &[file, number] : rows)
+        fresh += adoption.Set(file, number) ? 1 : 0;
+    CountAdopted(fresh);
     part = TPart();
 }
 

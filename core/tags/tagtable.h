@@ -64,6 +64,28 @@ public:
     // after the other (the entries of a cache, see TTagPreload): rows holds each file with
     // the number of its row. Takes the part's texts over as Merge does and empties the part.
     void Adopt(TPart &part, const std::vector<std::pair<TFileId, TFileId>> &rows);
+
+    // The same in steps, for several threads: AdoptTexts takes the part's texts over and gives
+    // what sets the files, which threads may call at once as long as no two set the same file;
+    // then CountAdopted adds the files that were not read before. The part's rows must stay as
+    // they are meanwhile.
+    class TAdoption {
+    public:
+        // Gives the file the row set under number; true when the file had not been read.
+        bool Set(TFileId file, TFileId number) const;
+
+    private:
+        friend class TTagTable;
+        TAdoption(TTagTable &table, const TPart &part, quint32 offset)
+            : m_table(&table)
+            , m_part(&part)
+            , m_offset(offset) {}
+        TTagTable *m_table;
+        const TPart *m_part;
+        quint32 m_offset;
+    };
+    TAdoption AdoptTexts(TPart &part);
+    void CountAdopted(qsizetype files) { m_readCount += files; }
     // Whether the file's tags have been looked at.
     bool IsRead(TFileId file) const { return file < m_rows.size() && m_rows[file].Read; }
     // How many files have been looked at.
