@@ -402,11 +402,12 @@ TTagReadResult ReadListTags(const TFileList &list, const QString &cacheFile,
         preload->Take(cacheFile, reading.Folders(), preloaded, preloadedTags, setAside)) {
         result.CacheRebuilt = setAside;
         reading.Run(std::move(preloaded), std::move(preloadedTags));
-        preload->Release();
     } else {
         openCache();
         reading.Run(*cache);
     }
+    if (preload != nullptr)
+        preload->Release();
 
     if (reading.CacheFailed() || (cache != nullptr && cache->HasFailed())) {
         // A cache that fails once it is open is damaged in a way its header did not show: it is

@@ -67,13 +67,15 @@ void TTagPreload::Read() {
 void TTagPreload::Release() {
     Wait();
     const std::lock_guard lock(m_joining);
+    if (m_rows.empty() && m_folders.isEmpty() && m_tags.FileCount() == 0)
+        return;
     struct TKept {
         std::vector<QByteArray> Rows;
         QHash<QByteArray, TFolder> Folders;
+        TTagTable::TPart Tags;
     };
-    auto kept = std::make_shared<TKept>(TKept{std::move(m_rows), std::move(m_folders)});
-    m_rows.clear();
-    m_folders.clear();
+    auto kept = std::make_shared<TKept>(
+        TKept{std::exchange(m_rows, {}), std::exchange(m_folders, {}), std::exchange(m_tags, {})});
     QThreadPool::globalInstance()->start([kept]() mutable { kept.reset(); });
 }
 

@@ -52,8 +52,8 @@ public:
     // it was opened.
     bool Take(const QString &cacheFile, const std::vector<QByteArray> &folders,
               std::vector<const TFolder *> &entries, TTagTable::TPart &tags, bool &setAside);
-    // Lets go of the entries once those given are no longer used: on a thread of the global
-    // pool, as the rows of a large collection take a while to give back.
+    // Lets go of the entries (taken or not) once those given are no longer used: on a thread
+    // of the global pool, as the rows of a large collection take a while to give back.
     void Release();
 
 private:
