@@ -128,12 +128,14 @@ void TForm1::ScanEnded(TJob &job) {
     QApplication::restoreOverrideCursor();
     std::optional<TFileList> found = static_cast<TScanJob &>(job).TakeResult();
     // A cancelled scan leaves no part of a list, and claims nothing of the folder.
-    if (found && !found->IsEmpty())
+    const bool listed = found && !found->IsEmpty();
+    // The tags of the new list are read with the cache's entries read during the scan.
+    if (!listed)
+        m_tagColumns->DropPreload();
+    if (listed)
         m_fileList->SetList(std::move(*found));
     else if (found)
         m_fileList->ShowNoFilesFound();
-    if (!found || found->IsEmpty())
-        m_tagColumns->DropPreload();
     ShowTotals(TPage::AllFiles);
     ui->ButTrelik->setEnabled(m_fileList->FileCount() > 0);
     ui->PC->setCurrentIndex(static_cast<int>(TPage::AllFiles));

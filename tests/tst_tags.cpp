@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRadioButton>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -1422,6 +1423,35 @@ private Q_SLOTS:
             MakeFileList({{QStringLiteral("/m/a.mp3"), 1000}, {QStringLiteral("/m/b.mp3"), 2000}}));
         QVERIFY(model.Tags() == nullptr);
         QCOMPARE(model.CellText(3, 1), QString());
+    }
+
+    // With a tag column shown, "Общий список" brings the list with its tags: the first time
+    // read from the files, the next from the cache's entries read during the scan.
+    void windowListsWithTheTagsOfAShownColumn() {
+        QVERIFY(MakeCollection().Count() == 5);
+        const TTempCurrentDir current;
+        TTestWindow w;
+        w->State().SourceDir = Path(QStringLiteral("music"));
+        w->BuildSourceTree();
+        auto *columns = w->findChild<TTagColumns *>(QStringLiteral("TagColumns"));
+        QVERIFY(columns != nullptr);
+        columns->SetCacheFile(CacheFile());
+        columns->SetShown(TTagColumn::Title, true);
+        w.Find<QRadioButton>(QStringLiteral("ExtAll"))->setChecked(true);
+        const TFileListModel &full = w->FileGridModel();
+        for (int listing = 0; listing < 2; ++listing) {
+            w.Find<QAbstractButton>(QStringLiteral("ButList"))->click();
+            QVERIFY(w.WaitIdle());
+            QCOMPARE(full.FileCount(), 5);
+            QVERIFY(QTest::qWaitFor([&] { return full.HasAllTags() && !w->Busy(); }));
+            QStringList titles;
+            for (int row = 0; row < full.FileCount(); ++row)
+                titles << full.CellText(3, row);
+            titles.sort();
+            QCOMPARE(titles,
+                     (QStringList{QString(), QStringLiteral("Песня 1"), QStringLiteral("Песня 2"),
+                                  QStringLiteral("Песня 3"), QStringLiteral("Песня 4")}));
+        }
     }
 
     void windowReadsTagsWhenAColumnIsTurnedOn() {
