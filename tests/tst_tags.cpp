@@ -346,6 +346,32 @@ private Q_SLOTS:
         QCOMPARE(read->Rating, stars);
     }
 
+    // Which names the tags are read of: by the extension alone, in any case.
+    void tagFormatByName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("mp3") << "01 Song.mp3" << true;
+        QTest::newRow("upper case") << "SONG.FLAC" << true;
+        QTest::newRow("mixed case") << "song.Opus" << true;
+        QTest::newRow("each kind") << "a.oga" << true;
+        QTest::newRow("m4b") << "book.m4b" << true;
+        QTest::newRow("wav") << "take.WAV" << true;
+        QTest::newRow("only the extension") << ".mp3" << true;
+        QTest::newRow("dots before") << "a.b.c.ogg" << true;
+        QTest::newRow("another extension last") << "song.mp3.bak" << false;
+        QTest::newRow("longer extension") << "song.flac2" << false;
+        QTest::newRow("shorter extension") << "song.mp" << false;
+        QTest::newRow("no dot") << "mp3" << false;
+        QTest::newRow("ending with a dot") << "song." << false;
+        QTest::newRow("a letter not ASCII") << QStringLiteral("song.mр3") << false; // Cyrillic р
+        QTest::newRow("empty") << "" << false;
+    }
+    void tagFormatByName() {
+        QFETCH(QString, name);
+        QFETCH(bool, known);
+        QCOMPARE(HasTagFormat(name), known);
+    }
+
     void fileOfNoKnownKindIsNotRead_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
