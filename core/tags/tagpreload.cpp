@@ -47,17 +47,25 @@ void TTagPreload::Read() {
     bool decoded = true;
     const bool whole =
         cache.ReadRange(m_prefix, MaxPreloadRows, [&](QByteArray folder, QByteArray entries) {
-            // The names refer to the row's bytes, which stay where they are when the row moves.
-            m_rows.push_back(std::move(entries));
-            if (!read.Read(m_rows.back())) {
+            if (!read.Read(entries)) {
                 decoded = false;
                 return false;
             }
+            // Only the names are kept of the row, back to back: its texts are in m_tags now.
+            qsizetype bytes = 0;
+            for (const TFolderEntries::TEntry &entry : read.All())
+                bytes += entry.Name.size();
+            QByteArray &names = m_names.emplace_back();
+            names.reserve(bytes);
             TFolder &kept = m_folders[folder];
             kept.reserve(read.All().size());
             for (const TFolderEntries::TEntry &entry : read.All()) {
                 m_tags.Set(next, entry.Record);
-                kept.push_back({entry.Name, entry.Stamp, next++});
+                const qsizetype at = names.size();
+                names.append(entry.Name);
+                // The room was reserved: the names stay where they are.
+                kept.push_back({QByteArrayView(names.constData() + at, entry.Name.size()),
+                                entry.Stamp, next++});
             }
             return !m_stop.load(std::memory_order_relaxed);
         });
@@ -67,15 +75,15 @@ void TTagPreload::Read() {
 void TTagPreload::Release() {
     Wait();
     const std::lock_guard lock(m_joining);
-    if (m_rows.empty() && m_folders.isEmpty() && m_tags.FileCount() == 0)
+    if (m_names.empty() && m_folders.isEmpty() && m_tags.FileCount() == 0)
         return;
     struct TKept {
-        std::vector<QByteArray> Rows;
+        std::vector<QByteArray> Names;
         QHash<QByteArray, TFolder> Folders;
         TTagTable::TPart Tags;
     };
     auto kept = std::make_shared<TKept>(
-        TKept{std::exchange(m_rows, {}), std::exchange(m_folders, {}), std::exchange(m_tags, {})});
+        TKept{std::exchange(m_names, {}), std::exchange(m_folders, {}), std::exchange(m_tags, {})});
     QThreadPool::globalInstance()->start([kept]() mutable { kept.reset(); });
 }
 

@@ -64,8 +64,9 @@ private:
     std::atomic<bool> m_stop{false};
     std::mutex m_joining;
     std::thread m_thread;
-    // Written by the thread, read once it has been joined. The entries' names lie in m_rows.
-    std::vector<QByteArray> m_rows;
+    // Written by the thread, read once it has been joined. The entries' names lie in m_names,
+    // a folder's back to back, which stay where they are when the vector grows.
+    std::vector<QByteArray> m_names;
     QHash<QByteArray, TFolder> m_folders;
     TTagTable::TPart m_tags;
     bool m_complete = false;
