@@ -492,7 +492,11 @@ private Q_SLOTS:
         }
         // Files 0 to 3 are the entries 5, 3, 1 and 0; entries 2 and 4 are no file's.
         const std::vector<std::pair<TFileId, TFileId>> rows = {{0, 5}, {1, 3}, {2, 1}, {3, 0}};
-        table.Adopt(entries, rows);
+        const TTagTable::TAdoption adoption = table.AdoptTexts(entries);
+        qsizetype fresh = 0;
+        for (const auto &[file, number] : rows)
+            fresh += adoption.Set(file, number) ? 1 : 0;
+        table.CountAdopted(fresh);
         for (const auto &[file, number] : rows) {
             TTagRecord record = recordOf(number);
             record.AlbumArtist.clear();

@@ -381,49 +381,27 @@ void TTagCache::ReadFolders(const std::vector<QByteArray> &folders,
     });
 
     // The folders of a list mostly lie below one folder, and the cache mostly keeps few other
-    // rows there: then one pass over that range reads them all.
-    const QByteArray from = CommonPrefix(folders);
-    const QByteArray past = PastPrefix(from);
-    const QString range = past.isEmpty() ? QStringLiteral(" WHERE folder >= ?")
-                                         : QStringLiteral(" WHERE folder >= ? AND folder < ?");
-    const auto bindRange = [&](QSqlQuery &query) {
-        query.addBindValue(from);
-        if (!past.isEmpty())
-            query.addBindValue(past);
-    };
-    // At most this many rows of the range are read; when it holds more, the folders not found
-    // in them are looked up one by one.
+    // rows there: then one pass over that range reads them all. At most this many rows of the
+    // range are read; when it holds more, the folders not found in them are looked up one by
+    // one.
     const qint64 limit = RangeRowsPerFolder * static_cast<qint64>(folders.size()) + RangeRowsBeyond;
     QHash<QByteArray, size_t> indexOf;
     indexOf.reserve(static_cast<qsizetype>(folders.size()));
     for (size_t at = 0; at < folders.size(); ++at)
         indexOf.insert(folders[at], at);
-    QSqlQuery pass(db);
-    pass.setForwardOnly(true);
-    if (!pass.prepare(QStringLiteral("SELECT folder, entries FROM folders") + range +
-                      QStringLiteral(" LIMIT ?"))) {
-        m_failed = true;
-        giveRest();
+    bool stopped = false;
+    const bool whole =
+        ReadRange(CommonPrefix(folders), limit, [&](QByteArray folder, QByteArray entries) {
+            const auto found = indexOf.constFind(folder);
+            if (found == indexOf.cend() || given[*found])
+                return true;
+            given[*found] = true;
+            stopped = !take(*found, std::move(entries));
+            return !stopped;
+        });
+    if (stopped)
         return;
-    }
-    bindRange(pass);
-    pass.addBindValue(limit);
-    if (!pass.exec())
-        m_failed = true;
-    qint64 rows = 0;
-    while (!m_failed && pass.next()) {
-        ++rows;
-        const auto found = indexOf.constFind(pass.value(0).toByteArray());
-        if (found == indexOf.cend() || given[*found])
-            continue;
-        given[*found] = true;
-        if (!take(*found, pass.value(1).toByteArray()))
-            return;
-    }
-    if (pass.lastError().isValid())
-        m_failed = true;
-    pass.finish();
-    if (rows == limit && !m_failed) {
+    if (!whole && !m_failed) {
         for (size_t at = 0; at < folders.size(); ++at) {
             if (given[at])
                 continue;

@@ -57,7 +57,7 @@ void TTagPreload::Read() {
                 bytes += entry.Name.size();
             QByteArray &names = m_names.emplace_back();
             names.reserve(bytes);
-            TFolder &kept = m_folders[folder];
+            TFolder &kept = m_folders[std::move(folder)];
             kept.reserve(read.All().size());
             for (const TFolderEntries::TEntry &entry : read.All()) {
                 m_tags.Set(next, entry.Record);

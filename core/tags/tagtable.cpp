@@ -16,6 +16,28 @@ T Clamped(qint64 value) {
 
 } // namespace
 
+template <typename TRecord>
+TTagTable::TRow TTagTable::NumbersOf(const TRecord &record) {
+    TRow row;
+    row.LengthMs = Clamped<quint32>(record.LengthMs);
+    row.Year = Clamped<quint16>(record.Year);
+    row.Track = Clamped<quint16>(record.Track);
+    row.Disc = Clamped<quint8>(record.Disc);
+    row.Rating = Clamped<quint8>(std::min(record.Rating, MaxRatingStars));
+    row.Read = true;
+    return row;
+}
+
+TTagTable::TRow TTagTable::Shifted(TRow row, TTextIndex offset) {
+    const auto here = [offset](TTextIndex index) { return index == 0 ? 0 : index + offset; };
+    row.Artist = here(row.Artist);
+    row.AlbumArtist = here(row.AlbumArtist);
+    row.Album = here(row.Album);
+    row.Title = here(row.Title);
+    row.Genre = here(row.Genre);
+    return row;
+}
+
 TTagTable::TTagTable(qsizetype fileCount)
     : m_rows(static_cast<size_t>(fileCount)) {}
 
@@ -78,27 +100,24 @@ TTagTable::TTextIndex TTagTable::TTexts::Keep(qsizetype units, bool shared) {
     return index;
 }
 
-TTagTable::TTextIndex TTagTable::TTexts::Shared(QStringView text, TTextIndex &last) {
+TTagTable::TTextIndex TTagTable::TTexts::Number(QStringView text, size_t field) {
+    constexpr size_t TitleField = 3;
+    TTextIndex &last = m_last[field];
     if (text.isEmpty())
         return 0;
     if (Text(last) == text)
         return last;
-    const auto found = m_index.constFind(text);
-    if (found != m_index.cend())
-        return last = *found;
-    std::copy(text.utf16(), text.utf16() + text.size(), Room(text.size()));
-    return last = Keep(text.size(), true);
-}
-
-TTagTable::TTextIndex TTagTable::TTexts::Title(QStringView text) {
     // A title is mostly a file's own: looking it up would only cost time.
-    TTextIndex &last = m_last[3];
-    if (text.isEmpty())
-        return 0;
-    if (Text(last) == text)
-        return last;
-    std::copy(text.utf16(), text.utf16() + text.size(), Room(text.size()));
-    return last = Keep(text.size(), false);
+    const bool shared = field != TitleField;
+    if (shared) {
+        const auto found = m_index.constFind(text);
+        if (found != m_index.cend())
+            return last = *found;
+    }
+    // A text decoded into the room is kept where it lies.
+    if (text.utf16() != m_free)
+        std::copy(text.utf16(), text.utf16() + text.size(), Room(text.size()));
+    return last = Keep(text.size(), shared);
 }
 
 TTagTable::TTextIndex TTagTable::TTexts::Append(TTexts &other) {
@@ -134,7 +153,6 @@ void TTagTable::TTexts::Reserve(qsizetype more) {
 }
 
 TTagTable::TTextIndex TTagTable::TTexts::FromUtf8(QByteArrayView text, size_t field) {
-    constexpr size_t TitleField = 3;
     if (text.isEmpty())
         return 0;
     QByteArray &lastBytes = m_lastUtf8[field];
@@ -157,21 +175,7 @@ TTagTable::TTextIndex TTagTable::TTexts::FromUtf8(QByteArrayView text, size_t fi
         auto *start = reinterpret_cast<QChar *>(room);
         units = decoder.appendToBuffer(start, text) - start;
     }
-    const QStringView decoded(room, units);
-    TTextIndex &last = m_last[field];
-    TTextIndex index = 0;
-    if (decoded.isEmpty()) {
-        index = 0;
-    } else if (Text(last) == decoded) {
-        index = last;
-    } else if (field == TitleField) {
-        // A title is mostly a file's own: looking it up would only cost time.
-        index = last = Keep(units, false);
-    } else if (const auto found = m_index.constFind(decoded); found != m_index.cend()) {
-        index = last = *found;
-    } else {
-        index = last = Keep(units, true);
-    }
+    const TTextIndex index = Number(QStringView(room, units), field);
     // Kept in the room the bytes before had: the texts of one file after the other mostly
     // differ little in length.
     lastBytes.resize(text.size());
@@ -185,35 +189,23 @@ TTagTable::TRow TTagTable::TTexts::RowOf(const TTagRecordUtf8 &record) {
             bytes.resize(0);
         m_lastFromUtf8 = true;
     }
-    TRow row;
+    TRow row = NumbersOf(record);
     row.Artist = FromUtf8(record.Artist, 0);
     row.AlbumArtist = FromUtf8(record.AlbumArtist, 1);
     row.Album = FromUtf8(record.Album, 2);
     row.Title = FromUtf8(record.Title, 3);
     row.Genre = FromUtf8(record.Genre, 4);
-    row.LengthMs = Clamped<quint32>(record.LengthMs);
-    row.Year = Clamped<quint16>(record.Year);
-    row.Track = Clamped<quint16>(record.Track);
-    row.Disc = Clamped<quint8>(record.Disc);
-    row.Rating = Clamped<quint8>(std::min(record.Rating, MaxRatingStars));
-    row.Read = true;
     return row;
 }
 
 TTagTable::TRow TTagTable::TTexts::RowOf(const TTagRecord &record) {
     m_lastFromUtf8 = false;
-    TRow row;
-    row.Artist = Shared(record.Artist, m_last[0]);
-    row.AlbumArtist = Shared(record.AlbumArtist, m_last[1]);
-    row.Album = Shared(record.Album, m_last[2]);
-    row.Title = Title(record.Title);
-    row.Genre = Shared(record.Genre, m_last[4]);
-    row.LengthMs = Clamped<quint32>(record.LengthMs);
-    row.Year = Clamped<quint16>(record.Year);
-    row.Track = Clamped<quint16>(record.Track);
-    row.Disc = Clamped<quint8>(record.Disc);
-    row.Rating = Clamped<quint8>(std::min(record.Rating, MaxRatingStars));
-    row.Read = true;
+    TRow row = NumbersOf(record);
+    row.Artist = Number(record.Artist, 0);
+    row.AlbumArtist = Number(record.AlbumArtist, 1);
+    row.Album = Number(record.Album, 2);
+    row.Title = Number(record.Title, 3);
+    row.Genre = Number(record.Genre, 4);
     return row;
 }
 
@@ -250,15 +242,8 @@ void TTagTable::Merge(TPart &part) {
     // The part's texts are taken over as they are, not looked up one by one: its rows' numbers
     // move on by the texts kept before.
     const TTextIndex offset = m_texts.Append(*part.m_texts);
-    const auto here = [offset](TTextIndex index) { return index == 0 ? 0 : index + offset; };
-    for (auto &[file, row] : part.m_rows) {
-        row.Artist = here(row.Artist);
-        row.AlbumArtist = here(row.AlbumArtist);
-        row.Album = here(row.Album);
-        row.Title = here(row.Title);
-        row.Genre = here(row.Genre);
-        Put(file, row);
-    }
+    for (const auto &[file, row] : part.m_rows)
+        Put(file, Shifted(row, offset));
     part = TPart();
 }
 
@@ -268,27 +253,10 @@ TTagTable::TAdoption TTagTable::AdoptTexts(TPart &part) {
 
 bool TTagTable::TAdoption::Set(TFileId file, TFileId number) const {
     Q_ASSERT(number < m_part->m_rows.size() && m_part->m_rows[number].first == number);
-    const TTextIndex offset = m_offset;
-    const auto here = [offset](TTextIndex index) { return index == 0 ? 0 : index + offset; };
-    TRow row = m_part->m_rows[number].second;
-    row.Artist = here(row.Artist);
-    row.AlbumArtist = here(row.AlbumArtist);
-    row.Album = here(row.Album);
-    row.Title = here(row.Title);
-    row.Genre = here(row.Genre);
     TRow &kept = m_table->m_rows[file];
     const bool fresh = !kept.Read;
-    kept = row;
+    kept = Shifted(m_part->m_rows[number].second, m_offset);
     return fresh;
-}
-
-void TTagTable::Adopt(TPart &part, const std::vector<std::pair<TFileId, TFileId>> &rows) {
-    const TAdoption adoption = AdoptTexts(part);
-    qsizetype fresh = 0;
-    for (const auto &[file, number] : rows)
-        fresh += adoption.Set(file, number) ? 1 : 0;
-    CountAdopted(fresh);
-    part = TPart();
 }
 
 void TTagTable::Merge(std::vector<TPart> &parts) {

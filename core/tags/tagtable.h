@@ -61,14 +61,10 @@ public:
     // The same for several parts, one after the other.
     void Merge(std::vector<TPart> &parts);
     // Records files with rows of a part that were set under other numbers, from 0 on one
-    // after the other (the entries of a cache, see TTagPreload): rows holds each file with
-    // the number of its row. Takes the part's texts over as Merge does and empties the part.
-    void Adopt(TPart &part, const std::vector<std::pair<TFileId, TFileId>> &rows);
-
-    // The same in steps, for several threads: AdoptTexts takes the part's texts over and gives
-    // what sets the files, which threads may call at once as long as no two set the same file;
-    // then CountAdopted adds the files that were not read before. The part's rows must stay as
-    // they are meanwhile.
+    // after the other (the entries of a cache, see TTagPreload), on several threads at once:
+    // AdoptTexts takes the part's texts over as Merge does and gives what sets the files, which
+    // threads may call at once as long as no two set the same file; then CountAdopted adds the
+    // files that were not read before. The part's rows must stay as they are meanwhile.
     class TAdoption {
     public:
         // Gives the file the row set under number; true when the file had not been read.
@@ -161,10 +157,10 @@ private:
         using TBlock = std::shared_ptr<char16_t[]>;
         static constexpr qsizetype BlockUnits = 16 * 1024;
 
-        // The number of a text; last is the number of the text that the same tag of the file
-        // set before had, which the files of one album mostly repeat.
-        TTextIndex Shared(QStringView text, TTextIndex &last);
-        TTextIndex Title(QStringView text);
+        // The number of the text of the tag of the field (0 to 4, as in m_last); the same tag
+        // of the file set before is looked at first, as the files of one album mostly repeat
+        // it.
+        TTextIndex Number(QStringView text, size_t field);
         // The same for the tag of the field (0 to 4, as in m_last) given as UTF-8: a text the
         // file set before had in bytes alike is not decoded again.
         TTextIndex FromUtf8(QByteArrayView text, size_t field);
@@ -186,6 +182,11 @@ private:
         bool m_lastFromUtf8 = false;
     };
 
+    // The row's numbers other than its texts'.
+    template <typename TRecord>
+    static TRow NumbersOf(const TRecord &record);
+    // The row with its texts' numbers moved on by offset (the empty text stays 0).
+    static TRow Shifted(TRow row, TTextIndex offset);
     void Put(TFileId file, const TRow &row);
 
     std::vector<TRow, TLargeTableAllocator<TRow>> m_rows;
